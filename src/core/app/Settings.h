@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace quorvel {
+
+// The six value kinds of the saved-state slot files, each its own file of
+// 128-byte records in the data directory.
+enum class SettingKind { Boolean = 0, Long = 1, Currency = 2, String = 3, HuaStr = 4, LastTicket = 5 };
+
+// Slots in use (1-based).
+namespace slot {
+// Long.sie
+inline constexpr int LinkType = 1;          // 0 serial, non-zero TCP
+inline constexpr int LinkSerialPort = 2;    // 1..16
+inline constexpr int LinkTcpPort = 3;
+inline constexpr int MonitorLeft = 4;       // twips
+inline constexpr int MonitorTop = 5;
+inline constexpr int AccountCount = 6;
+inline constexpr int ExtPortCount = 7;
+inline constexpr int TrunkCount = 8;
+inline constexpr int ForwardSerialPort = 9;
+inline constexpr int ForwardChannel = 10;   // 0 none, 1 serial, 2 network
+inline constexpr int ForwardTcpPort = 11;
+inline constexpr int ForwardContent = 12;   // 0, 1, 2
+// String.sie
+inline constexpr int LinkHost = 1;
+inline constexpr int LastTicketSerial = 2;
+inline constexpr int SysParaMenuCaption = 3;
+inline constexpr int ForwardSerialSettings = 4;
+inline constexpr int ForwardHost = 5;
+} // namespace slot
+
+// Reads and writes one value in one slot (SaveClass). Every access opens the
+// kind's file, reads or writes one record, and closes it again.
+class SaveClass {
+public:
+    explicit SaveClass(QString directory);
+
+    // bool for Boolean, qint32 (int) for Long, qlonglong ten-thousandths for
+    // Currency, QString for the three text kinds. A failed read gives 0,
+    // false or the empty text.
+    QVariant OpenAllData(SettingKind kind, int slot) const;
+    // Converts value to the kind's type and writes it into slots first..last.
+    // Returns false when nothing was written (slot 0, a text over 126 bytes,
+    // a file that cannot be opened); the old value then stays.
+    bool SaveAllData(SettingKind kind, const QVariant& value, int first, int last) const;
+
+private:
+    QString m_dir;
+};
+
+// The program's view of the slots: ReadSetting / WriteSetting plus typed helpers.
+class Settings {
+public:
+    explicit Settings(QString directory);
+
+    QVariant ReadSetting(SettingKind kind, int slot) const;
+    bool WriteSetting(SettingKind kind, const QVariant& value, int first, int last) const;
+
+    qint32 readLong(int slotNo) const { return ReadSetting(SettingKind::Long, slotNo).toInt(); }
+    QString readString(int slotNo) const { return ReadSetting(SettingKind::String, slotNo).toString(); }
+    bool writeLong(int slotNo, const QVariant& v) const { return WriteSetting(SettingKind::Long, v, slotNo, slotNo); }
+    bool writeString(int slotNo, const QString& v) const { return WriteSetting(SettingKind::String, v, slotNo, slotNo); }
+
+    const QString& directory() const { return m_dir; }
+
+private:
+    QString m_dir;
+};
+
+} // namespace quorvel

@@ -1,0 +1,139 @@
+#include "ui/WidgetUiServices.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace quorvel::ui {
+
+// frmProgressBar: one bar filling a fixed, always-on-top window. Closing the
+// window only hides it; the sender that watches it then stops.
+class ProgressDialog : public QWidget {
+public:
+    ProgressDialog()
+        : QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
+                               | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    {
+        setObjectName(QStringLiteral("frmProgressBar"));
+        setWindowTitle(QStringLiteral("发送进度（关闭本窗口可中断传输过程）"));
+        bar = new QProgressBar(this);
+        bar->setObjectName(QStringLiteral("pgrBar"));
+        auto* lay = new QVBoxLayout(this);
+        lay->setContentsMargins(4, 4, 4, 4);
+        lay->addWidget(bar);
+        // 17400 x 375 twips at 15 twips a pixel; 3200 twips from the top.
+        setFixedSize(1160, 25 + 8);
+        if (const QScreen* s = QGuiApplication::primaryScreen()) {
+            const int left = (s->geometry().width() - 17490 / 15) / 2;
+            move(qMax(0, left), 3200 / 15);
+        }
+    }
+    QProgressBar* bar;
+};
+
+namespace {
+
+QMessageBox::Icon toQt(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::None: return QMessageBox::NoIcon;
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+WidgetUiServices::WidgetUiServices(QWidget* parent) : m_parent(parent) {}
+
+WidgetUiServices::~WidgetUiServices() { delete m_progress; }
+
+MsgAnswer WidgetUiServices::messageBox(MsgIcon icon, const QString& title, const QString& text, MsgButtons buttons)
+{
+    QMessageBox box(toQt(icon), title, text, QMessageBox::NoButton, m_parent);
+    switch (buttons) {
+    case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MsgButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok: return MsgAnswer::Ok;
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    default: return MsgAnswer::Cancel;
+    }
+}
+
+std::optional<QString> WidgetUiServices::inputBox(const QString& prompt, const QString& title, const QString& initial)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> WidgetUiServices::openFileDialog(const QString& title, const QString& filter)
+{
+    const QString path = QFileDialog::getOpenFileName(m_parent, title, QString(), filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QString> WidgetUiServices::saveFileDialog(const QString& title, const QString& filter,
+                                                        const QString& suggested)
+{
+    const QString path = QFileDialog::getSaveFileName(m_parent, title, suggested, filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+void WidgetUiServices::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+ProgressDialog* WidgetUiServices::progress()
+{
+    if (!m_progress)
+        m_progress = new ProgressDialog;
+    return m_progress;
+}
+
+void WidgetUiServices::showProgress(int maximum)
+{
+    progress()->bar->setMaximum(maximum);
+    progress()->bar->setValue(0);
+    progress()->show();
+}
+
+void WidgetUiServices::setProgressValue(int value) { progress()->bar->setValue(value); }
+
+void WidgetUiServices::hideProgress()
+{
+    if (m_progress)
+        m_progress->hide();
+}
+
+bool WidgetUiServices::progressVisible() const { return m_progress && m_progress->isVisible(); }
+
+} // namespace quorvel::ui

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/UiServices.h"
+
+#include <QPointer>
+
+class QWidget;
+class QProgressBar;
+
+namespace quorvel::ui {
+
+class ProgressDialog;
+
+// UiServices with Qt dialogs, parented to the main window.
+class WidgetUiServices : public UiServices {
+public:
+    explicit WidgetUiServices(QWidget* parent = nullptr);
+    ~WidgetUiServices() override;
+    void setParentWidget(QWidget* parent) { m_parent = parent; }
+
+    MsgAnswer messageBox(MsgIcon icon, const QString& title, const QString& text,
+                         MsgButtons buttons = MsgButtons::Ok) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& initial) override;
+    std::optional<QString> openFileDialog(const QString& title, const QString& filter) override;
+    std::optional<QString> saveFileDialog(const QString& title, const QString& filter, const QString& suggested) override;
+    void setBusy(bool busy) override;
+    void showProgress(int maximum) override;
+    void setProgressValue(int value) override;
+    void hideProgress() override;
+    bool progressVisible() const override;
+
+private:
+    ProgressDialog* progress();
+
+    QPointer<QWidget> m_parent;
+    ProgressDialog* m_progress = nullptr;
+    bool m_busy = false;
+};
+
+} // namespace quorvel::ui
