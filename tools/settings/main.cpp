@@ -1,0 +1,101 @@
+// quorvel-settings DIR ...: reads and writes the saved-state slots of a data
+// directory from the shell (installers, scripts, technicians).
+//
+//   quorvel-settings DIR get KIND SLOT
+//   quorvel-settings DIR set KIND SLOT VALUE
+//   quorvel-settings DIR link tcp HOST PORT      link to the exchange over TCP
+//   quorvel-settings DIR link serial N           link over serial port N (1-16)
+//
+// KIND is one of boolean, long, currency, string, huastr, lastticket.
+#include "app/Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+using namespace quorvel;
+
+namespace {
+
+bool parseKind(const QString& name, SettingKind& kind)
+{
+    static const QStringList names = {QStringLiteral("boolean"), QStringLiteral("long"),
+                                      QStringLiteral("currency"), QStringLiteral("string"),
+                                      QStringLiteral("huastr"), QStringLiteral("lastticket")};
+    const auto i = names.indexOf(name.toLower());
+    if (i < 0)
+        return false;
+    kind = SettingKind(i);
+    return true;
+}
+
+int usage()
+{
+    QTextStream(stderr) << "usage: quorvel-settings DIR get KIND SLOT\n"
+                           "       quorvel-settings DIR set KIND SLOT VALUE\n"
+                           "       quorvel-settings DIR link tcp HOST PORT\n"
+                           "       quorvel-settings DIR link serial N\n"
+                           "KIND: boolean long currency string huastr lastticket\n";
+    return 2;
+}
+
+int fail(const QString& why)
+{
+    QTextStream(stderr) << "quorvel-settings: " << why << "\n";
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 2)
+        return usage();
+    const QString dir = args[0];
+    if (!QDir(dir).exists())
+        return fail(QStringLiteral("no such directory: %1").arg(dir));
+    Settings settings(dir);
+    const QString verb = args[1];
+
+    if (verb == QLatin1String("get") && args.size() == 4) {
+        SettingKind kind;
+        bool ok = false;
+        const int slotNo = args[3].toInt(&ok);
+        if (!parseKind(args[2], kind) || !ok)
+            return usage();
+        QTextStream(stdout) << settings.ReadSetting(kind, slotNo).toString() << "\n";
+        return 0;
+    }
+    if (verb == QLatin1String("set") && args.size() == 5) {
+        SettingKind kind;
+        bool ok = false;
+        const int slotNo = args[3].toInt(&ok);
+        if (!parseKind(args[2], kind) || !ok)
+            return usage();
+        if (!settings.WriteSetting(kind, args[4], slotNo, slotNo))
+            return fail(QStringLiteral("slot %1 was not written").arg(slotNo));
+        return 0;
+    }
+    if (verb == QLatin1String("link") && args.size() == 5 && args[2] == QLatin1String("tcp")) {
+        bool ok = false;
+        const int port = args[4].toInt(&ok);
+        if (!ok || port <= 0 || port > 65535)
+            return fail(QStringLiteral("bad TCP port: %1").arg(args[4]));
+        if (!settings.writeLong(slot::LinkType, -1) || !settings.writeString(slot::LinkHost, args[3].trimmed())
+            || !settings.writeLong(slot::LinkTcpPort, port))
+            return fail(QStringLiteral("the link settings were not written"));
+        return 0;
+    }
+    if (verb == QLatin1String("link") && args.size() == 4 && args[2] == QLatin1String("serial")) {
+        bool ok = false;
+        const int n = args[3].toInt(&ok);
+        if (!ok || n < 1 || n > 16)
+            return fail(QStringLiteral("serial port number must be 1-16: %1").arg(args[3]));
+        if (!settings.writeLong(slot::LinkType, 0) || !settings.writeLong(slot::LinkSerialPort, n))
+            return fail(QStringLiteral("the link settings were not written"));
+        return 0;
+    }
+    return usage();
+}
