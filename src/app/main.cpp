@@ -1,12 +1,51 @@
-// Quorvel: the main program.
+// Quorvel: the main program. Refuses a second copy for the same data
+// directory, opens the databases and the link, and shows frmMain.
+#include "Session.h"
+#include "TerminationSignals.h"
+#include "app/Clock.h"
+#include "app/DataDir.h"
+#include "app/InstanceGuard.h"
+#include "app/Log.h"
+#include "ui/MainWindow.h"
+#include "ui/WidgetUiServices.h"
+
 #include <QApplication>
-#include <QMainWindow>
+
+using namespace quorvel;
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Quorvel程控电话交换机管理系统"));
-    w.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    const QString title = QStringLiteral("Quorvel程控电话交换机管理系统");
+
+    const QString dataDir = dataDirectory();
+    installFileLog(dataDir);
+    ui::WidgetUiServices ui;
+
+    InstanceGuard guard(dataDir);
+    if (!guard.tryAcquire()) {
+        qCWarning(lcApp) << "another copy runs for" << dataDir << "- ending";
+        ui.messageBox(MsgIcon::Warning, title, QStringLiteral("系统已经运行"));
+        return 0;
+    }
+
+    SystemClock clock;
+    Session session(dataDir, ui, clock);
+    if (!session.start())
+        return 1;
+
+    ui::MainWindow window(session, ui);
+    ui.setParentWidget(&window);
+
+    TerminationSignals signals;
+    QObject::connect(&signals, &TerminationSignals::terminationRequested, &window, [&window] {
+        qCInfo(lcApp) << "termination signal: closing in order";
+        window.closeWithoutAsking();
+    });
+
+    window.showMaximized();
+    const int rc = app.exec();
+    qCInfo(lcApp) << "ended";
+    return rc;
 }

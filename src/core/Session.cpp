@@ -1,12 +1,137 @@
 #include "Session.h"
 
+#include "app/Log.h"
+#include "app/NameTables.h"
+#include "link/SwitchLink.h"
+#include "monitor/TrafficWatch.h"
+#include "params/PortByCode.h"
+#include "params/SwitchClock.h"
+#include "params/SysParaCounts.h"
+#include "tickets/TicketForwarder.h"
+#include "tickets/TicketIntake.h"
+
 namespace quorvel {
 
-Session::Session(QString dataDir, UiServices& ui, Clock& clock, QObject* parent)
-    : QObject(parent), m_dataDir(std::move(dataDir)), m_ui(ui), m_clock(clock)
+Session::Session(QString dataDir, UiServices& ui, Clock& clock, Timing timing, QObject* parent)
+    : QObject(parent),
+      m_dataDir(std::move(dataDir)),
+      m_ui(ui),
+      m_clock(clock),
+      m_timing(timing),
+      m_settings(m_dataDir)
 {
+    m_link = std::make_unique<SwitchLink>(m_settings, m_clock, m_timing, m_ui, m_panes, m_dataDir);
+    m_switchClock = std::make_unique<SwitchClock>(m_clock, [this](const QString& l) { m_link->SendCommand(l); });
+    m_watch = std::make_unique<TrafficWatch>();
 }
 
-Session::~Session() = default;
+Session::~Session()
+{
+    // Modules holding database connections go before the connections close.
+    m_forwarder.reset();
+    m_tickets.reset();
+    m_link.reset();
+    m_databases.close();
+}
+
+bool Session::start()
+{
+    if (m_started)
+        return true;
+
+    // 1-2. Name tables; no parameter table on screen.
+    TicketTypeNames = BuildTicketTypeNames();
+    HeadTypeNames = BuildHeadTypeNames();
+    CurrentParaTable = 0;
+
+    // 3. Both databases, with the version check; a failure ends the program.
+    if (m_databases.open(m_dataDir, m_ui) != db::Databases::OpenResult::Ok)
+        return false;
+
+    // 4. Port counts and code length.
+    LoadSysParaCounts(m_databases.switchDb(), m_counts);
+
+    // 5. The default operator and its rights.
+    LoadDefaultOperator();
+
+    // 6. The command bar and status bar are the window's (the status texts
+    //    live in m_panes from construction).
+
+    // 7. Traffic watch grids and ExtCodeByPort.
+    m_watch->InitWatchGrids(m_databases.switchDb());
+
+    // 8.
+    TicketQueryValid = false;
+
+    // 10. The ticket intake loads the last ticket serial (bill.db first, then
+    //     String slot 2) when it is made.
+    auto send = [this](const QString& l) { m_link->SendCommand(l); };
+    m_tickets = std::make_unique<TicketIntake>(m_databases.billDb(), m_databases.switchDb(), m_settings, m_panes,
+                                               m_clock, send);
+    m_tickets->setLatestTicketsGrid(&m_watch->latestTickets());
+
+    m_forwarder = std::make_unique<TicketForwarder>(
+        m_settings, m_panes, send,
+        [this](const QString& code) {
+            return PortByCode(m_databases.switchDb(), m_ui, m_counts, code, 65535);
+        },
+        TicketForwarder::systemTransports(m_dataDir));
+    m_tickets->setForwardHook([this](const QString& line) { m_forwarder->ForwardTicketLine(line); });
+
+    registerHandlers();
+
+    // 9, 11. Empty queue and buffer, then open the serial port or start the
+    //        TCP connection as Long slot 1 says; the ticks start with it.
+    m_link->start();
+
+    // 12. Ticket forwarding.
+    m_forwarder->RetransSetupInit();
+
+    // 13. The ticket management pane.
+    SetupTicketPane();
+
+    m_started = true;
+    qCInfo(lcApp).noquote() << "session started in" << m_dataDir;
+    return true;
+}
+
+void Session::registerHandlers()
+{
+    SwitchLink& link = *m_link;
+    link.setFirstLinkHook([this] { m_switchClock->SyncSwitchClock(); });
+    link.setForwardPollHook([this] { m_forwarder->PollForwardChannel(); });
+    link.setForwardConnectHook([this] {
+        if (m_forwarder->ForwardChannel() == TicketForwarder::NetworkChannel && !m_forwarder->channelUp())
+            m_forwarder->ConnectForwardNetwork();
+    });
+    link.setForwardReconnectHook([this] { m_forwarder->reconnectIfDown(); });
+
+    link.registerHandler(65, [this](const QString& line) { m_tickets->HandleTicketLine(line); });
+    link.registerHandler(91, [this](const QString& line) { m_watch->ShowPortStatus(line); });
+    link.registerHandler(92, [this](const QString& line) { m_watch->ShowChannelStatus(line); });
+}
+
+QString Session::LastTicketSerial() const
+{
+    return m_tickets ? m_tickets->LastTicketSerial() : m_settings.readString(slot::LastTicketSerial);
+}
+
+void Session::saveOnClose()
+{
+    if (m_tickets)
+        m_settings.writeString(slot::LastTicketSerial, m_tickets->LastTicketSerial());
+    qCInfo(lcApp) << "closing: state saved";
+}
+
+void Session::LoadDefaultOperator()
+{
+    // Login and rights come with the operators module; until then every
+    // command is open and the operator pane keeps "登录帐号：未登录".
+}
+
+void Session::SetupTicketPane()
+{
+    // The ticket query pane comes with its own module.
+}
 
 } // namespace quorvel

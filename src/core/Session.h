@@ -1,28 +1,86 @@
 #pragma once
 
+#include "app/PortCounts.h"
+#include "app/Settings.h"
+#include "app/StatusPanes.h"
+#include "app/Timing.h"
+#include "db/Databases.h"
+
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace quorvel {
 
 class Clock;
 class UiServices;
+class SwitchLink;
+class SwitchClock;
+class TrafficWatch;
+class TicketIntake;
+class TicketForwarder;
 
 // The composition root: owns every module of core, creates them in start-up
-// order and wires them. Only main() and tests create it.
+// order and wires them. Only main() and tests create it, as many times as
+// they like; nothing of it is global.
 class Session : public QObject {
     Q_OBJECT
 public:
-    Session(QString dataDir, UiServices& ui, Clock& clock, QObject* parent = nullptr);
+    Session(QString dataDir, UiServices& ui, Clock& clock, Timing timing = {}, QObject* parent = nullptr);
     ~Session() override;
 
+    // The main window's load steps, in their order. Returns false when the
+    // program must end (a database problem, already told to the operator).
+    bool start();
+
+    // Closing: the state that must survive is saved (LastTicketSerial into
+    // String slot 2). Queued commands are lost, as on the exchange's side.
+    void saveOnClose();
+
     const QString& dataDir() const { return m_dataDir; }
+    Settings& settings() { return m_settings; }
+    StatusPanes& panes() { return m_panes; }
+    const Timing& timing() const { return m_timing; }
+    UiServices& ui() { return m_ui; }
+    Clock& clock() { return m_clock; }
+    db::Databases& databases() { return m_databases; }
+    PortCounts& counts() { return m_counts; }
+    SwitchLink& link() { return *m_link; }
+    TrafficWatch& watch() { return *m_watch; }
+    // Both exist once start() has opened the databases.
+    TicketIntake* tickets() { return m_tickets.get(); }
+    TicketForwarder* forwarder() { return m_forwarder.get(); }
+
+    // Program-wide state first set at start-up.
+    QStringList TicketTypeNames;
+    QStringList HeadTypeNames;
+    int CurrentParaTable = 0;
+    bool TicketQueryValid = false;
+    // Serial of the last ticket handed to decoding (String slot 2).
+    QString LastTicketSerial() const;
 
 private:
+    // Steps whose modules are not part of this build yet; each is named for
+    // the step it will hold and does nothing until then.
+    void LoadDefaultOperator();
+    void SetupTicketPane();
+    void registerHandlers();
+
     QString m_dataDir;
     UiServices& m_ui;
     Clock& m_clock;
+    Timing m_timing;
+    Settings m_settings;
+    StatusPanes m_panes;
+    db::Databases m_databases;
+    PortCounts m_counts;
+    std::unique_ptr<SwitchLink> m_link;
+    std::unique_ptr<SwitchClock> m_switchClock;
+    std::unique_ptr<TrafficWatch> m_watch;
+    std::unique_ptr<TicketIntake> m_tickets;
+    std::unique_ptr<TicketForwarder> m_forwarder;
+    bool m_started = false;
 };
 
 } // namespace quorvel

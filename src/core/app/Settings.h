@@ -45,7 +45,23 @@ public:
     // Converts value to the kind's type and writes it into slots first..last.
     // Returns false when nothing was written (slot 0, a text over 126 bytes,
     // a file that cannot be opened); the old value then stays.
+    //
+    // Conversions: to Long by rounding to the nearest whole number, halves to
+    // the even neighbour (numbers, Money and number texts; true is -1); to
+    // Boolean by testing for non-zero ("True"/"False" texts too); to text by
+    // the value's ordinary text form (true is "True"). Currency takes a Money
+    // (QVariant::fromValue) or a qlonglong of ten-thousandths, as read; any
+    // other number, or a number text, is an amount in yuan rounded to four
+    // decimals. A value that does not convert (a text that is no number for
+    // a Long, a number beyond 32 bits) writes nothing.
+    //
+    // The whole file is rewritten through a temporary file that replaces it
+    // only when complete, so a full disk leaves the old file as it was. A
+    // missing file is created with zero bytes up to the end of the slot.
     bool SaveAllData(SettingKind kind, const QVariant& value, int first, int last) const;
+
+    // The file of a kind inside directory: "Boolean.sie" ... "LastTicket.sie".
+    static QString fileName(SettingKind kind);
 
 private:
     QString m_dir;

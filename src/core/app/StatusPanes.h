@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Log.h"
+
 #include <QObject>
 #include <QString>
 
@@ -28,6 +30,7 @@ public:
         if (m_text[p] == t)
             return;
         m_text[p] = t;
+        qCInfo(lcApp).noquote() << "status pane" << int(p) << t;
         Q_EMIT changed(p, t);
     }
 

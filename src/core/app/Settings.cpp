@@ -1,0 +1,405 @@
+#include "app/Settings.h"
+
+#include "app/Conversions.h"
+#include "app/Log.h"
+#include "app/Money.h"
+#include "app/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace quorvel {
+
+namespace {
+
+constexpr qint64 kRecordSize = 128;
+constexpr int kLastSlot = 255;
+constexpr qsizetype kMaxTextBytes = kRecordSize - 2;
+
+bool validSlot(int slot)
+{
+    return slot >= 1 && slot <= kLastSlot;
+}
+
+bool isTextKind(SettingKind kind)
+{
+    return kind == SettingKind::String || kind == SettingKind::HuaStr || kind == SettingKind::LastTicket;
+}
+
+QString pathOf(const QString& dir, SettingKind kind)
+{
+    return QDir(dir).filePath(SaveClass::fileName(kind));
+}
+
+QVariant emptyValue(SettingKind kind)
+{
+    switch (kind) {
+    case SettingKind::Boolean:
+        return QVariant(false);
+    case SettingKind::Long:
+        return QVariant(qint32(0));
+    case SettingKind::Currency:
+        return QVariant(qlonglong(0));
+    default:
+        return QVariant(QString());
+    }
+}
+
+bool isIntegerType(int id)
+{
+    switch (id) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFloatType(int id)
+{
+    return id == QMetaType::Double || id == QMetaType::Float;
+}
+
+bool isMoney(const QVariant& v)
+{
+    return v.metaType() == QMetaType::fromType<Money>();
+}
+
+// "True" / "False" the way the system writes truth values as text.
+std::optional<bool> truthText(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+// Money to whole yuan, halves to even, exactly.
+qint64 roundedYuan(Money m)
+{
+    qint64 q = m.units / Money::kScale;
+    const qint64 r = m.units % Money::kScale;
+    const qint64 twice = 2 * (r < 0 ? -r : r);
+    if (twice > Money::kScale || (twice == Money::kScale && (q % 2) != 0))
+        q += r < 0 ? -1 : 1;
+    return q;
+}
+
+std::optional<qint32> toLong(const QVariant& v)
+{
+    std::optional<qint64> whole;
+    const int id = v.metaType().id();
+    if (!v.isValid()) {
+        whole = 0;
+    } else if (id == QMetaType::Bool) {
+        whole = v.toBool() ? -1 : 0;
+    } else if (isMoney(v)) {
+        whole = roundedYuan(v.value<Money>());
+    } else if (id == QMetaType::ULongLong) {
+        const qulonglong u = v.toULongLong();
+        if (u <= qulonglong(std::numeric_limits<qint32>::max()))
+            whole = qint64(u);
+    } else if (isIntegerType(id)) {
+        whole = v.toLongLong();
+    } else {
+        std::optional<double> d;
+        if (isFloatType(id)) {
+            d = v.toDouble();
+        } else if (id == QMetaType::QString || id == QMetaType::QByteArray) {
+            const QString text = v.toString();
+            if (const auto truth = truthText(text))
+                d = *truth ? -1.0 : 0.0;
+            else
+                d = NumberFromText(text);
+        }
+        if (d && std::isfinite(*d))
+            whole = RoundHalfEven(*d);
+    }
+    if (!whole || *whole < std::numeric_limits<qint32>::min() || *whole > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(*whole);
+}
+
+std::optional<bool> toBoolean(const QVariant& v)
+{
+    const int id = v.metaType().id();
+    if (!v.isValid())
+        return false;
+    if (id == QMetaType::Bool)
+        return v.toBool();
+    if (isMoney(v))
+        return v.value<Money>().units != 0;
+    if (isIntegerType(id))
+        return v.toLongLong() != 0 || v.toULongLong() != 0;
+    if (isFloatType(id)) {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            return std::nullopt;
+        return d != 0.0;
+    }
+    if (id == QMetaType::QString || id == QMetaType::QByteArray) {
+        const QString text = v.toString();
+        if (const auto truth = truthText(text))
+            return truth;
+        if (const auto d = NumberFromText(text))
+            return *d != 0.0;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> toCurrencyUnits(const QVariant& v)
+{
+    const int id = v.metaType().id();
+    if (!v.isValid())
+        return 0;
+    if (isMoney(v))
+        return v.value<Money>().units;
+    if (id == QMetaType::LongLong)
+        return v.toLongLong();
+    if (id == QMetaType::Bool)
+        return v.toBool() ? -Money::kScale : 0;
+    std::optional<double> d;
+    if (isIntegerType(id) || isFloatType(id)) {
+        d = v.toDouble();
+    } else if (id == QMetaType::QString || id == QMetaType::QByteArray) {
+        d = NumberFromText(v.toString());
+    }
+    if (!d)
+        return std::nullopt;
+    const auto m = MoneyFromDouble(*d);
+    if (!m)
+        return std::nullopt;
+    return m->units;
+}
+
+std::optional<QString> toText(const QVariant& v)
+{
+    const int id = v.metaType().id();
+    if (!v.isValid())
+        return QString();
+    if (id == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (isMoney(v))
+        return QString::number(v.value<Money>().toDouble(), 'g', 15);
+    if (isFloatType(id))
+        return QString::number(v.toDouble(), 'g', 15);
+    if (id == QMetaType::QString || id == QMetaType::QByteArray || isIntegerType(id))
+        return v.toString();
+    if (v.canConvert<QString>())
+        return v.toString();
+    return std::nullopt;
+}
+
+// The bytes a value takes at the start of its record; nothing when it
+// cannot be converted or does not fit.
+std::optional<QByteArray> encode(SettingKind kind, const QVariant& value)
+{
+    QByteArray out;
+    switch (kind) {
+    case SettingKind::Boolean: {
+        const auto b = toBoolean(value);
+        if (!b)
+            return std::nullopt;
+        out = QByteArray(2, *b ? char(0xFF) : char(0));
+        break;
+    }
+    case SettingKind::Long: {
+        const auto l = toLong(value);
+        if (!l)
+            return std::nullopt;
+        out.resize(4);
+        qToLittleEndian<qint32>(*l, out.data());
+        break;
+    }
+    case SettingKind::Currency: {
+        const auto units = toCurrencyUnits(value);
+        if (!units)
+            return std::nullopt;
+        out.resize(8);
+        qToLittleEndian<qint64>(*units, out.data());
+        break;
+    }
+    case SettingKind::String:
+    case SettingKind::HuaStr:
+    case SettingKind::LastTicket: {
+        const auto text = toText(value);
+        if (!text)
+            return std::nullopt;
+        const QByteArray bytes = toAnsi(*text);
+        if (bytes.size() > kMaxTextBytes)
+            return std::nullopt;
+        out.resize(2);
+        qToLittleEndian<quint16>(quint16(bytes.size()), out.data());
+        out += bytes;
+        break;
+    }
+    }
+    return out;
+}
+
+QVariant decode(SettingKind kind, const QByteArray& record, const QString& path, int slot)
+{
+    // Bytes the file does not have read as zero.
+    auto padded = [&](qsizetype n) {
+        QByteArray b = record.left(n);
+        if (b.size() < n)
+            b.append(QByteArray(n - b.size(), '\0'));
+        return b;
+    };
+    switch (kind) {
+    case SettingKind::Boolean:
+        return QVariant(qFromLittleEndian<qint16>(padded(2).constData()) != 0);
+    case SettingKind::Long:
+        return QVariant(qFromLittleEndian<qint32>(padded(4).constData()));
+    case SettingKind::Currency:
+        return QVariant(qlonglong(qFromLittleEndian<qint64>(padded(8).constData())));
+    default:
+        break;
+    }
+    const quint16 length = qFromLittleEndian<quint16>(padded(2).constData());
+    if (length > kMaxTextBytes) {
+        qCWarning(lcApp).noquote() << "settings:" << path << "slot" << slot << "holds a text length of" << length
+                                   << "bytes, more than a record can hold; read as empty";
+        return QVariant(QString());
+    }
+    return QVariant(fromAnsi(record.mid(2, length)));
+}
+
+} // namespace
+
+SaveClass::SaveClass(QString directory)
+    : m_dir(std::move(directory))
+{
+}
+
+QString SaveClass::fileName(SettingKind kind)
+{
+    switch (kind) {
+    case SettingKind::Boolean:
+        return QStringLiteral("Boolean.sie");
+    case SettingKind::Long:
+        return QStringLiteral("Long.sie");
+    case SettingKind::Currency:
+        return QStringLiteral("Currency.sie");
+    case SettingKind::String:
+        return QStringLiteral("String.sie");
+    case SettingKind::HuaStr:
+        return QStringLiteral("HuaStr.sie");
+    case SettingKind::LastTicket:
+        return QStringLiteral("LastTicket.sie");
+    }
+    return QString();
+}
+
+QVariant SaveClass::OpenAllData(SettingKind kind, int slot) const
+{
+    if (!validSlot(slot))
+        return emptyValue(kind);
+    const QString path = pathOf(m_dir, kind);
+    if (QFileInfo(path).isDir())
+        return emptyValue(kind);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return emptyValue(kind); // a missing file reads as empty
+    const qint64 offset = (slot - 1) * kRecordSize;
+    if (offset >= file.size() || !file.seek(offset))
+        return emptyValue(kind);
+    const QByteArray record = file.read(kRecordSize);
+    file.close();
+    if (record.isEmpty())
+        return emptyValue(kind);
+    return decode(kind, record, path, slot);
+}
+
+bool SaveClass::SaveAllData(SettingKind kind, const QVariant& value, int first, int last) const
+{
+    const QString path = pathOf(m_dir, kind);
+    if (!validSlot(first) || !validSlot(last) || first > last) {
+        qCWarning(lcApp).noquote() << "settings:" << fileName(kind) << "slots" << first << "to" << last
+                                   << "are not 1-255; nothing written";
+        return false;
+    }
+    const auto bytes = encode(kind, value);
+    if (!bytes) {
+        // The value itself is left out of the line: it may be an address or
+        // anything an operator typed.
+        qCWarning(lcApp).noquote() << "settings:" << fileName(kind) << "slot" << first
+                                   << (isTextKind(kind) ? "text does not fit a record" : "value does not convert")
+                                   << "; old value kept";
+        return false;
+    }
+
+    QByteArray content;
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        qCWarning(lcApp).noquote() << "settings:" << path << "is a directory; nothing written";
+        return false;
+    }
+    if (info.exists()) {
+        QFile old(path);
+        if (!old.open(QIODevice::ReadOnly)) {
+            qCWarning(lcApp).noquote() << "settings: cannot read" << path << ":" << old.errorString();
+            return false;
+        }
+        content = old.readAll();
+        old.close();
+    }
+
+    const qint64 needed = qint64(last) * kRecordSize;
+    if (content.size() < needed)
+        content.append(QByteArray(needed - content.size(), '\0'));
+    for (int slot = first; slot <= last; ++slot) {
+        const qint64 offset = (slot - 1) * kRecordSize;
+        QByteArray record = *bytes;
+        record.append(QByteArray(kRecordSize - record.size(), '\0'));
+        content.replace(offset, kRecordSize, record);
+    }
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcApp).noquote() << "settings: cannot write" << path << ":" << file.errorString();
+        return false;
+    }
+    if (file.write(content) != content.size() || !file.commit()) {
+        qCWarning(lcApp).noquote() << "settings: writing" << path << "failed:" << file.errorString()
+                                   << "; old file kept";
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+Settings::Settings(QString directory)
+    : m_dir(std::move(directory))
+{
+}
+
+QVariant Settings::ReadSetting(SettingKind kind, int slot) const
+{
+    return SaveClass(m_dir).OpenAllData(kind, slot);
+}
+
+bool Settings::WriteSetting(SettingKind kind, const QVariant& value, int first, int last) const
+{
+    return SaveClass(m_dir).SaveAllData(kind, value, first, last);
+}
+
+} // namespace quorvel

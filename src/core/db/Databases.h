@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace quorvel {
+class UiServices;
+}
+
+namespace quorvel::db {
+
+// Default names of the two connections; a second session in the same process
+// gets "switch#2", "bill#2" and so on. Prefer DataBaseRelated::switchDb() /
+// billDb() over looking a connection up by name.
+inline constexpr const char* kSwitchConnection = "switch";
+inline constexpr const char* kBillConnection = "bill";
+
+// The files, in the data directory.
+inline constexpr const char* kSwitchFileName = "Switch.db";
+inline constexpr const char* kBillFileName = "bill.db";
+
+// Title of the messages of the opening.
+inline constexpr const char* kProgramTitle = "Quorvel程控电话交换机管理系统";
+
+// The two databases of a session: the parameter database Switch.db and the
+// ticket database bill.db. Opened once at start-up, checked, and kept open
+// for the run. Neither file is ever created here (quorvel-initdb does that).
+class DataBaseRelated {
+public:
+    enum class OpenResult { Ok, Failed }; // Failed: the caller ends the program
+
+    DataBaseRelated();
+    ~DataBaseRelated();
+    DataBaseRelated(const DataBaseRelated&) = delete;
+    DataBaseRelated& operator=(const DataBaseRelated&) = delete;
+
+    // Opens Switch.db, then bill.db, in dataDir and checks the parameter
+    // database's version. Every failure is told to the operator through ui
+    // (and logged) and returns Failed with both connections closed again.
+    OpenResult open(const QString& dataDir, UiServices& ui);
+    bool isOpen() const { return m_open; }
+
+    QSqlDatabase switchDb() const;
+    QSqlDatabase billDb() const;
+    QString switchConnectionName() const { return m_switchName; }
+    QString billConnectionName() const { return m_billName; }
+
+    // Closes and removes both connections (also done by the destructor).
+    // Modules holding a copy of a connection must be gone by then.
+    void close();
+
+private:
+    QString m_switchName;
+    QString m_billName;
+    bool m_open = false;
+};
+
+// The module's name in the system is DataBaseRelated; Databases reads better
+// in code that holds one.
+using Databases = DataBaseRelated;
+
+} // namespace quorvel::db

@@ -1,0 +1,93 @@
+#include "db/PasswordHash.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QStringList>
+
+namespace quorvel::db {
+
+namespace {
+
+constexpr int kIterations = 60000;
+constexpr int kSaltBytes = 16;
+constexpr int kHashBytes = 32;
+const QString kScheme = QStringLiteral("pbkdf2-sha256");
+
+QByteArray derive(const QString& password, const QByteArray& salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(
+        QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, kHashBytes);
+}
+
+// Compares without stopping at the first difference.
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+struct Parsed {
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray hash;
+};
+
+bool parse(const QString& stored, Parsed& out)
+{
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != kScheme)
+        return false;
+    bool ok = false;
+    out.iterations = parts[1].toInt(&ok);
+    if (!ok || out.iterations < 1 || out.iterations > 10'000'000)
+        return false;
+    out.salt = QByteArray::fromHex(parts[2].toLatin1());
+    out.hash = QByteArray::fromHex(parts[3].toLatin1());
+    return !out.salt.isEmpty() && out.hash.size() == kHashBytes;
+}
+
+} // namespace
+
+QString hashPassword(const QString& password)
+{
+    QByteArray salt(kSaltBytes, Qt::Uninitialized);
+    QRandomGenerator* rng = QRandomGenerator::system();
+    for (char& c : salt)
+        c = static_cast<char>(rng->bounded(256));
+    return QStringList { kScheme, QString::number(kIterations), QString::fromLatin1(salt.toHex()),
+        QString::fromLatin1(derive(password, salt, kIterations).toHex()) }
+        .join(QLatin1Char('$'));
+}
+
+bool isHashedPassword(const QString& stored)
+{
+    Parsed p;
+    return parse(stored, p);
+}
+
+bool checkPassword(const QString& stored, const QString& typed)
+{
+    Parsed p;
+    if (!parse(stored, p))
+        return sameBytes(stored.toUtf8(), typed.toUtf8());
+    return sameBytes(derive(typed, p.salt, p.iterations), p.hash);
+}
+
+QString generatePassword(int length)
+{
+    static const QString alphabet
+        = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789");
+    QRandomGenerator* rng = QRandomGenerator::system();
+    QString out;
+    out.reserve(length);
+    for (int i = 0; i < length; ++i)
+        out += alphabet.at(rng->bounded(int(alphabet.size())));
+    return out;
+}
+
+} // namespace quorvel::db

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace quorvel::db {
+
+// The structure of both database files, in this one place. quorvel-initdb
+// creates it; the program never changes it, except for the report scratch
+// table Print, which it creates when missing (ensurePrintTable).
+//
+// Storage conventions (SqlValues.h): money INTEGER of ten-thousandths,
+// date-times TEXT "YYYY-MM-DD HH:MM:SS", truth values INTEGER 0/1. Every
+// other column of the exchange's mirror tables holds text as the exchange
+// reports it. "Table order" (the order in which rows were added, which the
+// default rows of PabxFee and Dest rely on) is rowid order: read such tables
+// with ORDER BY rowid.
+
+// Version of the structure, kept in Variant row 3 column Value.
+inline constexpr int kSchemaVersion = 1;
+inline constexpr int kVersionRow = 3;
+
+// Table names.
+inline constexpr const char* kSysPara = "SysPara";
+inline constexpr const char* kInsideExt = "InsideExt";
+inline constexpr const char* kAccount = "Account";
+inline constexpr const char* kTrkPara = "TrkPara";
+inline constexpr const char* kHeadNumber = "HeadNumber";
+inline constexpr const char* kHeadDisplace = "HeadDisplace";
+inline constexpr const char* kDest = "Dest";
+inline constexpr const char* kPabxFee = "PabxFee";
+inline constexpr const char* kPabxTimes = "PabxTimes";
+inline constexpr const char* kAutoTimes = "AutoTimes";
+inline constexpr const char* kWakeRecord = "WakeRecord";
+inline constexpr const char* kUserRight = "UserRight";
+inline constexpr const char* kVariant = "Variant";
+inline constexpr const char* kBill = "Bill";
+inline constexpr const char* kBadTicket = "BadTicket";
+inline constexpr const char* kTicketState = "TicketState";
+inline constexpr const char* kPrint = "Print";
+
+// TicketState row holding the serial of the last ticket stored.
+inline constexpr int kLastTicketSerialRow = 1;
+
+enum class DbFile { Switch, Bill };
+
+struct ColumnDef {
+    const char* name;
+    const char* type; // SQL type and column constraints
+};
+
+struct TableDef {
+    DbFile file;
+    const char* name;
+    std::vector<ColumnDef> columns;
+    const char* tableConstraint = nullptr; // e.g. a composite primary key
+};
+
+struct IndexDef {
+    DbFile file;
+    const char* name;
+    const char* table;
+    const char* columns;
+};
+
+// Every table of both files except Print, in creation order.
+const std::vector<TableDef>& tables();
+const std::vector<IndexDef>& indexes();
+// The definition of a table, or nullptr.
+const TableDef* findTable(const QString& name);
+QStringList columnNames(const TableDef& table);
+
+// CREATE TABLE and CREATE INDEX statements of one file.
+QStringList createStatements(DbFile file);
+// Runs them on db (inside the caller's transaction, if any). Logs and returns
+// false on the first failure.
+bool createSchema(QSqlDatabase db, DbFile file);
+
+// The caller summary scratch table of bill.db, created when missing
+// (columns 主叫, 话单条数, 合计时长, 合计金额; index idxCaller on 主叫).
+bool ensurePrintTable(QSqlDatabase billDb);
+
+} // namespace quorvel::db

@@ -1,0 +1,77 @@
+#include "link/LinkSupervisor.h"
+
+#include "app/Clock.h"
+#include "app/Log.h"
+#include "app/StatusPanes.h"
+#include "link/LinkTransport.h"
+#include "link/SendQueue.h"
+
+#include <exception>
+
+namespace quorvel {
+
+LinkSupervisor::LinkSupervisor(const Timing& timing, const Clock& clock, StatusPanes& panes, SendQueue& queue,
+                               QObject* parent)
+    : QObject(parent), m_timing(timing), m_clock(clock), m_panes(panes), m_queue(queue)
+{
+    m_timer.setInterval(timing.linkTickFastMs);
+    connect(&m_timer, &QTimer::timeout, this, &LinkSupervisor::tick);
+}
+
+void LinkSupervisor::markAlive()
+{
+    m_lastAlive = m_clock.monotonicMs();
+}
+
+void LinkSupervisor::runHook(const Hook& hook, const char* what)
+{
+    if (!hook)
+        return;
+    try {
+        hook();
+    } catch (const std::exception& e) {
+        qCWarning(lcLink).noquote() << what << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcLink).noquote() << what << "failed";
+    }
+}
+
+void LinkSupervisor::tick()
+{
+    m_queue.SendCommand(QStringLiteral("CC0909"));
+
+    const qint64 limitMs = qint64(m_timing.silenceLimitSec) * 1000;
+    const bool alive = m_lastAlive && (m_clock.monotonicMs() - *m_lastAlive) <= limitMs;
+    if (alive) {
+        if (!m_firstLinkDone) {
+            m_firstLinkDone = true;
+            qCInfo(lcLink) << "exchange answers; synchronising its clock";
+            runHook(m_firstLink, "clock synchronisation");
+        }
+        if (!m_linkUp)
+            qCInfo(lcLink) << "link up";
+        m_linkUp = true;
+        m_timer.setInterval(m_timing.linkTickSlowMs);
+        m_panes.setText(StatusPanes::LinkState, QStringLiteral("交换机已连接"));
+        runHook(m_forwardConnect, "forwarding connect");
+    } else {
+        if (m_linkUp)
+            qCWarning(lcLink) << "exchange silent for more than" << m_timing.silenceLimitSec << "s; link down";
+        m_linkUp = false;
+        m_timer.setInterval(m_timing.linkTickFastMs);
+        m_panes.setText(StatusPanes::LinkState, QStringLiteral("交换机通讯中断"));
+    }
+
+    if (++m_tickCount < m_timing.reconnectEveryTicks)
+        return;
+    m_tickCount = 0;
+    if (m_reconnect && !m_reconnect->isConnected()) {
+        qCDebug(lcLink).noquote() << "reconnecting to" << m_reconnect->endpoint();
+        if (m_reconnect->state() != LinkTransport::State::Closed)
+            m_reconnect->close();
+        m_reconnect->open();
+    }
+    runHook(m_forwardReconnect, "forwarding reconnect");
+}
+
+} // namespace quorvel

@@ -1,0 +1,127 @@
+#include "link/SwitchLink.h"
+
+#include "app/Clock.h"
+#include "app/Log.h"
+#include "app/Settings.h"
+#include "app/StatusPanes.h"
+#include "link/LinkTransport.h"
+#include "link/SerialTransport.h"
+#include "link/TcpTransport.h"
+
+namespace quorvel {
+
+namespace {
+constexpr int kFirstSerialPort = 1;
+constexpr int kLastSerialPort = 16;
+} // namespace
+
+SwitchLink::SwitchLink(Settings& settings, Clock& clock, const Timing& timing, UiServices& ui, StatusPanes& panes,
+                       QString dataDir, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_panes(panes)
+    , m_dataDir(std::move(dataDir))
+    , m_progress(ui)
+    , m_queue(timing)
+    , m_receiver(timing, clock)
+    , m_supervisor(timing, clock, panes, m_queue)
+    , m_dispatcher(ui, m_supervisor)
+    , m_waits(timing, clock, m_queue, m_receiver, m_progress)
+{
+    m_receiver.setLineHandler([this](const QString& line) { m_dispatcher.ComDataHandling(line); });
+}
+
+SwitchLink::~SwitchLink()
+{
+    m_receiver.stop();
+    m_supervisor.stop();
+    m_queue.setTransport(nullptr);
+    m_receiver.setTransport(nullptr);
+    m_supervisor.setReconnectTransport(nullptr);
+}
+
+void SwitchLink::start()
+{
+    start(nullptr);
+}
+
+void SwitchLink::start(std::unique_ptr<LinkTransport> transport)
+{
+    m_receiver.clearBuffer();
+    m_queue.clear();
+    m_useNetwork = m_settings.readLong(slot::LinkType) != 0;
+    qCInfo(lcLink) << "link type" << (m_useNetwork ? "TCP" : "serial");
+    if (transport)
+        attach(std::move(transport));
+    if (m_useNetwork)
+        ConnectNetworkLink();
+    else
+        OpenSerialLink();
+    m_receiver.start();
+    m_supervisor.start();
+}
+
+void SwitchLink::attach(std::unique_ptr<LinkTransport> transport)
+{
+    m_queue.setTransport(transport.get());
+    m_receiver.setTransport(transport.get());
+    m_supervisor.setReconnectTransport(m_useNetwork ? transport.get() : nullptr);
+    m_transport = std::move(transport);
+}
+
+qint64 SwitchLink::writeRaw(const QByteArray& bytes)
+{
+    if (!m_transport || !m_transport->isConnected())
+        return -1;
+    return m_transport->write(bytes);
+}
+
+bool SwitchLink::OpenSerialLink()
+{
+    m_panes.setText(StatusPanes::LinkState, QStringLiteral("通讯未建立"));
+    int port = m_settings.readLong(slot::LinkSerialPort);
+    if (port < kFirstSerialPort || port > kLastSerialPort) {
+        qCWarning(lcLink) << "serial port number" << port << "out of 1-16; using 1";
+        port = kFirstSerialPort;
+        if (!m_settings.writeLong(slot::LinkSerialPort, port))
+            qCWarning(lcLink) << "could not write serial port number 1 back";
+    }
+    const QString name = SerialTransport::portNameFor(port, m_dataDir);
+    if (!m_transport)
+        attach(std::make_unique<SerialTransport>(name));
+    else if (auto* serial = qobject_cast<SerialTransport*>(m_transport.get()))
+        serial->setPortName(name);
+
+    if (!m_transport->open()) {
+        m_panes.setText(StatusPanes::LinkPort, QStringLiteral("串口不可用"));
+        return false;
+    }
+    SendCommand(QStringLiteral("CC0909"));
+    m_panes.setText(StatusPanes::LinkPort, QStringLiteral("使用串口") + QString::number(port));
+    return true;
+}
+
+bool SwitchLink::ConnectNetworkLink()
+{
+    const QString host = m_settings.readString(slot::LinkHost);
+    const qint32 port = m_settings.readLong(slot::LinkTcpPort);
+    const QString where = host + QLatin1Char(':') + QString::number(port);
+    const bool portValid = port > 0 && port <= 65535;
+    if (!m_transport)
+        attach(std::make_unique<TcpTransport>());
+    if (auto* tcp = qobject_cast<TcpTransport*>(m_transport.get()))
+        tcp->setEndpoint(host, portValid ? quint16(port) : 0);
+
+    if (m_transport->state() != LinkTransport::State::Closed)
+        m_transport->close();
+    if (!portValid || !m_transport->open()) {
+        qCWarning(lcLink).noquote() << "cannot connect to" << where;
+        m_panes.setText(StatusPanes::LinkPort, QStringLiteral("网络连接失败：") + where);
+        return false;
+    }
+    m_panes.setText(StatusPanes::LinkPort, QStringLiteral("使用网络连接：") + where);
+    SendCommand(QStringLiteral("CC0909"));
+    return true;
+}
+
+} // namespace quorvel

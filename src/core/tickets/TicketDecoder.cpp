@@ -1,0 +1,85 @@
+#include "tickets/TicketDecoder.h"
+
+#include "app/ConversionError.h"
+#include "app/Conversions.h"
+
+#include <QDate>
+#include <QTime>
+
+namespace quorvel {
+
+namespace {
+
+// Positions are 1-based character positions in the whole line.
+QString field(const QString& line, int position, int width)
+{
+    return line.mid(position - 1, width);
+}
+
+int decimalField(const QString& line, int position, const char* what)
+{
+    const QString text = field(line, position, 2);
+    bool ok = text.size() == 2 && text[0].isDigit() && text[1].isDigit();
+    const int value = ok ? text.toInt(&ok) : 0;
+    if (!ok)
+        throw ConversionError(QStringLiteral("start time %1 \"%2\" is not two decimal digits")
+                                  .arg(QString::fromLatin1(what), text));
+    return value;
+}
+
+QDateTime startTime(const QString& line)
+{
+    const QDate date(2000 + decimalField(line, 7, "year"), decimalField(line, 9, "month"),
+                     decimalField(line, 11, "day"));
+    const QTime time(decimalField(line, 13, "hour"), decimalField(line, 15, "minute"),
+                     decimalField(line, 17, "second"));
+    if (!date.isValid() || !time.isValid())
+        throw ConversionError(QStringLiteral("start time \"%1\" is not a valid date and time").arg(field(line, 7, 12)));
+    return QDateTime(date, time);
+}
+
+} // namespace
+
+QString RemoteRecverBCStr(const QString& text)
+{
+    QString out = text;
+    out.remove(QLatin1Char('B'));
+    out.remove(QLatin1Char('C'));
+    return out.isEmpty() ? QStringLiteral(" ") : out;
+}
+
+QString TicketSerial(const QString& line)
+{
+    return line.size() >= 6 ? field(line, 5, 2) : QString();
+}
+
+TicketRecord DecodeTicket(const QString& line)
+{
+    if (line.size() != kTicketLineLength)
+        throw ConversionError(QStringLiteral("ticket line has %1 characters, not %2")
+                                  .arg(line.size())
+                                  .arg(kTicketLineLength));
+
+    TicketRecord t;
+    t.serial = field(line, 5, 2);
+    t.calledNumber = StripF(field(line, 39, 24));
+    t.Caller = StripF(field(line, 25, 8));
+
+    const QString account = field(line, 35, 4);
+    QString bare = account;
+    bare.remove(QLatin1Char('F'));
+    bare.remove(QLatin1Char(' '));
+    if (!bare.isEmpty())
+        t.Acc = QString::number(HexToLong(account));
+
+    t.Recver = RemoteRecverBCStr(t.calledNumber);
+    t.StartTime = startTime(line);
+    t.TimeLen = qint32(HmsToSeconds(HexToLong(field(line, 63, 2)), HexToLong(field(line, 65, 2)),
+                                    HexToLong(field(line, 67, 2))));
+    t.Feeratio = HexToMoney(field(line, 77, 4));
+    t.Total = HexToMoney(field(line, 69, 4));
+    t.Inf = SecondsToHms(t.TimeLen);
+    return t;
+}
+
+} // namespace quorvel

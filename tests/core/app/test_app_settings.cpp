@@ -1,0 +1,313 @@
+#include "app/Money.h"
+#include "app/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <vector>
+
+#if defined(Q_OS_LINUX)
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+using quorvel::Money;
+using quorvel::SaveClass;
+using quorvel::SettingKind;
+using quorvel::Settings;
+
+namespace {
+
+QByteArray bytes(std::initializer_list<int> list)
+{
+    QByteArray out;
+    for (int b : list)
+        out.append(char(b));
+    return out;
+}
+
+// One 128-byte record: the value's bytes, then zeros.
+QByteArray record(QByteArray start, char rest = '\0')
+{
+    start.append(QByteArray(128 - start.size(), rest));
+    return start;
+}
+
+class SlotFiles : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Settings settings { dir.path() };
+
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString path(SettingKind kind) const { return dir.filePath(SaveClass::fileName(kind)); }
+    void put(SettingKind kind, const QByteArray& content) const
+    {
+        QFile f(path(kind));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(content), content.size());
+    }
+    QByteArray get(SettingKind kind) const
+    {
+        QFile f(path(kind));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    bool exists(SettingKind kind) const { return QFileInfo::exists(path(kind)); }
+};
+
+const QByteArray kHuaDanGbk = bytes({0xBB, 0xB0, 0xB5, 0xA5}); // "话单"
+
+} // namespace
+
+TEST(SlotFileNames, EachKindHasItsFile)
+{
+    EXPECT_EQ(SaveClass::fileName(SettingKind::Boolean), "Boolean.sie");
+    EXPECT_EQ(SaveClass::fileName(SettingKind::Long), "Long.sie");
+    EXPECT_EQ(SaveClass::fileName(SettingKind::Currency), "Currency.sie");
+    EXPECT_EQ(SaveClass::fileName(SettingKind::String), "String.sie");
+    EXPECT_EQ(SaveClass::fileName(SettingKind::HuaStr), "HuaStr.sie");
+    EXPECT_EQ(SaveClass::fileName(SettingKind::LastTicket), "LastTicket.sie");
+}
+
+// Every kind written into a fresh file: the file is zeros up to the slot,
+// then the value's bytes at the start of its record; reading gives the
+// value back in the kind's type.
+TEST(SlotEncoding, FreshFileHoldsTheValueBytesAtItsRecord)
+{
+    struct Case {
+        const char* name;
+        SettingKind kind;
+        QVariant value;
+        int slot;
+        QByteArray start;
+        QVariant readBack;
+    };
+    const std::vector<Case> cases = {
+        {"bool true", SettingKind::Boolean, true, 1, bytes({0xFF, 0xFF}), true},
+        {"bool false", SettingKind::Boolean, false, 2, bytes({0, 0}), false},
+        {"bool from a number", SettingKind::Boolean, 7, 1, bytes({0xFF, 0xFF}), true},
+        {"bool from zero text", SettingKind::Boolean, QString("0"), 1, bytes({0, 0}), false},
+        {"bool from True text", SettingKind::Boolean, QString("True"), 1, bytes({0xFF, 0xFF}), true},
+        {"long one", SettingKind::Long, 1, 1, bytes({1, 0, 0, 0}), 1},
+        {"long minus one", SettingKind::Long, -1, 1, bytes({0xFF, 0xFF, 0xFF, 0xFF}), -1},
+        {"long little-endian", SettingKind::Long, 0x12345678, 3, bytes({0x78, 0x56, 0x34, 0x12}), 0x12345678},
+        {"long 8000.6 rounds up", SettingKind::Long, 8000.6, 3, bytes({0x41, 0x1F, 0, 0}), 8001},
+        {"long text 8000.6", SettingKind::Long, QString("8000.6"), 3, bytes({0x41, 0x1F, 0, 0}), 8001},
+        {"long 1500.5 to even", SettingKind::Long, 1500.5, 4, bytes({0xDC, 0x05, 0, 0}), 1500},
+        {"long 2.5 to even", SettingKind::Long, 2.5, 1, bytes({2, 0, 0, 0}), 2},
+        {"long 3.5 to even", SettingKind::Long, 3.5, 1, bytes({4, 0, 0, 0}), 4},
+        {"long true is -1", SettingKind::Long, true, 1, bytes({0xFF, 0xFF, 0xFF, 0xFF}), -1},
+        {"long last slot", SettingKind::Long, 9, 255, bytes({9, 0, 0, 0}), 9},
+        {"currency Money", SettingKind::Currency, QVariant::fromValue(Money::fromYuanFen(1, 50)), 1,
+         bytes({0x98, 0x3A, 0, 0, 0, 0, 0, 0}), qlonglong(15000)},
+        {"currency yuan amount", SettingKind::Currency, 1.5, 1, bytes({0x98, 0x3A, 0, 0, 0, 0, 0, 0}),
+         qlonglong(15000)},
+        {"currency ten-thousandths", SettingKind::Currency, qlonglong(15000), 2,
+         bytes({0x98, 0x3A, 0, 0, 0, 0, 0, 0}), qlonglong(15000)},
+        {"currency negative", SettingKind::Currency, QString("-0.0001"), 1,
+         bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), qlonglong(-1)},
+        {"text ascii", SettingKind::String, QString("192.168.1.10"), 1,
+         QByteArray("\x0C\x00", 2) + "192.168.1.10", QString("192.168.1.10")},
+        {"text GBK", SettingKind::String, QString("话单"), 2, bytes({4, 0}) + kHuaDanGbk, QString("话单")},
+        {"text empty", SettingKind::String, QString(""), 1, bytes({0, 0}), QString()},
+        {"text from a number", SettingKind::String, 42, 1, bytes({2, 0}) + "42", QString("42")},
+        {"text from a bool", SettingKind::String, true, 1, bytes({4, 0}) + "True", QString("True")},
+        {"HuaStr GBK", SettingKind::HuaStr, QString("话单"), 1, bytes({4, 0}) + kHuaDanGbk, QString("话单")},
+        {"LastTicket", SettingKind::LastTicket, QString("3A"), 1, bytes({2, 0}) + "3A", QString("3A")},
+        {"text of 126 bytes fits", SettingKind::String, QString(126, 'x'), 1,
+         bytes({126, 0}) + QByteArray(126, 'x'), QString(126, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        Settings s(dir.path());
+        ASSERT_TRUE(s.WriteSetting(c.kind, c.value, c.slot, c.slot));
+
+        QFile f(dir.filePath(SaveClass::fileName(c.kind)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray((c.slot - 1) * 128, '\0') + record(c.start));
+
+        const QVariant read = s.ReadSetting(c.kind, c.slot);
+        EXPECT_EQ(read.metaType(), c.readBack.metaType());
+        EXPECT_EQ(read, c.readBack);
+    }
+}
+
+// A file made by hand (as the program on another machine left it): values
+// are read from the start of their records, junk in the unused rest of a
+// record is ignored, and a slot beyond the end reads as empty.
+TEST_F(SlotFiles, ReadsAHandMadeFile)
+{
+    put(SettingKind::Long,
+        record(bytes({0xFF, 0xFF, 0xFF, 0xFF}), '\x55') + record(bytes({0x2C, 0x01, 0, 0}), '\xAA')
+            + bytes({0x07, 0x00})); // slot 3 cut short: missing bytes are zero
+    EXPECT_EQ(settings.readLong(1), -1);
+    EXPECT_EQ(settings.readLong(2), 300);
+    EXPECT_EQ(settings.readLong(3), 7);
+    EXPECT_EQ(settings.readLong(4), 0);
+    EXPECT_EQ(settings.readLong(255), 0);
+
+    put(SettingKind::String, record(bytes({4, 0}) + kHuaDanGbk) + record(bytes({2, 0}) + "1F", '\x33'));
+    EXPECT_EQ(settings.readString(1), QString("话单"));
+    EXPECT_EQ(settings.readString(2), QString("1F"));
+    EXPECT_EQ(settings.readString(3), QString());
+
+    put(SettingKind::Boolean, record(bytes({0xFF, 0xFF})) + record(bytes({0, 0})));
+    EXPECT_EQ(settings.ReadSetting(SettingKind::Boolean, 1), QVariant(true));
+    EXPECT_EQ(settings.ReadSetting(SettingKind::Boolean, 2), QVariant(false));
+
+    put(SettingKind::Currency, record(bytes({0x98, 0x3A, 0, 0, 0, 0, 0, 0})));
+    EXPECT_EQ(settings.ReadSetting(SettingKind::Currency, 1), QVariant(qlonglong(15000)));
+}
+
+TEST_F(SlotFiles, ATextLengthBeyondTheRecordReadsAsEmpty)
+{
+    put(SettingKind::String, record(bytes({200, 0}) + "abc") + record(bytes({1, 0}) + "x"));
+    EXPECT_EQ(settings.readString(1), QString());
+    EXPECT_EQ(settings.readString(2), QString("x"));
+}
+
+TEST_F(SlotFiles, MissingFilesReadAsEmptyAndAreNotCreated)
+{
+    EXPECT_EQ(settings.ReadSetting(SettingKind::Boolean, 1), QVariant(false));
+    EXPECT_EQ(settings.ReadSetting(SettingKind::Long, 1), QVariant(qint32(0)));
+    EXPECT_EQ(settings.ReadSetting(SettingKind::Currency, 1), QVariant(qlonglong(0)));
+    EXPECT_EQ(settings.ReadSetting(SettingKind::String, 2), QVariant(QString()));
+    EXPECT_EQ(settings.ReadSetting(SettingKind::HuaStr, 1), QVariant(QString()));
+    EXPECT_EQ(settings.ReadSetting(SettingKind::LastTicket, 1), QVariant(QString()));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// Writing one slot rewrites that record only: the other records, their junk
+// and anything after the slot stay byte for byte.
+TEST_F(SlotFiles, WritingASlotKeepsEveryOtherByte)
+{
+    const QByteArray r1 = record(bytes({1, 0, 0, 0}), '\x11');
+    const QByteArray r3 = record(bytes({3, 0, 0, 0}), '\x33');
+    put(SettingKind::Long, r1 + record(bytes({2, 0, 0, 0}), '\x22') + r3 + "tail");
+    ASSERT_TRUE(settings.writeLong(2, 8000.6));
+    EXPECT_EQ(get(SettingKind::Long), r1 + record(bytes({0x41, 0x1F, 0, 0})) + r3 + "tail");
+}
+
+TEST_F(SlotFiles, ARangeOfSlotsGetsTheSameValue)
+{
+    put(SettingKind::Long, record(bytes({9, 0, 0, 0})));
+    ASSERT_TRUE(settings.WriteSetting(SettingKind::Long, 5, 2, 4));
+    EXPECT_EQ(get(SettingKind::Long).size(), 4 * 128);
+    EXPECT_EQ(settings.readLong(1), 9);
+    for (int slot = 2; slot <= 4; ++slot)
+        EXPECT_EQ(settings.readLong(slot), 5) << slot;
+}
+
+// Values that cannot be stored leave the file as it was.
+TEST_F(SlotFiles, RefusedWritesKeepTheOldValue)
+{
+    const QByteArray oldText = record(bytes({11, 0}) + "10.0.0.200 ") + record(bytes({2, 0}) + "3A");
+    const QByteArray oldLong = record(bytes({1, 0, 0, 0})) + record(bytes({2, 0, 0, 0}));
+    put(SettingKind::String, oldText);
+    put(SettingKind::Long, oldLong);
+
+    struct Case {
+        const char* name;
+        SettingKind kind;
+        QVariant value;
+        int first;
+        int last;
+    };
+    const std::vector<Case> cases = {
+        {"130-byte text", SettingKind::String, QString(130, 'a'), 1, 1},
+        {"127-byte text", SettingKind::String, QString(127, 'a'), 1, 1},
+        {"64 Chinese characters are 128 bytes", SettingKind::String, QString(64, QChar(0x8BDD)), 1, 1},
+        {"text slot 0", SettingKind::String, QString("x"), 0, 0},
+        {"text slot 256", SettingKind::String, QString("x"), 256, 256},
+        {"long slot 0", SettingKind::Long, 5, 0, 0},
+        {"long range into 256", SettingKind::Long, 5, 255, 256},
+        {"long range backwards", SettingKind::Long, 5, 2, 1},
+        {"long from no number", SettingKind::Long, QString("abc"), 1, 1},
+        {"long from a number with junk", SettingKind::Long, QString("12ab"), 1, 1},
+        {"long beyond 32 bits", SettingKind::Long, 3e9, 1, 1},
+        {"long beyond 32 bits as integer", SettingKind::Long, qlonglong(1) << 40, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(settings.WriteSetting(c.kind, c.value, c.first, c.last));
+    }
+    EXPECT_EQ(get(SettingKind::String), oldText);
+    EXPECT_EQ(get(SettingKind::Long), oldLong);
+    EXPECT_EQ(settings.readString(1), QString("10.0.0.200 "));
+
+    // Slot 0 reads nothing even where a file has a first record.
+    EXPECT_EQ(settings.readLong(0), 0);
+    EXPECT_EQ(settings.readString(256), QString());
+}
+
+TEST_F(SlotFiles, SixtyThreeChineseCharactersFitExactly)
+{
+    const QString text(63, QChar(0x8BDD)); // 63 x "话" = 126 GBK bytes
+    ASSERT_TRUE(settings.writeString(1, text));
+    EXPECT_EQ(get(SettingKind::String).left(2), bytes({126, 0}));
+    EXPECT_EQ(settings.readString(1), text);
+}
+
+// Nothing is cached: what one object writes, another reads at once, and a
+// change made to the file from outside is seen by the next read.
+TEST_F(SlotFiles, EveryAccessGoesToTheFile)
+{
+    Settings other(dir.path());
+    ASSERT_TRUE(settings.writeString(5, "peer"));
+    EXPECT_EQ(other.readString(5), QString("peer"));
+    put(SettingKind::String, QByteArray(4 * 128, '\0') + record(bytes({3, 0}) + "new"));
+    EXPECT_EQ(settings.readString(5), QString("new"));
+}
+
+TEST_F(SlotFiles, ADirectoryInPlaceOfTheFileIsNeitherReadNorWritten)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(SaveClass::fileName(SettingKind::String)));
+    EXPECT_FALSE(settings.writeString(1, "x"));
+    EXPECT_EQ(settings.readString(1), QString());
+    EXPECT_TRUE(QFileInfo(path(SettingKind::String)).isDir());
+}
+
+#if defined(Q_OS_LINUX)
+// A disk that fills up while the file is rewritten: the limit on file size
+// makes the write of the new content fail half-way, as a full disk would.
+TEST_F(SlotFiles, AWriteThatFailsHalfWayLeavesTheOldFile)
+{
+    const QByteArray old = record(bytes({5, 0, 0, 0}), '\x55') + record(bytes({7, 0, 0, 0}));
+    put(SettingKind::Long, old);
+
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 100; // less than the 256 bytes of the rewritten file
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = settings.writeLong(2, 9);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(get(SettingKind::Long), old);
+    EXPECT_EQ(settings.readLong(2), 7);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList { SaveClass::fileName(SettingKind::Long) });
+}
+
+TEST_F(SlotFiles, AReadOnlyDirectoryLeavesTheOldFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    const QByteArray old = record(bytes({2, 0}) + "ab");
+    put(SettingKind::String, old);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    const bool written = settings.writeString(1, "cd");
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(get(SettingKind::String), old);
+}
+#endif

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "db/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace quorvel::test {
+
+// Writes a database file with the schema of one of the two files, outside
+// any session (its own short-lived connection).
+inline void writeSchemaFile(
+    const QString& path, db::DbFile file, std::optional<QString> versionValue = QString("1"))
+{
+    const QString name = QStringLiteral("fixture-") + path;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(db::createSchema(db, file));
+        if (file == db::DbFile::Switch && versionValue) {
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO Variant (CsIndex, Value) VALUES (3, ?)")));
+            q.addBindValue(*versionValue);
+            ASSERT_TRUE(q.exec());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// A temporary data directory holding Switch.db (version 1) and bill.db.
+struct DataDirFixture {
+    QTemporaryDir tmp;
+    QString dir() const { return tmp.path(); }
+    QString switchPath() const { return QDir(tmp.path()).filePath(QStringLiteral("Switch.db")); }
+    QString billPath() const { return QDir(tmp.path()).filePath(QStringLiteral("bill.db")); }
+
+    void writeBoth()
+    {
+        writeSchemaFile(switchPath(), db::DbFile::Switch);
+        writeSchemaFile(billPath(), db::DbFile::Bill);
+    }
+};
+
+} // namespace quorvel::test

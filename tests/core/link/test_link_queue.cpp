@@ -1,0 +1,269 @@
+// Pacing of the send queue and framing of received lines, over a transport
+// that lives in memory. The ticks are called by hand: one call, one tick.
+#include "app/Clock.h"
+#include "app/Timing.h"
+#include "link/FakeTransport.h"
+#include "link/LineReceiver.h"
+#include "link/SendQueue.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace quorvel;
+
+namespace {
+
+class SendQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        queue.setTransport(&link);
+        link.setState(LinkTransport::State::Connected);
+    }
+    Timing timing;
+    FakeTransport link;
+    SendQueue queue{timing};
+};
+
+TEST_F(SendQueueTest, TwoLinesQueuedTogetherLeaveInTwoTicksInOrderEachWithItsCr)
+{
+    queue.SendCommand(QStringLiteral("CC0909"));
+    queue.SendCommand(QStringLiteral("CC2201000105"));
+    EXPECT_EQ(queue.contents(), QStringLiteral("CC0909\rCC2201000105\r"));
+
+    queue.tick();
+    ASSERT_EQ(link.writes.size(), 1);
+    EXPECT_EQ(link.writes[0], QByteArray("CC0909\r"));
+    queue.tick();
+    ASSERT_EQ(link.writes.size(), 2);
+    EXPECT_EQ(link.writes[1], QByteArray("CC2201000105\r"));
+    EXPECT_TRUE(queue.tickEnabled());
+
+    // Nothing left: the tick writes nothing and switches itself off.
+    queue.tick();
+    EXPECT_EQ(link.writes.size(), 2);
+    EXPECT_FALSE(queue.tickEnabled());
+    // The next command switches it on again.
+    queue.SendCommand(QStringLiteral("CC0907"));
+    EXPECT_TRUE(queue.tickEnabled());
+}
+
+TEST_F(SendQueueTest, QueueHoldsWhileTheLinkIsDownAndDrainsInOrderOnceUp)
+{
+    const QStringList lines{QStringLiteral("CC0909"), QStringLiteral("CC0600"), QStringLiteral("CC2201000105"),
+                            QStringLiteral("CC0601")};
+    for (const LinkTransport::State down : {LinkTransport::State::Closed, LinkTransport::State::Connecting}) {
+        SCOPED_TRACE(int(down));
+        link.writes.clear();
+        queue.clear();
+        link.setState(down);
+        for (const QString& l : lines)
+            queue.SendCommand(l);
+        for (int i = 0; i < 10; ++i)
+            queue.tick();
+        EXPECT_TRUE(link.writes.isEmpty());
+        EXPECT_EQ(queue.contents(), lines.join(QLatin1Char('\r')) + QLatin1Char('\r'));
+        EXPECT_TRUE(queue.tickEnabled());
+
+        link.setState(LinkTransport::State::Connected);
+        for (int i = 0; i < lines.size(); ++i)
+            queue.tick();
+        ASSERT_EQ(link.writes.size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(link.writes[i], (lines[i] + QLatin1Char('\r')).toLatin1());
+        EXPECT_TRUE(queue.contents().isEmpty());
+    }
+}
+
+TEST_F(SendQueueTest, NoTransportHoldsTheQueue)
+{
+    queue.setTransport(nullptr);
+    queue.SendCommand(QStringLiteral("CC0909"));
+    queue.tick();
+    EXPECT_EQ(queue.contents(), QStringLiteral("CC0909\r"));
+}
+
+TEST_F(SendQueueTest, SendCommandDuringATransferIsDroppedAndDoesNotEnableTheTick)
+{
+    queue.tick(); // empty: the tick switches itself off
+    ASSERT_FALSE(queue.tickEnabled());
+    queue.setTransferInProgress(true);
+    queue.SendCommand(QStringLiteral("CC0909"));
+    EXPECT_TRUE(queue.contents().isEmpty());
+    EXPECT_FALSE(queue.tickEnabled());
+
+    queue.setTransferInProgress(false);
+    queue.SendCommand(QStringLiteral("CC0909"));
+    EXPECT_EQ(queue.contents(), QStringLiteral("CC0909\r"));
+}
+
+TEST_F(SendQueueTest, NetSendCompleteFollowsTheLinkHavingSentEverything)
+{
+    queue.setNetSendComplete(false);
+    queue.SendCommand(QStringLiteral("CC0909"));
+    queue.tick();
+    EXPECT_FALSE(queue.NetSendComplete());
+    Q_EMIT link.bytesWritten(3, false); // part of it left
+    EXPECT_FALSE(queue.NetSendComplete());
+    link.completeWrites();
+    EXPECT_TRUE(queue.NetSendComplete());
+}
+
+TEST_F(SendQueueTest, SentLineHookSeesEachLineWithoutItsCr)
+{
+    QStringList seen;
+    queue.setSentLineHook([&](const QString& l) { seen << l; });
+    queue.SendCommand(QStringLiteral("CC0909"));
+    queue.SendCommand(QString());
+    queue.tick();
+    queue.tick();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("CC0909"), QString()}));
+    EXPECT_EQ(link.writes.value(1), QByteArray("\r")); // an empty command is a lone CR
+}
+
+class LineReceiverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        receiver.setTransport(&link);
+        receiver.setLineHandler([this](const QString& l) { dispatched << l; });
+        link.setState(LinkTransport::State::Connected);
+    }
+    Timing timing;
+    ManualClock clock;
+    FakeTransport link;
+    LineReceiver receiver{timing, clock};
+    QStringList dispatched;
+};
+
+TEST_F(LineReceiverTest, TwoLinesInOneReadAreDispatchedInTwoTicks)
+{
+    link.deliver("CC2201000105\rCC2202000106\r");
+    receiver.tick();
+    EXPECT_EQ(dispatched, QStringList{QStringLiteral("CC2201000105")});
+    EXPECT_EQ(receiver.ReceiveBuffer(), QStringLiteral("CC2202000106\r"));
+    receiver.tick();
+    EXPECT_EQ(dispatched, (QStringList{QStringLiteral("CC2201000105"), QStringLiteral("CC2202000106")}));
+    receiver.tick();
+    EXPECT_EQ(dispatched.size(), 2);
+    EXPECT_TRUE(receiver.ReceiveBuffer().isEmpty());
+}
+
+TEST_F(LineReceiverTest, ASplitLineIsCompletedByTheNextRead)
+{
+    link.deliver("CC22010");
+    receiver.tick();
+    EXPECT_TRUE(dispatched.isEmpty());
+    link.deliver("00105\rCC09");
+    receiver.tick();
+    EXPECT_EQ(dispatched, QStringList{QStringLiteral("CC2201000105")});
+    EXPECT_EQ(receiver.ReceiveBuffer(), QStringLiteral("CC09"));
+}
+
+TEST_F(LineReceiverTest, OverlongTextWithoutCrIsEmptiedAndALaterCrStartsAFreshLine)
+{
+    struct Case {
+        int length;
+        bool kept;
+    };
+    const std::vector<Case> cases{{256, true}, {257, false}, {300, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        receiver.clearBuffer();
+        dispatched.clear();
+        link.deliver(QByteArray(c.length, 'A'));
+        receiver.tick();
+        EXPECT_EQ(receiver.ReceiveBuffer().size(), c.kept ? c.length : 0);
+        EXPECT_TRUE(dispatched.isEmpty());
+
+        link.deliver("CC1300\r");
+        receiver.tick();
+        const QString expected = (c.kept ? QString(c.length, QLatin1Char('A')) : QString()) + QStringLiteral("CC1300");
+        EXPECT_EQ(dispatched, QStringList{expected});
+    }
+}
+
+TEST_F(LineReceiverTest, HeartbeatAndStatusLinesDoNotReplaceTheLastReceivedLine)
+{
+    struct Case {
+        const char* line;
+        bool replaces;
+    };
+    const std::vector<Case> cases{
+        {"CC2201000105", true}, {"CC0909", false}, {"CC0901", false},  {"CC1300FF00", false},
+        {"CC13", false},        {"?CC0909", true}, {"CC6501AB", true}, {"garbage", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString before = QStringLiteral("CC4201FF");
+        link.deliver(before.toLatin1() + '\r');
+        receiver.tick();
+        ASSERT_EQ(receiver.LastReceivedLine(), before);
+        const qint64 firstAt = *receiver.LastReceivedTime();
+
+        clock.advanceMs(1500);
+        link.deliver(QByteArray(c.line) + '\r');
+        receiver.tick();
+        EXPECT_EQ(dispatched.last(), QString::fromLatin1(c.line)); // dispatched either way
+        EXPECT_EQ(receiver.LastReceivedLine(), c.replaces ? QString::fromLatin1(c.line) : before);
+        EXPECT_EQ(*receiver.LastReceivedTime(), c.replaces ? firstAt + 1500 : firstAt);
+    }
+}
+
+TEST_F(LineReceiverTest, BytesAreTakenOneCharacterEach)
+{
+    link.deliver(QByteArray("CC22\xB0\xFF\r"));
+    receiver.tick();
+    ASSERT_EQ(dispatched.size(), 1);
+    EXPECT_EQ(dispatched[0].size(), 6);
+    EXPECT_EQ(dispatched[0][4].unicode(), 0xB0);
+}
+
+TEST_F(LineReceiverTest, ClosedLinkIsNotReadButTheForwardingPollStillRuns)
+{
+    QStringList order;
+    receiver.setPollHook([&] { order << QStringLiteral("poll"); });
+    receiver.setLineHandler([&](const QString& l) { order << l; });
+    link.deliver("CC1300\r");
+    link.setState(LinkTransport::State::Closed);
+    receiver.tick();
+    EXPECT_EQ(order, QStringList{QStringLiteral("poll")});
+
+    link.setState(LinkTransport::State::Connected);
+    receiver.tick();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("poll"), QStringLiteral("poll"), QStringLiteral("CC1300")}));
+}
+
+TEST_F(LineReceiverTest, AFailingHandlerOrPollDoesNotStopTheNextTick)
+{
+    receiver.start();
+    receiver.setPollHook([] { throw std::runtime_error("forwarding port gone"); });
+    receiver.setLineHandler([this](const QString& l) {
+        dispatched << l;
+        throw std::runtime_error("handler failed");
+    });
+    link.deliver("CC2201\rCC2202\r");
+    receiver.tick();
+    receiver.tick();
+    EXPECT_EQ(dispatched, (QStringList{QStringLiteral("CC2201"), QStringLiteral("CC2202")}));
+    EXPECT_TRUE(receiver.tickEnabled());
+}
+
+TEST_F(LineReceiverTest, TheTickIsOffWhileAHandlerRunsAndIsNeverReentered)
+{
+    receiver.start();
+    bool enabledInside = true;
+    receiver.setLineHandler([&](const QString& l) {
+        dispatched << l;
+        enabledInside = receiver.tickEnabled();
+        receiver.tick(); // a handler that waits would run the tick's events
+    });
+    link.deliver("CC2201\rCC2202\r");
+    receiver.tick();
+    EXPECT_EQ(dispatched, QStringList{QStringLiteral("CC2201")});
+    EXPECT_FALSE(enabledInside);
+    EXPECT_TRUE(receiver.tickEnabled());
+}
+
+} // namespace

@@ -1,0 +1,317 @@
+// Ticket intake: decoding and classification into Bill, repeats, restarts,
+// undecodable lines and a ticket database that cannot be written.
+#include "TicketTestSupport.h"
+
+#include "app/Clock.h"
+#include "app/Settings.h"
+#include "app/StatusPanes.h"
+#include "grid/FlexGrid.h"
+#include "tickets/TicketIntake.h"
+
+#include <QLocale>
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace quorvel;
+using quorvel::test::TicketDatabases;
+using quorvel::test::TicketFields;
+using quorvel::test::ticketLine;
+
+namespace {
+
+class IntakeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dbs.addDest(QStringLiteral("987"), QStringLiteral("九八七"), 3);
+        m_dbs.addDest(QStringLiteral("9876"), QStringLiteral("九八七六"), 4);
+        m_dbs.addDest(QStringLiteral("12345678901"), QStringLiteral("十一位字头"), 1);
+        m_dbs.addDest(QStringLiteral("123"), QStringLiteral("一二三"), 2);
+        m_dbs.addDest(QStringLiteral("B12"), QStringLiteral("特服"), 6);
+        m_dbs.addDest(QStringLiteral("12"), QStringLiteral("一二"), 7);
+        makeIntake();
+    }
+
+    void makeIntake()
+    {
+        m_intake.reset();
+        m_intake = std::make_unique<TicketIntake>(m_dbs.bill(), m_dbs.switchDb(), m_settings, m_panes, m_clock,
+                                                  [this](const QString& c) { m_sent << c; });
+        m_intake->setForwardHook([this](const QString& l) { m_forwarded << l; });
+        m_intake->setLatestTicketsGrid(&m_grid);
+    }
+
+    QSqlRecord onlyBillRow()
+    {
+        QSqlQuery q(m_dbs.bill());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM Bill")));
+        EXPECT_TRUE(q.next());
+        QSqlRecord r = q.record();
+        EXPECT_FALSE(q.next()) << "more than one Bill row";
+        return r;
+    }
+
+    TicketDatabases m_dbs;
+    Settings m_settings{m_dbs.path()};
+    StatusPanes m_panes;
+    ManualClock m_clock;
+    QStringList m_sent;
+    QStringList m_forwarded;
+    FlexGrid m_grid{1, 10}; // the header row, as the traffic watch sets it up
+    std::unique_ptr<TicketIntake> m_intake;
+};
+
+struct StoredCase {
+    const char* name;
+    TicketFields fields;
+    const char* Recver;
+    const char* Dest;
+    int TShCls;
+    QVariant Acc; // null: no account
+    int TimeLen;
+    const char* Inf;
+    qint64 totalUnits;
+    qint64 rateUnits;
+};
+
+TicketFields with(std::function<void(TicketFields&)> change)
+{
+    TicketFields f;
+    change(f);
+    return f;
+}
+
+const QVariant kNoAccount{QMetaType::fromType<QString>()};
+
+TEST_F(IntakeTest, StoresEachTicketWithTheDescribedValues)
+{
+    const std::vector<StoredCase> cases = {
+        {"longest prefix 9876 beats 987", with([](auto& f) { f.called = "98765432101"; }), "98765432101",
+         "九八七六", 4, kNoAccount, 300, "00:05:00", 15000, 5000},
+        {"only ten characters are tried", with([](auto& f) { f.called = "123456789012345"; }), "123456789012345",
+         "一二三", 2, kNoAccount, 300, "00:05:00", 15000, 5000},
+        {"no prefix matches", with([](auto& f) { f.called = "5551234"; }), "5551234", "市话默认", 5, kNoAccount,
+         300, "00:05:00", 15000, 5000},
+        {"account FFFF stays empty", with([](auto& f) { f.account = "FFFF"; }), "5551234", "市话默认", 5,
+         kNoAccount, 300, "00:05:00", 15000, 5000},
+        {"account 0080 is 128", with([](auto& f) { f.account = "0080"; }), "5551234", "市话默认", 5,
+         QVariant(QStringLiteral("128")), 300, "00:05:00", 15000, 5000},
+        {"B12C is stored as 12 and classified with B12C", with([](auto& f) { f.called = "B12C"; }), "12", "特服",
+         6, kNoAccount, 300, "00:05:00", 15000, 5000},
+        {"only keys left gives a blank", with([](auto& f) { f.called = "BC"; }), " ", "市话默认", 5, kNoAccount,
+         300, "00:05:00", 15000, 5000},
+        {"duration 01 1E 05", with([](auto& f) { f.duration = "011E05"; }), "5551234", "市话默认", 5, kNoAccount,
+         5405, "01:30:05", 15000, 5000},
+        {"charge 0132 is 1.50, rate 0205 is 2.05", with([](auto& f) { f.rate = "0205"; }), "5551234", "市话默认",
+         5, kNoAccount, 300, "00:05:00", 15000, 20500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TicketDatabases::exec(m_dbs.bill(), "DELETE FROM Bill");
+        m_sent.clear();
+        TicketFields f = c.fields;
+        f.serial = m_intake->LastTicketSerial() == QStringLiteral("01") ? QStringLiteral("02")
+                                                                        : QStringLiteral("01");
+        m_intake->HandleTicketLine(ticketLine(f));
+
+        const QSqlRecord r = onlyBillRow();
+        EXPECT_EQ(r.value("Caller").toString(), QStringLiteral("8001"));
+        EXPECT_EQ(r.value("Recver").toString(), QString::fromUtf8(c.Recver));
+        EXPECT_EQ(r.value("Dest").toString(), QString::fromUtf8(c.Dest));
+        EXPECT_EQ(r.value("TShCls").toInt(), c.TShCls);
+        EXPECT_EQ(r.value("Acc").isNull(), c.Acc.isNull());
+        if (!c.Acc.isNull()) {
+            EXPECT_EQ(r.value("Acc").toString(), c.Acc.toString());
+        }
+        EXPECT_EQ(r.value("StartTime").toString(), QStringLiteral("2024-03-06 12:00:05"));
+        EXPECT_EQ(r.value("TimeLen").toInt(), c.TimeLen);
+        EXPECT_EQ(r.value("Inf").toString(), QString::fromUtf8(c.Inf));
+        EXPECT_EQ(r.value("Total").toLongLong(), c.totalUnits);
+        EXPECT_EQ(r.value("Feeratio").toLongLong(), c.rateUnits);
+        EXPECT_EQ(r.value("Paid").toInt(), 0);
+        EXPECT_EQ(m_sent, QStringList{QStringLiteral("CC65") + f.serial}) << "acknowledged once, after storing";
+    }
+}
+
+TEST_F(IntakeTest, RepeatedSerialIsAcknowledgedAndForwardedEachTimeButStoredOnce)
+{
+    const QString first = ticketLine(with([](auto& f) { f.serial = "3A"; f.called = "111"; }));
+    const QString second = ticketLine(with([](auto& f) { f.serial = "3B"; f.called = "222"; }));
+    const QString third = ticketLine(with([](auto& f) { f.serial = "3A"; f.called = "333"; }));
+    for (const QString& line : {first, first, second, second, second, third})
+        m_intake->HandleTicketLine(line);
+
+    EXPECT_EQ(m_dbs.recvers(), (QStringList{"111", "222", "333"})) << "a serial only repeats the ticket before it";
+    EXPECT_EQ(m_sent, (QStringList{"CC653A", "CC653A", "CC653B", "CC653B", "CC653B", "CC653A"}));
+    EXPECT_EQ(m_forwarded, (QStringList{first, first, second, second, second, third}));
+    EXPECT_EQ(m_settings.readString(slot::LastTicketSerial), QStringLiteral("3A")) << "String slot 2 kept current";
+}
+
+TEST_F(IntakeTest, RestartRecognisesTheLastStoredSerial)
+{
+    struct Case {
+        const char* name;
+        bool keepTicketState; // false: only String slot 2 knows the serial (an older data directory)
+    };
+    for (const Case c : {Case{"from TicketState", true}, Case{"from String slot 2", false}}) {
+        SCOPED_TRACE(c.name);
+        TicketDatabases::exec(m_dbs.bill(), "DELETE FROM Bill");
+        TicketDatabases::exec(m_dbs.bill(), "DELETE FROM TicketState");
+        m_settings.writeString(slot::LastTicketSerial, QString());
+        makeIntake();
+        const QString line = ticketLine(with([](auto& f) { f.serial = "07"; }));
+        m_intake->HandleTicketLine(line);
+        ASSERT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 1);
+        if (!c.keepTicketState)
+            TicketDatabases::exec(m_dbs.bill(), "DELETE FROM TicketState");
+
+        makeIntake(); // a new run over the same files
+        EXPECT_EQ(m_intake->LastTicketSerial(), QStringLiteral("07"));
+        m_sent.clear();
+        m_intake->HandleTicketLine(line);
+        EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 1);
+        EXPECT_EQ(m_sent, QStringList{QStringLiteral("CC6507")});
+    }
+}
+
+TEST_F(IntakeTest, UndecodableLineIsKeptRawAndAcknowledged)
+{
+    struct Case {
+        const char* name;
+        QString line;
+        const char* serial;
+    };
+    const std::vector<Case> cases = {
+        {"month 13", ticketLine(with([](auto& f) { f.serial = "11"; f.start = "241306120005"; })), "11"},
+        {"31 February", ticketLine(with([](auto& f) { f.serial = "12"; f.start = "240231120005"; })), "12"},
+        {"hour 24", ticketLine(with([](auto& f) { f.serial = "13"; f.start = "240306240005"; })), "13"},
+        {"letters in the date", ticketLine(with([](auto& f) { f.serial = "14"; f.start = "24A306120005"; })),
+         "14"},
+        {"duration not hex", ticketLine(with([](auto& f) { f.serial = "15"; f.duration = "000G05"; })), "15"},
+        {"charge not hex", ticketLine(with([](auto& f) { f.serial = "16"; f.charge = "01X2"; })), "16"},
+        {"account not hex", ticketLine(with([](auto& f) { f.serial = "17"; f.account = "00Z0"; })), "17"},
+        {"line cut short", ticketLine(with([](auto& f) { f.serial = "18"; })).left(60), "18"},
+    };
+    m_clock.setNow(QDateTime(QDate(2024, 5, 1), QTime(8, 30, 0)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TicketDatabases::exec(m_dbs.bill(), "DELETE FROM BadTicket");
+        m_sent.clear();
+        m_intake->HandleTicketLine(c.line);
+        m_intake->HandleTicketLine(c.line); // the exchange repeats it when the acknowledgement is lost
+
+        QSqlQuery q(m_dbs.bill());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT ReceivedAt, Line, Reason FROM BadTicket")));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("2024-05-01 08:30:00"));
+        EXPECT_EQ(q.value(1).toString(), c.line);
+        EXPECT_FALSE(q.value(2).toString().isEmpty());
+        EXPECT_FALSE(q.next()) << "kept once";
+        const QString ack = QStringLiteral("CC65") + QString::fromLatin1(c.serial);
+        EXPECT_EQ(m_sent, (QStringList{ack, ack}));
+        EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 0);
+        EXPECT_FALSE(m_intake->storeFailing());
+    }
+    // The next good ticket is stored normally.
+    m_intake->HandleTicketLine(ticketLine(with([](auto& f) { f.serial = "19"; })));
+    EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 1);
+}
+
+TEST_F(IntakeTest, LineWithoutSerialIsKeptButNotAcknowledged)
+{
+    m_intake->HandleTicketLine(QStringLiteral("CC65"));
+    EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM BadTicket"), 1);
+    EXPECT_TRUE(m_sent.isEmpty());
+}
+
+TEST_F(IntakeTest, LatestTicketsGridShowsTheNewestHundred)
+{
+    for (int i = 0; i < 101; ++i)
+        m_intake->HandleTicketLine(ticketLine(with([&](auto& f) {
+            f.serial = QString::asprintf("%02d", i % 100);
+            f.called = QStringLiteral("9876") + QString::number(i);
+            f.duration = QStringLiteral("011E05");
+        })));
+    ASSERT_EQ(m_grid.rows(), 101) << "the header and at most 100 tickets";
+    const QStringList newest = m_grid.rowTexts(1);
+    const QStringList expected = {QStringLiteral("101"), "8001", "9876100", "九八七六",
+                                  QLocale::system().toString(QDateTime(QDate(2024, 3, 6), QTime(12, 0, 5)),
+                                                             QLocale::ShortFormat),
+                                  "01:30:05", "1.50", "0.00", "1.50", "0.50"};
+    EXPECT_EQ(newest, expected);
+    EXPECT_EQ(m_grid.text(2, 0), QStringLiteral("100"));
+    EXPECT_EQ(m_grid.text(100, 0), QStringLiteral("2")) << "the oldest ticket left the grid";
+
+    // Repeats and tickets that are not stored are not shown.
+    m_intake->HandleTicketLine(ticketLine(with([](auto& f) { f.serial = "00"; })));
+    m_intake->HandleTicketLine(ticketLine(with([](auto& f) { f.serial = "01"; f.start = "241306120005"; })));
+    EXPECT_EQ(m_grid.text(1, 0), QStringLiteral("101"));
+}
+
+// Ways the ticket database (or the destination table) stops taking tickets,
+// and how each cause goes away again.
+struct FailureCause {
+    const char* name;
+    std::function<void(TicketDatabases&)> block;
+    std::function<void(TicketDatabases&)> release;
+};
+
+TEST_F(IntakeTest, UnwritableDatabaseAcknowledgesNothingAndLosesNothing)
+{
+    // A second connection (another program, a backup copy) holding the write lock.
+    auto locker = std::make_shared<std::unique_ptr<TicketDatabases>>();
+    const std::vector<FailureCause> causes = {
+        {"bill.db locked by another connection",
+         [locker](TicketDatabases& dbs) {
+             *locker = std::make_unique<TicketDatabases>(dbs.path());
+             TicketDatabases::exec((*locker)->bill(), "BEGIN EXCLUSIVE");
+         },
+         [locker](TicketDatabases&) {
+             TicketDatabases::exec((*locker)->bill(), "ROLLBACK");
+             locker->reset();
+         }},
+        {"bill.db read-only", [](TicketDatabases& dbs) { TicketDatabases::exec(dbs.bill(), "PRAGMA query_only=1"); },
+         [](TicketDatabases& dbs) { TicketDatabases::exec(dbs.bill(), "PRAGMA query_only=0"); }},
+        {"Dest table missing",
+         [](TicketDatabases& dbs) { TicketDatabases::exec(dbs.switchDb(), "ALTER TABLE Dest RENAME TO DestAway"); },
+         [](TicketDatabases& dbs) { TicketDatabases::exec(dbs.switchDb(), "ALTER TABLE DestAway RENAME TO Dest"); }},
+    };
+    int n = 0;
+    for (const auto& cause : causes) {
+        SCOPED_TRACE(cause.name);
+        const QString before = QString::asprintf("%02d", ++n * 3);
+        const QString blocked = QString::asprintf("%02d", n * 3 + 1);
+        const QString after = QString::asprintf("%02d", n * 3 + 2);
+        const auto line = [](const QString& serial) {
+            return ticketLine(with([&](auto& f) { f.serial = serial; f.called = "9876" + serial; }));
+        };
+        m_intake->HandleTicketLine(line(before));
+        const qint64 stored = m_dbs.count("SELECT COUNT(*) FROM Bill");
+        m_sent.clear();
+
+        cause.block(m_dbs);
+        for (int repeat = 0; repeat < 3; ++repeat) // the exchange repeats every 2 s
+            m_intake->HandleTicketLine(line(blocked));
+        EXPECT_TRUE(m_sent.isEmpty()) << "nothing acknowledged while the ticket is not stored";
+        EXPECT_TRUE(m_intake->storeFailing());
+        EXPECT_TRUE(m_panes.text(StatusPanes::Idle).startsWith(QStringLiteral("话单保存失败：")))
+            << m_panes.text(StatusPanes::Idle).toStdString();
+        EXPECT_EQ(m_intake->LastTicketSerial(), before);
+
+        cause.release(m_dbs);
+        m_intake->HandleTicketLine(line(blocked)); // the next repeat
+        m_intake->HandleTicketLine(line(blocked)); // and one more, after the acknowledgement was lost
+        m_intake->HandleTicketLine(line(after));
+        EXPECT_EQ(m_sent, (QStringList{"CC65" + blocked, "CC65" + blocked, "CC65" + after}));
+        EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), stored + 2);
+        EXPECT_EQ(m_dbs.recvers().filter("9876" + blocked).size(), 1) << "the blocked ticket arrives once";
+        EXPECT_FALSE(m_intake->storeFailing());
+        EXPECT_EQ(m_panes.text(StatusPanes::Idle), QStringLiteral("就绪"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// The built Quorvel against quorvel-sim: the link comes up over TCP and over a
+// pseudo-terminal, synchronises the clock once, notices a silent exchange and
+// reconnects by itself.
+#include "Programs.h"
+#include "app/Settings.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+const QString kConnected = QStringLiteral("status pane 1 交换机已连接");
+const QString kInterrupted = QStringLiteral("status pane 1 交换机通讯中断");
+
+class QuorvelProcess {
+public:
+    explicit QuorvelProcess(const QString& dataDir)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVEL_DATA_DIR"), dataDir);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_proc.setProcessEnvironment(env);
+        m_proc.setProcessChannelMode(QProcess::MergedChannels);
+        m_proc.setStandardOutputFile(QProcess::nullDevice());
+        m_logPath = QDir(dataDir).filePath(QStringLiteral("quorvel.log"));
+    }
+    ~QuorvelProcess()
+    {
+        if (m_proc.state() != QProcess::NotRunning) {
+            m_proc.kill();
+            m_proc.waitForFinished(10000);
+        }
+    }
+    bool start()
+    {
+        m_proc.start(binPath(QStringLiteral("Quorvel")), {});
+        return m_proc.waitForStarted(20000);
+    }
+    QString log() const { return readTextFile(m_logPath); }
+    // Index just past the n-th occurrence of text in the log, or -1.
+    bool logHasAfter(const QString& text, qsizetype from) const { return log().indexOf(text, from) >= 0; }
+    bool terminate()
+    {
+        m_proc.terminate();
+        return m_proc.waitForFinished(30000) && m_proc.exitStatus() == QProcess::NormalExit;
+    }
+    QProcess& process() { return m_proc; }
+
+private:
+    QProcess m_proc;
+    QString m_logPath;
+};
+
+int freeLoopbackPort()
+{
+    QTcpServer s;
+    if (!s.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return s.serverPort();
+}
+
+bool makeDataDir(const QString& dir)
+{
+    QString out;
+    const int rc = runProgram(QStringLiteral("quorvel-initdb"), {dir, QStringLiteral("--admin-password"),
+                                                                 QStringLiteral("e2e-test-pw")}, &out);
+    if (rc != 0)
+        ADD_FAILURE() << "quorvel-initdb failed: " << out.toStdString();
+    return rc == 0;
+}
+
+int countLines(const QString& log, const QString& prefix)
+{
+    int n = 0;
+    for (const QString& l : log.split(QLatin1Char('\n'))) {
+        if (l.contains(QStringLiteral("< ") + prefix))
+            ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(LinkE2e, TcpLinkComesUpSyncsClockOnceDetectsSilenceAndReconnects)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString data = tmp.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(makeDataDir(data));
+
+    const int port = freeLoopbackPort();
+    ASSERT_GT(port, 0);
+    const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
+    auto sim = std::make_unique<SimProcess>();
+    ASSERT_TRUE(sim->start({QStringLiteral("--tcp"), QString::number(port)}, simLog));
+
+    ASSERT_EQ(runProgram(QStringLiteral("quorvel-settings"),
+                         {data, QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
+                          QString::number(port)}),
+              0);
+
+    QuorvelProcess app(data);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(waitFor([&] { return app.log().contains(kConnected); }, 60000)) << app.log().toStdString();
+
+    // The exchange got the heartbeat, then the date and the time exactly once.
+    ASSERT_TRUE(waitFor([&] { return countLines(readTextFile(simLog), QStringLiteral("CC1202")) >= 1; }, 30000));
+    const QString seen = readTextFile(simLog);
+    EXPECT_GE(countLines(seen, QStringLiteral("CC0909")), 1);
+    EXPECT_EQ(countLines(seen, QStringLiteral("CC1201")), 1);
+    EXPECT_EQ(countLines(seen, QStringLiteral("CC1202")), 1);
+
+    // The exchange falls silent: after about 31 s plus one tick the pane says so.
+    sim->stop();
+    const qsizetype mark = app.log().size();
+    ASSERT_TRUE(waitFor([&] { return app.logHasAfter(kInterrupted, mark); }, 120000));
+
+    // It comes back on the same port: the program reconnects by itself.
+    const qsizetype mark2 = app.log().size();
+    sim = std::make_unique<SimProcess>();
+    ASSERT_TRUE(sim->start({QStringLiteral("--tcp"), QString::number(port)}, simLog));
+    ASSERT_TRUE(waitFor([&] { return app.logHasAfter(kConnected, mark2); }, 60000));
+    // ... and does not set the clock a second time in the same run.
+    EXPECT_EQ(countLines(readTextFile(simLog), QStringLiteral("CC1201")), 1);
+
+    // SIGTERM ends it in order.
+    EXPECT_TRUE(app.terminate());
+}
+
+#ifdef Q_OS_UNIX
+TEST(LinkE2e, SerialLinkOverPseudoTerminal)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString data = tmp.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(makeDataDir(data));
+
+    const QString link = tmp.filePath(QStringLiteral("exchange-tty"));
+    const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--pty"), link}, simLog));
+
+    QFile ini(QDir(data).filePath(QStringLiteral("ports.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("COM1=%1\n").arg(link).toUtf8());
+    ini.close();
+    ASSERT_EQ(runProgram(QStringLiteral("quorvel-settings"),
+                         {data, QStringLiteral("link"), QStringLiteral("serial"), QStringLiteral("1")}),
+              0);
+
+    QuorvelProcess app(data);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(waitFor([&] { return app.log().contains(kConnected); }, 60000)) << app.log().toStdString();
+    ASSERT_TRUE(waitFor([&] { return countLines(readTextFile(simLog), QStringLiteral("CC1202")) >= 1; }, 30000));
+    EXPECT_TRUE(app.log().contains(QStringLiteral("使用串口1")));
+    EXPECT_TRUE(app.terminate());
+}
+#endif

@@ -1,0 +1,79 @@
+// quorvel-initdb DIR [--admin-password PW]
+//
+// Creates a data directory with a fresh Switch.db and bill.db, the job an
+// installer does. Refuses, changing nothing, when DIR already holds either.
+
+#include "DataDirCreator.h"
+
+#include "db/PasswordHash.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+#include <cstdio>
+
+using namespace quorvel;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvel-initdb"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Creates a data directory with fresh Switch.db and bill.db."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(
+        QStringLiteral("DIR"), QStringLiteral("the data directory (created if needed)"));
+    const QCommandLineOption adminOption(QStringLiteral("admin-password"),
+        QStringLiteral("password of the account 超级用户 (generated when not given)"), QStringLiteral("PW"));
+    parser.addOption(adminOption);
+
+    QTextStream err(stderr);
+    QTextStream out(stdout);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        err << "quorvel-initdb: " << parser.errorText() << "\n" << parser.helpText();
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        out << parser.helpText();
+        return 0;
+    }
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != 1 || args.first().isEmpty()) {
+        err << "quorvel-initdb: give exactly one data directory\n" << parser.helpText();
+        return 2;
+    }
+
+    initdb::ReservedPasswords pw;
+    const bool givenAdmin = parser.isSet(adminOption);
+    if (givenAdmin) {
+        pw.superUser = parser.value(adminOption);
+        if (pw.superUser.isEmpty()) {
+            err << "quorvel-initdb: --admin-password must not be empty\n";
+            return 2;
+        }
+    } else {
+        pw.superUser = db::generatePassword(12);
+    }
+    pw.admin = db::generatePassword(12);
+    pw.operatorPw = db::generatePassword(12);
+
+    const QString dir = args.first();
+    QString error;
+    const auto result = initdb::DataDirCreator(dir).create(pw, error);
+    if (result != initdb::DataDirCreator::Result::Created) {
+        err << "quorvel-initdb: " << error << "\n";
+        return 1;
+    }
+
+    const QString where = QDir::toNativeSeparators(QDir(dir).absolutePath());
+    out << "quorvel-initdb: created Switch.db and bill.db in " << where << "\n";
+    out << "Initial passwords (shown only this once; only their salted hashes are stored):\n";
+    if (!givenAdmin)
+        out << "  超级用户: " << pw.superUser << "\n";
+    out << "  管理员: " << pw.admin << "\n";
+    out << "  操作员: " << pw.operatorPw << " (the default login; it starts without a password)\n";
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+namespace quorvel::sim {
+
+class TableStore;
+
+// What a line handler may do: answer on the link, read and change the
+// configuration, take an acknowledgement, set the exchange's clock.
+class SimContext {
+public:
+    virtual ~SimContext() = default;
+
+    virtual void reply(const QString& line) = 0;
+    virtual bool echoOn() const = 0;
+    virtual TableStore& tables() = 0;
+    virtual void ticketAcknowledged(const QString& serial) = 0;
+    virtual void setExchangeDate(const QDate& date) = 0;
+    virtual void setExchangeTime(const QTime& time) = 0;
+};
+
+} // namespace quorvel::sim
