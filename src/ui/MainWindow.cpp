@@ -4,9 +4,9 @@
 #include "app/Log.h"
 #include "app/StatusPanes.h"
 #include "app/UiServices.h"
+#include "ui/monitor/WatchPane.h"
 
 #include <QCloseEvent>
-#include <QGroupBox>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QLabel>
@@ -33,9 +33,8 @@ void MainWindow::buildPanes()
 {
     m_panes = new QStackedWidget(this);
     m_panes->setObjectName(QStringLiteral("panes"));
-    auto* watch = new QGroupBox(QStringLiteral("话务监控"), m_panes);
-    watch->setObjectName(QStringLiteral("grpWatch"));
-    m_panes->addWidget(watch);
+    // The traffic watch is the default pane.
+    m_panes->addWidget(new WatchPane(m_session.watch(), m_panes));
     setCentralWidget(m_panes);
 }
 

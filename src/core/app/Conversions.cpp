@@ -61,7 +61,7 @@ ScannedNumber scanNumber(const QString& text, bool skipBlanks)
         }
     }
     if (!out.hasDigits)
-        return ScannedNumber{};
+        return ScannedNumber {};
     if (mantissa.endsWith(u'.'))
         mantissa.chop(1);
     if (mantissa.startsWith(u'.'))

@@ -19,8 +19,9 @@ bool CheckTextLength(UiServices& ui, const QString& text, qint64 min, qint64 max
     const qint64 length = text.size();
     if (length >= min && length <= max)
         return true;
-    refuse(ui, QStringLiteral("该字符个数只能在") + QString::number(min) + QStringLiteral("到") + QString::number(max)
-               + QStringLiteral("之间"));
+    refuse(ui,
+        QStringLiteral("该字符个数只能在") + QString::number(min) + QStringLiteral("到")
+            + QString::number(max) + QStringLiteral("之间"));
     return false;
 }
 
@@ -29,8 +30,9 @@ bool CheckRange(UiServices& ui, const QString& text, qint64 min, qint64 max)
     const qint64 n = RoundHalfEven(LenientNumber(text));
     if (n >= min && n <= max)
         return true;
-    refuse(ui, QStringLiteral("参数只能在") + QString::number(min) + QStringLiteral("到") + QString::number(max)
-               + QStringLiteral("之间"));
+    refuse(ui,
+        QStringLiteral("参数只能在") + QString::number(min) + QStringLiteral("到") + QString::number(max)
+            + QStringLiteral("之间"));
     return false;
 }
 

@@ -276,8 +276,8 @@ QVariant decode(SettingKind kind, const QByteArray& record, const QString& path,
     }
     const quint16 length = qFromLittleEndian<quint16>(padded(2).constData());
     if (length > kMaxTextBytes) {
-        qCWarning(lcApp).noquote() << "settings:" << path << "slot" << slot << "holds a text length of" << length
-                                   << "bytes, more than a record can hold; read as empty";
+        qCWarning(lcApp).noquote() << "settings:" << path << "slot" << slot << "holds a text length of"
+                                   << length << "bytes, more than a record can hold; read as empty";
         return QVariant(QString());
     }
     return QVariant(fromAnsi(record.mid(2, length)));
@@ -287,8 +287,7 @@ QVariant decode(SettingKind kind, const QByteArray& record, const QString& path,
 
 SaveClass::SaveClass(QString directory)
     : m_dir(std::move(directory))
-{
-}
+{ }
 
 QString SaveClass::fileName(SettingKind kind)
 {
@@ -342,7 +341,8 @@ bool SaveClass::SaveAllData(SettingKind kind, const QVariant& value, int first, 
         // The value itself is left out of the line: it may be an address or
         // anything an operator typed.
         qCWarning(lcApp).noquote() << "settings:" << fileName(kind) << "slot" << first
-                                   << (isTextKind(kind) ? "text does not fit a record" : "value does not convert")
+                                   << (isTextKind(kind) ? "text does not fit a record"
+                                                        : "value does not convert")
                                    << "; old value kept";
         return false;
     }
@@ -378,10 +378,20 @@ bool SaveClass::SaveAllData(SettingKind kind, const QVariant& value, int first, 
         qCWarning(lcApp).noquote() << "settings: cannot write" << path << ":" << file.errorString();
         return false;
     }
-    if (file.write(content) != content.size() || !file.commit()) {
+    // Flush and measure before committing: a write cut short by a full disk
+    // shows in flush() and in the size, while commit() alone may still
+    // report success and put the cut file in place of the good one.
+    const bool complete
+        = file.write(content) == content.size() && file.flush() && file.size() == content.size();
+    if (!complete) {
         qCWarning(lcApp).noquote() << "settings: writing" << path << "failed:" << file.errorString()
                                    << "; old file kept";
         file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        qCWarning(lcApp).noquote() << "settings: replacing" << path << "failed:" << file.errorString()
+                                   << "; old file kept";
         return false;
     }
     return true;
@@ -389,8 +399,7 @@ bool SaveClass::SaveAllData(SettingKind kind, const QVariant& value, int first, 
 
 Settings::Settings(QString directory)
     : m_dir(std::move(directory))
-{
-}
+{ }
 
 QVariant Settings::ReadSetting(SettingKind kind, int slot) const
 {

@@ -12,18 +12,18 @@ enum class SettingKind { Boolean = 0, Long = 1, Currency = 2, String = 3, HuaStr
 // Slots in use (1-based).
 namespace slot {
 // Long.sie
-inline constexpr int LinkType = 1;          // 0 serial, non-zero TCP
-inline constexpr int LinkSerialPort = 2;    // 1..16
+inline constexpr int LinkType = 1; // 0 serial, non-zero TCP
+inline constexpr int LinkSerialPort = 2; // 1..16
 inline constexpr int LinkTcpPort = 3;
-inline constexpr int MonitorLeft = 4;       // twips
+inline constexpr int MonitorLeft = 4; // twips
 inline constexpr int MonitorTop = 5;
 inline constexpr int AccountCount = 6;
 inline constexpr int ExtPortCount = 7;
 inline constexpr int TrunkCount = 8;
 inline constexpr int ForwardSerialPort = 9;
-inline constexpr int ForwardChannel = 10;   // 0 none, 1 serial, 2 network
+inline constexpr int ForwardChannel = 10; // 0 none, 1 serial, 2 network
 inline constexpr int ForwardTcpPort = 11;
-inline constexpr int ForwardContent = 12;   // 0, 1, 2
+inline constexpr int ForwardContent = 12; // 0, 1, 2
 // String.sie
 inline constexpr int LinkHost = 1;
 inline constexpr int LastTicketSerial = 2;
@@ -77,8 +77,14 @@ public:
 
     qint32 readLong(int slotNo) const { return ReadSetting(SettingKind::Long, slotNo).toInt(); }
     QString readString(int slotNo) const { return ReadSetting(SettingKind::String, slotNo).toString(); }
-    bool writeLong(int slotNo, const QVariant& v) const { return WriteSetting(SettingKind::Long, v, slotNo, slotNo); }
-    bool writeString(int slotNo, const QString& v) const { return WriteSetting(SettingKind::String, v, slotNo, slotNo); }
+    bool writeLong(int slotNo, const QVariant& v) const
+    {
+        return WriteSetting(SettingKind::Long, v, slotNo, slotNo);
+    }
+    bool writeString(int slotNo, const QString& v) const
+    {
+        return WriteSetting(SettingKind::String, v, slotNo, slotNo);
+    }
 
     const QString& directory() const { return m_dir; }
 

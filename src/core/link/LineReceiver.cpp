@@ -12,8 +12,7 @@ namespace {
 
 // Runs one step of the tick; a step that fails is logged and skipped, and
 // the tick goes on.
-template <typename Step>
-void guarded(const char* what, Step&& step)
+template <typename Step> void guarded(const char* what, Step&& step)
 {
     try {
         step();
@@ -27,7 +26,9 @@ void guarded(const char* what, Step&& step)
 } // namespace
 
 LineReceiver::LineReceiver(const Timing& timing, const Clock& clock, QObject* parent)
-    : QObject(parent), m_timing(timing), m_clock(clock)
+    : QObject(parent)
+    , m_timing(timing)
+    , m_clock(clock)
 {
     m_timer.setInterval(timing.receiveTickMs);
     connect(&m_timer, &QTimer::timeout, this, &LineReceiver::tick);
@@ -66,9 +67,9 @@ void LineReceiver::frameOneLine()
     if (cr < 0) {
         if (m_buffer.size() > m_timing.maxLineLength) {
             constexpr qsizetype kShown = 1024;
-            qCWarning(lcLink).noquote() << "dropped" << m_buffer.size() << "characters without CR:"
-                                        << m_buffer.left(kShown)
-                                        << (m_buffer.size() > kShown ? QStringLiteral("...") : QString());
+            qCWarning(lcLink).noquote()
+                << "dropped" << m_buffer.size() << "characters without CR:" << m_buffer.left(kShown)
+                << (m_buffer.size() > kShown ? QStringLiteral("...") : QString());
             m_buffer.clear();
         }
         return;

@@ -10,9 +10,13 @@
 
 namespace quorvel {
 
-LinkSupervisor::LinkSupervisor(const Timing& timing, const Clock& clock, StatusPanes& panes, SendQueue& queue,
-                               QObject* parent)
-    : QObject(parent), m_timing(timing), m_clock(clock), m_panes(panes), m_queue(queue)
+LinkSupervisor::LinkSupervisor(
+    const Timing& timing, const Clock& clock, StatusPanes& panes, SendQueue& queue, QObject* parent)
+    : QObject(parent)
+    , m_timing(timing)
+    , m_clock(clock)
+    , m_panes(panes)
+    , m_queue(queue)
 {
     m_timer.setInterval(timing.linkTickFastMs);
     connect(&m_timer, &QTimer::timeout, this, &LinkSupervisor::tick);
@@ -56,7 +60,8 @@ void LinkSupervisor::tick()
         runHook(m_forwardConnect, "forwarding connect");
     } else {
         if (m_linkUp)
-            qCWarning(lcLink) << "exchange silent for more than" << m_timing.silenceLimitSec << "s; link down";
+            qCWarning(lcLink) << "exchange silent for more than" << m_timing.silenceLimitSec
+                              << "s; link down";
         m_linkUp = false;
         m_timer.setInterval(m_timing.linkTickFastMs);
         m_panes.setText(StatusPanes::LinkState, QStringLiteral("交换机通讯中断"));

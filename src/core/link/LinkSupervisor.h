@@ -27,7 +27,7 @@ public:
     using Hook = std::function<void()>;
 
     LinkSupervisor(const Timing& timing, const Clock& clock, StatusPanes& panes, SendQueue& queue,
-                   QObject* parent = nullptr);
+        QObject* parent = nullptr);
 
     // The TCP link the third tick reconnects when it is not connected; nullptr
     // on a serial link (which nothing reopens).

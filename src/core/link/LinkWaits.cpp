@@ -13,10 +13,13 @@
 namespace quorvel {
 
 LinkWaits::LinkWaits(const Timing& timing, const Clock& clock, SendQueue& queue, LineReceiver& receiver,
-                     ProgressWindow& progress)
-    : m_timing(timing), m_clock(clock), m_queue(queue), m_receiver(receiver), m_progress(progress)
-{
-}
+    ProgressWindow& progress)
+    : m_timing(timing)
+    , m_clock(clock)
+    , m_queue(queue)
+    , m_receiver(receiver)
+    , m_progress(progress)
+{ }
 
 void LinkWaits::Pause(double seconds)
 {

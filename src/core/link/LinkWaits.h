@@ -18,7 +18,7 @@ class SendQueue;
 class LinkWaits {
 public:
     LinkWaits(const Timing& timing, const Clock& clock, SendQueue& queue, LineReceiver& receiver,
-              ProgressWindow& progress);
+        ProgressWindow& progress);
 
     // Returns after the given number of seconds (fractions allowed), running
     // the event loop meanwhile. Measured on a monotonic timer.

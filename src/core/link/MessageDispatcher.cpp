@@ -23,7 +23,8 @@ bool ownType(int type)
 } // namespace
 
 MessageDispatcher::MessageDispatcher(UiServices& ui, LinkSupervisor& supervisor)
-    : m_ui(ui), m_supervisor(supervisor)
+    : m_ui(ui)
+    , m_supervisor(supervisor)
 {
     // Every type the exchange reports, until its owning module registers.
     registerPending(2, "firmware upgrade start answer");
@@ -84,7 +85,7 @@ bool MessageDispatcher::registerHandler(int type, Handler handler)
 void MessageDispatcher::upgradeFinished()
 {
     m_ui.messageBox(MsgIcon::Warning, QStringLiteral("Quorvel程控电话交换机管理系统"),
-                    QStringLiteral("交换机升级完成，请重新进行初始化参数！"));
+        QStringLiteral("交换机升级完成，请重新进行初始化参数！"));
 }
 
 void MessageDispatcher::ComDataHandling(const QString& raw)
@@ -109,7 +110,8 @@ void MessageDispatcher::ComDataHandling(const QString& raw)
     bool ok = false;
     const QString digits = line.mid(2, 2);
     const auto isAsciiDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
-    const int type = digits.size() == 2 && isAsciiDigit(digits[0]) && isAsciiDigit(digits[1]) ? digits.toInt(&ok) : -1;
+    const int type
+        = digits.size() == 2 && isAsciiDigit(digits[0]) && isAsciiDigit(digits[1]) ? digits.toInt(&ok) : -1;
     if (!ok) {
         qCWarning(lcLink).noquote() << "no message type, ignored:" << raw;
         return;

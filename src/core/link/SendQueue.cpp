@@ -5,7 +5,8 @@
 
 namespace quorvel {
 
-SendQueue::SendQueue(const Timing& timing, QObject* parent) : QObject(parent)
+SendQueue::SendQueue(const Timing& timing, QObject* parent)
+    : QObject(parent)
 {
     m_timer.setInterval(timing.sendTickMs);
     connect(&m_timer, &QTimer::timeout, this, &SendQueue::tick);
@@ -56,7 +57,8 @@ void SendQueue::tick()
         try {
             m_sentHook(line.chopped(1));
         } catch (const std::exception& e) {
-            qCWarning(lcLink).noquote() << "monitor failed on sent line" << line.chopped(1) << ":" << e.what();
+            qCWarning(lcLink).noquote()
+                << "monitor failed on sent line" << line.chopped(1) << ":" << e.what();
         }
     }
 }

@@ -76,17 +76,19 @@ std::optional<SerialLineSettings> SerialLineSettings::fromText(const QString& te
 
 QString SerialLineSettings::toText() const
 {
-    const QString stop = stopBits == QSerialPort::OneAndHalfStop ? QStringLiteral("1.5")
-                                                                 : QString::number(int(stopBits));
+    const QString stop
+        = stopBits == QSerialPort::OneAndHalfStop ? QStringLiteral("1.5") : QString::number(int(stopBits));
     return QString::number(baudRate) + QLatin1Char(',') + parityLetter(parity) + QLatin1Char(',')
         + QString::number(int(dataBits)) + QLatin1Char(',') + stop;
 }
 
 SerialTransport::SerialTransport(QString portName, SerialLineSettings settings, QObject* parent)
-    : LinkTransport(parent), m_portName(std::move(portName)), m_settings(settings)
+    : LinkTransport(parent)
+    , m_portName(std::move(portName))
+    , m_settings(settings)
 {
     connect(&m_port, &QSerialPort::bytesWritten, this,
-            [this](qint64 n) { Q_EMIT bytesWritten(n, m_port.bytesToWrite() == 0); });
+        [this](qint64 n) { Q_EMIT bytesWritten(n, m_port.bytesToWrite() == 0); });
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialTransport::onError);
 }
 
@@ -200,7 +202,8 @@ void SerialTransport::onError(QSerialPort::SerialPortError error)
         return;
     case QSerialPort::UnsupportedOperationError:
         // A modem-line or flow-control call on a port that has none.
-        qCDebug(lcLink).noquote() << "serial port" << m_portName << "does not support:" << m_port.errorString();
+        qCDebug(lcLink).noquote() << "serial port" << m_portName
+                                  << "does not support:" << m_port.errorString();
         return;
     case QSerialPort::ResourceError:
         // The device went away (adapter unplugged). The port is unusable.

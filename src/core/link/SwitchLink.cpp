@@ -15,8 +15,8 @@ constexpr int kFirstSerialPort = 1;
 constexpr int kLastSerialPort = 16;
 } // namespace
 
-SwitchLink::SwitchLink(Settings& settings, Clock& clock, const Timing& timing, UiServices& ui, StatusPanes& panes,
-                       QString dataDir, QObject* parent)
+SwitchLink::SwitchLink(Settings& settings, Clock& clock, const Timing& timing, UiServices& ui,
+    StatusPanes& panes, QString dataDir, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_panes(panes)

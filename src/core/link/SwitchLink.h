@@ -35,7 +35,7 @@ public:
     using Hook = std::function<void()>;
 
     SwitchLink(Settings& settings, Clock& clock, const Timing& timing, UiServices& ui, StatusPanes& panes,
-               QString dataDir, QObject* parent = nullptr);
+        QString dataDir, QObject* parent = nullptr);
     ~SwitchLink() override;
 
     // Empties the queue and the receive buffer, reads the link type (Long
@@ -60,7 +60,10 @@ public:
 
     // --- receiving ------------------------------------------------------
     // Sets the handler of a message type; see MessageDispatcher.
-    bool registerHandler(int type, Handler handler) { return m_dispatcher.registerHandler(type, std::move(handler)); }
+    bool registerHandler(int type, Handler handler)
+    {
+        return m_dispatcher.registerHandler(type, std::move(handler));
+    }
     void ComDataHandling(const QString& line) { m_dispatcher.ComDataHandling(line); }
 
     // --- hooks (set by the session before start) ----------------------

@@ -5,10 +5,12 @@
 namespace quorvel {
 
 TcpTransport::TcpTransport(QString host, quint16 port, QObject* parent)
-    : LinkTransport(parent), m_host(std::move(host)), m_port(port)
+    : LinkTransport(parent)
+    , m_host(std::move(host))
+    , m_port(port)
 {
     connect(&m_socket, &QTcpSocket::bytesWritten, this,
-            [this](qint64 n) { Q_EMIT bytesWritten(n, m_socket.bytesToWrite() == 0); });
+        [this](qint64 n) { Q_EMIT bytesWritten(n, m_socket.bytesToWrite() == 0); });
     connect(&m_socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
         if (s == QAbstractSocket::ConnectedState)
             qCInfo(lcLink).noquote() << "connected to" << endpoint();

@@ -59,7 +59,7 @@ protected:
     bool exists(SettingKind kind) const { return QFileInfo::exists(path(kind)); }
 };
 
-const QByteArray kHuaDanGbk = bytes({0xBB, 0xB0, 0xB5, 0xA5}); // "话单"
+const QByteArray kHuaDanGbk = bytes({ 0xBB, 0xB0, 0xB5, 0xA5 }); // "话单"
 
 } // namespace
 
@@ -87,39 +87,42 @@ TEST(SlotEncoding, FreshFileHoldsTheValueBytesAtItsRecord)
         QVariant readBack;
     };
     const std::vector<Case> cases = {
-        {"bool true", SettingKind::Boolean, true, 1, bytes({0xFF, 0xFF}), true},
-        {"bool false", SettingKind::Boolean, false, 2, bytes({0, 0}), false},
-        {"bool from a number", SettingKind::Boolean, 7, 1, bytes({0xFF, 0xFF}), true},
-        {"bool from zero text", SettingKind::Boolean, QString("0"), 1, bytes({0, 0}), false},
-        {"bool from True text", SettingKind::Boolean, QString("True"), 1, bytes({0xFF, 0xFF}), true},
-        {"long one", SettingKind::Long, 1, 1, bytes({1, 0, 0, 0}), 1},
-        {"long minus one", SettingKind::Long, -1, 1, bytes({0xFF, 0xFF, 0xFF, 0xFF}), -1},
-        {"long little-endian", SettingKind::Long, 0x12345678, 3, bytes({0x78, 0x56, 0x34, 0x12}), 0x12345678},
-        {"long 8000.6 rounds up", SettingKind::Long, 8000.6, 3, bytes({0x41, 0x1F, 0, 0}), 8001},
-        {"long text 8000.6", SettingKind::Long, QString("8000.6"), 3, bytes({0x41, 0x1F, 0, 0}), 8001},
-        {"long 1500.5 to even", SettingKind::Long, 1500.5, 4, bytes({0xDC, 0x05, 0, 0}), 1500},
-        {"long 2.5 to even", SettingKind::Long, 2.5, 1, bytes({2, 0, 0, 0}), 2},
-        {"long 3.5 to even", SettingKind::Long, 3.5, 1, bytes({4, 0, 0, 0}), 4},
-        {"long true is -1", SettingKind::Long, true, 1, bytes({0xFF, 0xFF, 0xFF, 0xFF}), -1},
-        {"long last slot", SettingKind::Long, 9, 255, bytes({9, 0, 0, 0}), 9},
-        {"currency Money", SettingKind::Currency, QVariant::fromValue(Money::fromYuanFen(1, 50)), 1,
-         bytes({0x98, 0x3A, 0, 0, 0, 0, 0, 0}), qlonglong(15000)},
-        {"currency yuan amount", SettingKind::Currency, 1.5, 1, bytes({0x98, 0x3A, 0, 0, 0, 0, 0, 0}),
-         qlonglong(15000)},
-        {"currency ten-thousandths", SettingKind::Currency, qlonglong(15000), 2,
-         bytes({0x98, 0x3A, 0, 0, 0, 0, 0, 0}), qlonglong(15000)},
-        {"currency negative", SettingKind::Currency, QString("-0.0001"), 1,
-         bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), qlonglong(-1)},
-        {"text ascii", SettingKind::String, QString("192.168.1.10"), 1,
-         QByteArray("\x0C\x00", 2) + "192.168.1.10", QString("192.168.1.10")},
-        {"text GBK", SettingKind::String, QString("话单"), 2, bytes({4, 0}) + kHuaDanGbk, QString("话单")},
-        {"text empty", SettingKind::String, QString(""), 1, bytes({0, 0}), QString()},
-        {"text from a number", SettingKind::String, 42, 1, bytes({2, 0}) + "42", QString("42")},
-        {"text from a bool", SettingKind::String, true, 1, bytes({4, 0}) + "True", QString("True")},
-        {"HuaStr GBK", SettingKind::HuaStr, QString("话单"), 1, bytes({4, 0}) + kHuaDanGbk, QString("话单")},
-        {"LastTicket", SettingKind::LastTicket, QString("3A"), 1, bytes({2, 0}) + "3A", QString("3A")},
-        {"text of 126 bytes fits", SettingKind::String, QString(126, 'x'), 1,
-         bytes({126, 0}) + QByteArray(126, 'x'), QString(126, 'x')},
+        { "bool true", SettingKind::Boolean, true, 1, bytes({ 0xFF, 0xFF }), true },
+        { "bool false", SettingKind::Boolean, false, 2, bytes({ 0, 0 }), false },
+        { "bool from a number", SettingKind::Boolean, 7, 1, bytes({ 0xFF, 0xFF }), true },
+        { "bool from zero text", SettingKind::Boolean, QString("0"), 1, bytes({ 0, 0 }), false },
+        { "bool from True text", SettingKind::Boolean, QString("True"), 1, bytes({ 0xFF, 0xFF }), true },
+        { "long one", SettingKind::Long, 1, 1, bytes({ 1, 0, 0, 0 }), 1 },
+        { "long minus one", SettingKind::Long, -1, 1, bytes({ 0xFF, 0xFF, 0xFF, 0xFF }), -1 },
+        { "long little-endian", SettingKind::Long, 0x12345678, 3, bytes({ 0x78, 0x56, 0x34, 0x12 }),
+            0x12345678 },
+        { "long 8000.6 rounds up", SettingKind::Long, 8000.6, 3, bytes({ 0x41, 0x1F, 0, 0 }), 8001 },
+        { "long text 8000.6", SettingKind::Long, QString("8000.6"), 3, bytes({ 0x41, 0x1F, 0, 0 }), 8001 },
+        { "long 1500.5 to even", SettingKind::Long, 1500.5, 4, bytes({ 0xDC, 0x05, 0, 0 }), 1500 },
+        { "long 2.5 to even", SettingKind::Long, 2.5, 1, bytes({ 2, 0, 0, 0 }), 2 },
+        { "long 3.5 to even", SettingKind::Long, 3.5, 1, bytes({ 4, 0, 0, 0 }), 4 },
+        { "long true is -1", SettingKind::Long, true, 1, bytes({ 0xFF, 0xFF, 0xFF, 0xFF }), -1 },
+        { "long last slot", SettingKind::Long, 9, 255, bytes({ 9, 0, 0, 0 }), 9 },
+        { "currency Money", SettingKind::Currency, QVariant::fromValue(Money::fromYuanFen(1, 50)), 1,
+            bytes({ 0x98, 0x3A, 0, 0, 0, 0, 0, 0 }), qlonglong(15000) },
+        { "currency yuan amount", SettingKind::Currency, 1.5, 1, bytes({ 0x98, 0x3A, 0, 0, 0, 0, 0, 0 }),
+            qlonglong(15000) },
+        { "currency ten-thousandths", SettingKind::Currency, qlonglong(15000), 2,
+            bytes({ 0x98, 0x3A, 0, 0, 0, 0, 0, 0 }), qlonglong(15000) },
+        { "currency negative", SettingKind::Currency, QString("-0.0001"), 1,
+            bytes({ 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }), qlonglong(-1) },
+        { "text ascii", SettingKind::String, QString("192.168.1.10"), 1,
+            QByteArray("\x0C\x00", 2) + "192.168.1.10", QString("192.168.1.10") },
+        { "text GBK", SettingKind::String, QString("话单"), 2, bytes({ 4, 0 }) + kHuaDanGbk,
+            QString("话单") },
+        { "text empty", SettingKind::String, QString(""), 1, bytes({ 0, 0 }), QString() },
+        { "text from a number", SettingKind::String, 42, 1, bytes({ 2, 0 }) + "42", QString("42") },
+        { "text from a bool", SettingKind::String, true, 1, bytes({ 4, 0 }) + "True", QString("True") },
+        { "HuaStr GBK", SettingKind::HuaStr, QString("话单"), 1, bytes({ 4, 0 }) + kHuaDanGbk,
+            QString("话单") },
+        { "LastTicket", SettingKind::LastTicket, QString("3A"), 1, bytes({ 2, 0 }) + "3A", QString("3A") },
+        { "text of 126 bytes fits", SettingKind::String, QString(126, 'x'), 1,
+            bytes({ 126, 0 }) + QByteArray(126, 'x'), QString(126, 'x') },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,30 +147,30 @@ TEST(SlotEncoding, FreshFileHoldsTheValueBytesAtItsRecord)
 TEST_F(SlotFiles, ReadsAHandMadeFile)
 {
     put(SettingKind::Long,
-        record(bytes({0xFF, 0xFF, 0xFF, 0xFF}), '\x55') + record(bytes({0x2C, 0x01, 0, 0}), '\xAA')
-            + bytes({0x07, 0x00})); // slot 3 cut short: missing bytes are zero
+        record(bytes({ 0xFF, 0xFF, 0xFF, 0xFF }), '\x55') + record(bytes({ 0x2C, 0x01, 0, 0 }), '\xAA')
+            + bytes({ 0x07, 0x00 })); // slot 3 cut short: missing bytes are zero
     EXPECT_EQ(settings.readLong(1), -1);
     EXPECT_EQ(settings.readLong(2), 300);
     EXPECT_EQ(settings.readLong(3), 7);
     EXPECT_EQ(settings.readLong(4), 0);
     EXPECT_EQ(settings.readLong(255), 0);
 
-    put(SettingKind::String, record(bytes({4, 0}) + kHuaDanGbk) + record(bytes({2, 0}) + "1F", '\x33'));
+    put(SettingKind::String, record(bytes({ 4, 0 }) + kHuaDanGbk) + record(bytes({ 2, 0 }) + "1F", '\x33'));
     EXPECT_EQ(settings.readString(1), QString("话单"));
     EXPECT_EQ(settings.readString(2), QString("1F"));
     EXPECT_EQ(settings.readString(3), QString());
 
-    put(SettingKind::Boolean, record(bytes({0xFF, 0xFF})) + record(bytes({0, 0})));
+    put(SettingKind::Boolean, record(bytes({ 0xFF, 0xFF })) + record(bytes({ 0, 0 })));
     EXPECT_EQ(settings.ReadSetting(SettingKind::Boolean, 1), QVariant(true));
     EXPECT_EQ(settings.ReadSetting(SettingKind::Boolean, 2), QVariant(false));
 
-    put(SettingKind::Currency, record(bytes({0x98, 0x3A, 0, 0, 0, 0, 0, 0})));
+    put(SettingKind::Currency, record(bytes({ 0x98, 0x3A, 0, 0, 0, 0, 0, 0 })));
     EXPECT_EQ(settings.ReadSetting(SettingKind::Currency, 1), QVariant(qlonglong(15000)));
 }
 
 TEST_F(SlotFiles, ATextLengthBeyondTheRecordReadsAsEmpty)
 {
-    put(SettingKind::String, record(bytes({200, 0}) + "abc") + record(bytes({1, 0}) + "x"));
+    put(SettingKind::String, record(bytes({ 200, 0 }) + "abc") + record(bytes({ 1, 0 }) + "x"));
     EXPECT_EQ(settings.readString(1), QString());
     EXPECT_EQ(settings.readString(2), QString("x"));
 }
@@ -187,16 +190,16 @@ TEST_F(SlotFiles, MissingFilesReadAsEmptyAndAreNotCreated)
 // and anything after the slot stay byte for byte.
 TEST_F(SlotFiles, WritingASlotKeepsEveryOtherByte)
 {
-    const QByteArray r1 = record(bytes({1, 0, 0, 0}), '\x11');
-    const QByteArray r3 = record(bytes({3, 0, 0, 0}), '\x33');
-    put(SettingKind::Long, r1 + record(bytes({2, 0, 0, 0}), '\x22') + r3 + "tail");
+    const QByteArray r1 = record(bytes({ 1, 0, 0, 0 }), '\x11');
+    const QByteArray r3 = record(bytes({ 3, 0, 0, 0 }), '\x33');
+    put(SettingKind::Long, r1 + record(bytes({ 2, 0, 0, 0 }), '\x22') + r3 + "tail");
     ASSERT_TRUE(settings.writeLong(2, 8000.6));
-    EXPECT_EQ(get(SettingKind::Long), r1 + record(bytes({0x41, 0x1F, 0, 0})) + r3 + "tail");
+    EXPECT_EQ(get(SettingKind::Long), r1 + record(bytes({ 0x41, 0x1F, 0, 0 })) + r3 + "tail");
 }
 
 TEST_F(SlotFiles, ARangeOfSlotsGetsTheSameValue)
 {
-    put(SettingKind::Long, record(bytes({9, 0, 0, 0})));
+    put(SettingKind::Long, record(bytes({ 9, 0, 0, 0 })));
     ASSERT_TRUE(settings.WriteSetting(SettingKind::Long, 5, 2, 4));
     EXPECT_EQ(get(SettingKind::Long).size(), 4 * 128);
     EXPECT_EQ(settings.readLong(1), 9);
@@ -207,8 +210,8 @@ TEST_F(SlotFiles, ARangeOfSlotsGetsTheSameValue)
 // Values that cannot be stored leave the file as it was.
 TEST_F(SlotFiles, RefusedWritesKeepTheOldValue)
 {
-    const QByteArray oldText = record(bytes({11, 0}) + "10.0.0.200 ") + record(bytes({2, 0}) + "3A");
-    const QByteArray oldLong = record(bytes({1, 0, 0, 0})) + record(bytes({2, 0, 0, 0}));
+    const QByteArray oldText = record(bytes({ 11, 0 }) + "10.0.0.200 ") + record(bytes({ 2, 0 }) + "3A");
+    const QByteArray oldLong = record(bytes({ 1, 0, 0, 0 })) + record(bytes({ 2, 0, 0, 0 }));
     put(SettingKind::String, oldText);
     put(SettingKind::Long, oldLong);
 
@@ -220,18 +223,18 @@ TEST_F(SlotFiles, RefusedWritesKeepTheOldValue)
         int last;
     };
     const std::vector<Case> cases = {
-        {"130-byte text", SettingKind::String, QString(130, 'a'), 1, 1},
-        {"127-byte text", SettingKind::String, QString(127, 'a'), 1, 1},
-        {"64 Chinese characters are 128 bytes", SettingKind::String, QString(64, QChar(0x8BDD)), 1, 1},
-        {"text slot 0", SettingKind::String, QString("x"), 0, 0},
-        {"text slot 256", SettingKind::String, QString("x"), 256, 256},
-        {"long slot 0", SettingKind::Long, 5, 0, 0},
-        {"long range into 256", SettingKind::Long, 5, 255, 256},
-        {"long range backwards", SettingKind::Long, 5, 2, 1},
-        {"long from no number", SettingKind::Long, QString("abc"), 1, 1},
-        {"long from a number with junk", SettingKind::Long, QString("12ab"), 1, 1},
-        {"long beyond 32 bits", SettingKind::Long, 3e9, 1, 1},
-        {"long beyond 32 bits as integer", SettingKind::Long, qlonglong(1) << 40, 1, 1},
+        { "130-byte text", SettingKind::String, QString(130, 'a'), 1, 1 },
+        { "127-byte text", SettingKind::String, QString(127, 'a'), 1, 1 },
+        { "64 Chinese characters are 128 bytes", SettingKind::String, QString(64, QChar(0x8BDD)), 1, 1 },
+        { "text slot 0", SettingKind::String, QString("x"), 0, 0 },
+        { "text slot 256", SettingKind::String, QString("x"), 256, 256 },
+        { "long slot 0", SettingKind::Long, 5, 0, 0 },
+        { "long range into 256", SettingKind::Long, 5, 255, 256 },
+        { "long range backwards", SettingKind::Long, 5, 2, 1 },
+        { "long from no number", SettingKind::Long, QString("abc"), 1, 1 },
+        { "long from a number with junk", SettingKind::Long, QString("12ab"), 1, 1 },
+        { "long beyond 32 bits", SettingKind::Long, 3e9, 1, 1 },
+        { "long beyond 32 bits as integer", SettingKind::Long, qlonglong(1) << 40, 1, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +253,7 @@ TEST_F(SlotFiles, SixtyThreeChineseCharactersFitExactly)
 {
     const QString text(63, QChar(0x8BDD)); // 63 x "话" = 126 GBK bytes
     ASSERT_TRUE(settings.writeString(1, text));
-    EXPECT_EQ(get(SettingKind::String).left(2), bytes({126, 0}));
+    EXPECT_EQ(get(SettingKind::String).left(2), bytes({ 126, 0 }));
     EXPECT_EQ(settings.readString(1), text);
 }
 
@@ -261,7 +264,7 @@ TEST_F(SlotFiles, EveryAccessGoesToTheFile)
     Settings other(dir.path());
     ASSERT_TRUE(settings.writeString(5, "peer"));
     EXPECT_EQ(other.readString(5), QString("peer"));
-    put(SettingKind::String, QByteArray(4 * 128, '\0') + record(bytes({3, 0}) + "new"));
+    put(SettingKind::String, QByteArray(4 * 128, '\0') + record(bytes({ 3, 0 }) + "new"));
     EXPECT_EQ(settings.readString(5), QString("new"));
 }
 
@@ -278,7 +281,7 @@ TEST_F(SlotFiles, ADirectoryInPlaceOfTheFileIsNeitherReadNorWritten)
 // makes the write of the new content fail half-way, as a full disk would.
 TEST_F(SlotFiles, AWriteThatFailsHalfWayLeavesTheOldFile)
 {
-    const QByteArray old = record(bytes({5, 0, 0, 0}), '\x55') + record(bytes({7, 0, 0, 0}));
+    const QByteArray old = record(bytes({ 5, 0, 0, 0 }), '\x55') + record(bytes({ 7, 0, 0, 0 }));
     put(SettingKind::Long, old);
 
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -295,14 +298,14 @@ TEST_F(SlotFiles, AWriteThatFailsHalfWayLeavesTheOldFile)
     EXPECT_EQ(get(SettingKind::Long), old);
     EXPECT_EQ(settings.readLong(2), 7);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList { SaveClass::fileName(SettingKind::Long) });
+        QStringList { SaveClass::fileName(SettingKind::Long) });
 }
 
 TEST_F(SlotFiles, AReadOnlyDirectoryLeavesTheOldFile)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind root";
-    const QByteArray old = record(bytes({2, 0}) + "ab");
+    const QByteArray old = record(bytes({ 2, 0 }) + "ab");
     put(SettingKind::String, old);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
     const bool written = settings.writeString(1, "cd");

@@ -23,7 +23,7 @@ protected:
     }
     Timing timing;
     FakeTransport link;
-    SendQueue queue{timing};
+    SendQueue queue { timing };
 };
 
 TEST_F(SendQueueTest, TwoLinesQueuedTogetherLeaveInTwoTicksInOrderEachWithItsCr)
@@ -51,9 +51,10 @@ TEST_F(SendQueueTest, TwoLinesQueuedTogetherLeaveInTwoTicksInOrderEachWithItsCr)
 
 TEST_F(SendQueueTest, QueueHoldsWhileTheLinkIsDownAndDrainsInOrderOnceUp)
 {
-    const QStringList lines{QStringLiteral("CC0909"), QStringLiteral("CC0600"), QStringLiteral("CC2201000105"),
-                            QStringLiteral("CC0601")};
-    for (const LinkTransport::State down : {LinkTransport::State::Closed, LinkTransport::State::Connecting}) {
+    const QStringList lines { QStringLiteral("CC0909"), QStringLiteral("CC0600"),
+        QStringLiteral("CC2201000105"), QStringLiteral("CC0601") };
+    for (const LinkTransport::State down :
+        { LinkTransport::State::Closed, LinkTransport::State::Connecting }) {
         SCOPED_TRACE(int(down));
         link.writes.clear();
         queue.clear();
@@ -118,7 +119,7 @@ TEST_F(SendQueueTest, SentLineHookSeesEachLineWithoutItsCr)
     queue.SendCommand(QString());
     queue.tick();
     queue.tick();
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("CC0909"), QString()}));
+    EXPECT_EQ(seen, (QStringList { QStringLiteral("CC0909"), QString() }));
     EXPECT_EQ(link.writes.value(1), QByteArray("\r")); // an empty command is a lone CR
 }
 
@@ -133,7 +134,7 @@ protected:
     Timing timing;
     ManualClock clock;
     FakeTransport link;
-    LineReceiver receiver{timing, clock};
+    LineReceiver receiver { timing, clock };
     QStringList dispatched;
 };
 
@@ -141,10 +142,10 @@ TEST_F(LineReceiverTest, TwoLinesInOneReadAreDispatchedInTwoTicks)
 {
     link.deliver("CC2201000105\rCC2202000106\r");
     receiver.tick();
-    EXPECT_EQ(dispatched, QStringList{QStringLiteral("CC2201000105")});
+    EXPECT_EQ(dispatched, QStringList { QStringLiteral("CC2201000105") });
     EXPECT_EQ(receiver.ReceiveBuffer(), QStringLiteral("CC2202000106\r"));
     receiver.tick();
-    EXPECT_EQ(dispatched, (QStringList{QStringLiteral("CC2201000105"), QStringLiteral("CC2202000106")}));
+    EXPECT_EQ(dispatched, (QStringList { QStringLiteral("CC2201000105"), QStringLiteral("CC2202000106") }));
     receiver.tick();
     EXPECT_EQ(dispatched.size(), 2);
     EXPECT_TRUE(receiver.ReceiveBuffer().isEmpty());
@@ -157,7 +158,7 @@ TEST_F(LineReceiverTest, ASplitLineIsCompletedByTheNextRead)
     EXPECT_TRUE(dispatched.isEmpty());
     link.deliver("00105\rCC09");
     receiver.tick();
-    EXPECT_EQ(dispatched, QStringList{QStringLiteral("CC2201000105")});
+    EXPECT_EQ(dispatched, QStringList { QStringLiteral("CC2201000105") });
     EXPECT_EQ(receiver.ReceiveBuffer(), QStringLiteral("CC09"));
 }
 
@@ -167,7 +168,7 @@ TEST_F(LineReceiverTest, OverlongTextWithoutCrIsEmptiedAndALaterCrStartsAFreshLi
         int length;
         bool kept;
     };
-    const std::vector<Case> cases{{256, true}, {257, false}, {300, false}};
+    const std::vector<Case> cases { { 256, true }, { 257, false }, { 300, false } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         receiver.clearBuffer();
@@ -179,8 +180,9 @@ TEST_F(LineReceiverTest, OverlongTextWithoutCrIsEmptiedAndALaterCrStartsAFreshLi
 
         link.deliver("CC1300\r");
         receiver.tick();
-        const QString expected = (c.kept ? QString(c.length, QLatin1Char('A')) : QString()) + QStringLiteral("CC1300");
-        EXPECT_EQ(dispatched, QStringList{expected});
+        const QString expected
+            = (c.kept ? QString(c.length, QLatin1Char('A')) : QString()) + QStringLiteral("CC1300");
+        EXPECT_EQ(dispatched, QStringList { expected });
     }
 }
 
@@ -190,9 +192,15 @@ TEST_F(LineReceiverTest, HeartbeatAndStatusLinesDoNotReplaceTheLastReceivedLine)
         const char* line;
         bool replaces;
     };
-    const std::vector<Case> cases{
-        {"CC2201000105", true}, {"CC0909", false}, {"CC0901", false},  {"CC1300FF00", false},
-        {"CC13", false},        {"?CC0909", true}, {"CC6501AB", true}, {"garbage", true},
+    const std::vector<Case> cases {
+        { "CC2201000105", true },
+        { "CC0909", false },
+        { "CC0901", false },
+        { "CC1300FF00", false },
+        { "CC13", false },
+        { "?CC0909", true },
+        { "CC6501AB", true },
+        { "garbage", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -228,11 +236,12 @@ TEST_F(LineReceiverTest, ClosedLinkIsNotReadButTheForwardingPollStillRuns)
     link.deliver("CC1300\r");
     link.setState(LinkTransport::State::Closed);
     receiver.tick();
-    EXPECT_EQ(order, QStringList{QStringLiteral("poll")});
+    EXPECT_EQ(order, QStringList { QStringLiteral("poll") });
 
     link.setState(LinkTransport::State::Connected);
     receiver.tick();
-    EXPECT_EQ(order, (QStringList{QStringLiteral("poll"), QStringLiteral("poll"), QStringLiteral("CC1300")}));
+    EXPECT_EQ(
+        order, (QStringList { QStringLiteral("poll"), QStringLiteral("poll"), QStringLiteral("CC1300") }));
 }
 
 TEST_F(LineReceiverTest, AFailingHandlerOrPollDoesNotStopTheNextTick)
@@ -246,7 +255,7 @@ TEST_F(LineReceiverTest, AFailingHandlerOrPollDoesNotStopTheNextTick)
     link.deliver("CC2201\rCC2202\r");
     receiver.tick();
     receiver.tick();
-    EXPECT_EQ(dispatched, (QStringList{QStringLiteral("CC2201"), QStringLiteral("CC2202")}));
+    EXPECT_EQ(dispatched, (QStringList { QStringLiteral("CC2201"), QStringLiteral("CC2202") }));
     EXPECT_TRUE(receiver.tickEnabled());
 }
 
@@ -261,7 +270,7 @@ TEST_F(LineReceiverTest, TheTickIsOffWhileAHandlerRunsAndIsNeverReentered)
     });
     link.deliver("CC2201\rCC2202\r");
     receiver.tick();
-    EXPECT_EQ(dispatched, QStringList{QStringLiteral("CC2201")});
+    EXPECT_EQ(dispatched, QStringList { QStringLiteral("CC2201") });
     EXPECT_FALSE(enabledInside);
     EXPECT_TRUE(receiver.tickEnabled());
 }

@@ -19,7 +19,9 @@ const QString kDown = QStringLiteral("交换机通讯中断");
 
 class SupervisionTest : public ::testing::Test {
 protected:
-    explicit SupervisionTest(QDateTime start = QDateTime(QDate(2024, 3, 6), QTime(12, 0, 0))) : clock(start) {}
+    explicit SupervisionTest(QDateTime start = QDateTime(QDate(2024, 3, 6), QTime(12, 0, 0)))
+        : clock(start)
+    { }
 
     QString pane() const { return panes.text(StatusPanes::LinkState); }
     int queued(const QString& prefix) const
@@ -33,8 +35,8 @@ protected:
     Timing timing;
     ManualClock clock;
     StatusPanes panes;
-    SendQueue queue{timing};
-    LinkSupervisor supervisor{timing, clock, panes, queue};
+    SendQueue queue { timing };
+    LinkSupervisor supervisor { timing, clock, panes, queue };
 };
 
 TEST_F(SupervisionTest, UntilTheFirstAnswerTheLinkCountsAsDown)
@@ -55,7 +57,7 @@ TEST_F(SupervisionTest, ASilenceOf31SecondsIsAliveAnd32IsDown)
         int silenceMs;
         bool up;
     };
-    const std::vector<Case> cases{{0, true}, {31000, true}, {31001, false}, {32000, false}};
+    const std::vector<Case> cases { { 0, true }, { 31000, true }, { 31001, false }, { 32000, false } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.silenceMs);
         supervisor.markAlive();
@@ -151,7 +153,9 @@ TEST_F(SupervisionTest, AFailingHookDoesNotStopTheTick)
 // runs on across midnight and is judged like any other.
 class MidnightTest : public SupervisionTest {
 protected:
-    MidnightTest() : SupervisionTest(QDateTime(QDate(2024, 3, 6), QTime(23, 59, 50))) {}
+    MidnightTest()
+        : SupervisionTest(QDateTime(QDate(2024, 3, 6), QTime(23, 59, 50)))
+    { }
 };
 
 TEST_F(MidnightTest, ASilenceAcrossMidnightIsMeasuredCorrectly)

@@ -97,7 +97,7 @@ protected:
     QString portText() const { return QStringLiteral("127.0.0.1:") + QString::number(server.serverPort()); }
 
     QTemporaryDir dir;
-    Settings settings{dir.path()};
+    Settings settings { dir.path() };
     ManualClock clock;
     Timing timing;
     test::ScriptedUiServices ui;
@@ -149,10 +149,10 @@ TEST_F(NetworkLinkTest, AnUnusableAddressShowsTheFailure)
         int port;
         QString pane;
     };
-    const std::vector<Case> cases{
-        {QStringLiteral("127.0.0.1"), 0, QStringLiteral("网络连接失败：127.0.0.1:0")},
-        {QStringLiteral("127.0.0.1"), 70000, QStringLiteral("网络连接失败：127.0.0.1:70000")},
-        {QString(), 5000, QStringLiteral("网络连接失败：:5000")},
+    const std::vector<Case> cases {
+        { QStringLiteral("127.0.0.1"), 0, QStringLiteral("网络连接失败：127.0.0.1:0") },
+        { QStringLiteral("127.0.0.1"), 70000, QStringLiteral("网络连接失败：127.0.0.1:70000") },
+        { QString(), 5000, QStringLiteral("网络连接失败：:5000") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pane.toStdString());
@@ -176,19 +176,20 @@ TEST(SerialLineSettings, ReadsTheForwardingPortText)
         QSerialPort::DataBits bits;
         QSerialPort::StopBits stop;
     };
-    const std::vector<Case> cases{
-        {"2400,N,8,1", true, 2400, QSerialPort::NoParity, QSerialPort::Data8, QSerialPort::OneStop},
-        {"9600,e,7,2", true, 9600, QSerialPort::EvenParity, QSerialPort::Data7, QSerialPort::TwoStop},
-        {"115200,O,8,1.5", true, 115200, QSerialPort::OddParity, QSerialPort::Data8, QSerialPort::OneAndHalfStop},
-        {"1200,M,8,1", true, 1200, QSerialPort::MarkParity, QSerialPort::Data8, QSerialPort::OneStop},
-        {"1200,S,8,1", true, 1200, QSerialPort::SpaceParity, QSerialPort::Data8, QSerialPort::OneStop},
-        {"2400,N,8", false, 0, {}, {}, {}},
-        {"2400,N,8,1,1", false, 0, {}, {}, {}},
-        {"fast,N,8,1", false, 0, {}, {}, {}},
-        {"2400,X,8,1", false, 0, {}, {}, {}},
-        {"2400,N,9,1", false, 0, {}, {}, {}},
-        {"2400,N,8,3", false, 0, {}, {}, {}},
-        {"", false, 0, {}, {}, {}},
+    const std::vector<Case> cases {
+        { "2400,N,8,1", true, 2400, QSerialPort::NoParity, QSerialPort::Data8, QSerialPort::OneStop },
+        { "9600,e,7,2", true, 9600, QSerialPort::EvenParity, QSerialPort::Data7, QSerialPort::TwoStop },
+        { "115200,O,8,1.5", true, 115200, QSerialPort::OddParity, QSerialPort::Data8,
+            QSerialPort::OneAndHalfStop },
+        { "1200,M,8,1", true, 1200, QSerialPort::MarkParity, QSerialPort::Data8, QSerialPort::OneStop },
+        { "1200,S,8,1", true, 1200, QSerialPort::SpaceParity, QSerialPort::Data8, QSerialPort::OneStop },
+        { "2400,N,8", false, 0, {}, {}, {} },
+        { "2400,N,8,1,1", false, 0, {}, {}, {} },
+        { "fast,N,8,1", false, 0, {}, {}, {} },
+        { "2400,X,8,1", false, 0, {}, {}, {} },
+        { "2400,N,9,1", false, 0, {}, {}, {} },
+        { "2400,N,8,3", false, 0, {}, {}, {} },
+        { "", false, 0, {}, {}, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -241,7 +242,10 @@ public:
             return received.contains(expected);
         });
     }
-    void send(const QByteArray& bytes) { ASSERT_EQ(::write(m_master, bytes.constData(), bytes.size()), bytes.size()); }
+    void send(const QByteArray& bytes)
+    {
+        ASSERT_EQ(::write(m_master, bytes.constData(), bytes.size()), bytes.size());
+    }
 
     QByteArray received;
 
@@ -262,14 +266,15 @@ TEST(SerialPortNames, PortsIniMapsPortNumbersAndTheRestAreTtyS)
 {
     QTemporaryDir dir;
     EXPECT_EQ(SerialTransport::portNameFor(2, dir.path()), QStringLiteral("/dev/ttyS1")); // no ports.ini
-    writePortsIni(dir.path(), "; ports of this PC\n[ports]\nCOM3=/dev/pts/7\ncom4 = /dev/ttyUSB1\nCOM5=\n"
-                              "nonsense\nCOM13=/dev/ttyACM0\n");
+    writePortsIni(dir.path(),
+        "; ports of this PC\n[ports]\nCOM3=/dev/pts/7\ncom4 = /dev/ttyUSB1\nCOM5=\n"
+        "nonsense\nCOM13=/dev/ttyACM0\n");
     struct Case {
         int number;
         const char* name;
     };
-    const std::vector<Case> cases{{3, "/dev/pts/7"}, {4, "/dev/ttyUSB1"}, {5, "/dev/ttyS4"},
-                                  {1, "/dev/ttyS0"}, {16, "/dev/ttyS15"}, {13, "/dev/ttyACM0"}};
+    const std::vector<Case> cases { { 3, "/dev/pts/7" }, { 4, "/dev/ttyUSB1" }, { 5, "/dev/ttyS4" },
+        { 1, "/dev/ttyS0" }, { 16, "/dev/ttyS15" }, { 13, "/dev/ttyACM0" } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         EXPECT_EQ(SerialTransport::portNameFor(c.number, dir.path()), QString::fromLatin1(c.name));
@@ -313,7 +318,7 @@ TEST(SerialLinkTest, OpensThePortOfLongSlot2AndRepairsAPortOutOfRange)
         int stored;
         int used;
     };
-    const std::vector<Case> cases{{0, 1}, {17, 1}, {-3, 1}, {1, 1}, {16, 16}, {7, 7}};
+    const std::vector<Case> cases { { 0, 1 }, { 17, 1 }, { -3, 1 }, { 1, 1 }, { 16, 16 }, { 7, 7 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         QTemporaryDir dir;

@@ -68,11 +68,11 @@ protected:
     Timing timing = shortRounds();
     ManualClock clock;
     FakeTransport link;
-    SendQueue queue{timing};
-    LineReceiver receiver{timing, clock};
+    SendQueue queue { timing };
+    LineReceiver receiver { timing, clock };
     test::ScriptedUiServices ui;
-    ProgressWindow progress{ui};
-    LinkWaits waits{timing, clock, queue, receiver, progress};
+    ProgressWindow progress { ui };
+    LinkWaits waits { timing, clock, queue, receiver, progress };
     QStringList dispatched;
     QTimer watchdog;
     QTimer exchange;
@@ -115,7 +115,8 @@ TEST_F(WaitsTest, WaitForEchoWaitsWhileOtherLinesArriveAndTheReceiveTickRunsInsi
     // frames them one by one until the echo comes.
     link.deliver("CC2101000100\rCC2101000200\r" + kSet.toLatin1() + '\r');
     EXPECT_TRUE(waits.WaitForEcho(kSet));
-    EXPECT_EQ(dispatched, (QStringList{QStringLiteral("CC2101000100"), QStringLiteral("CC2101000200"), kSet}));
+    EXPECT_EQ(
+        dispatched, (QStringList { QStringLiteral("CC2101000100"), QStringLiteral("CC2101000200"), kSet }));
     EXPECT_GE(progress.value(), 1);
     EXPECT_LE(progress.value(), 2);
     EXPECT_FALSE(watchdogFired);

@@ -1,0 +1,105 @@
+// The main window's closing question and what closing saves, over a real
+// session on a fresh data directory.
+#include "Programs.h"
+#include "ScriptedUiServices.h"
+#include "Session.h"
+#include "app/Clock.h"
+#include "app/Settings.h"
+#include "link/SwitchLink.h"
+#include "ui/MainWindow.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+// One ticket line of 88 characters, serial A1.
+const QString kTicket = QStringLiteral("CC65A1240306140509000000" "8001FFFF00FFFF"
+                                       "9876543FFFFFFFFFFFFFFFFF" "011E05" "0132" "0000" "001E" "00000000");
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        data = tmp.filePath(QStringLiteral("data"));
+        QString out;
+        ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"),
+                             {data, QStringLiteral("--admin-password"), QStringLiteral("ui-test-pw")}, &out),
+                  0)
+            << out.toStdString();
+        // A TCP link to a port nobody listens on: the program runs without a link.
+        Settings s(data);
+        s.writeLong(slot::LinkType, -1);
+        s.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
+        s.writeLong(slot::LinkTcpPort, 9);
+        session = std::make_unique<Session>(data, ui, clock);
+        ASSERT_TRUE(session->start());
+        window = std::make_unique<ui::MainWindow>(*session, ui);
+        window->show();
+    }
+
+    QTemporaryDir tmp;
+    QString data;
+    ScriptedUiServices ui;
+    SystemClock clock;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<ui::MainWindow> window;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, CancellingTheExitQuestionLeavesEverythingAsItWas)
+{
+    ASSERT_EQ(kTicket.size(), 88);
+    session->link().SendCommand(QStringLiteral("CC0907"));
+    const QString queued = session->link().SendQueueContents();
+
+    ui.answers.enqueue(MsgAnswer::Cancel);
+    window->close();
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].text, QStringLiteral("确定退出系统吗？"));
+    EXPECT_EQ(ui.messages[0].icon, MsgIcon::Question);
+    EXPECT_EQ(ui.messages[0].buttons, MsgButtons::OkCancel);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(session->link().SendQueueContents(), queued);
+}
+
+TEST_F(MainWindowTest, ClosingWithOkSavesTheLastTicketSerial)
+{
+    session->link().ComDataHandling(kTicket);
+    ASSERT_EQ(session->LastTicketSerial(), QStringLiteral("A1"));
+    Settings(data).writeString(slot::LastTicketSerial, QStringLiteral("00"));
+
+    ui.answers.enqueue(MsgAnswer::Ok);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(Settings(data).readString(slot::LastTicketSerial), QStringLiteral("A1"));
+}
+
+TEST_F(MainWindowTest, TerminationClosesWithoutTheQuestionAndStillSaves)
+{
+    session->link().ComDataHandling(kTicket);
+    Settings(data).writeString(slot::LastTicketSerial, QStringLiteral("00"));
+    window->closeWithoutAsking();
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(Settings(data).readString(slot::LastTicketSerial), QStringLiteral("A1"));
+}
+
+TEST_F(MainWindowTest, StatusBarShowsTheFivePanesAndFollowsTheLink)
+{
+    EXPECT_EQ(window->statusPane(StatusPanes::Operator)->text(), session->panes().text(StatusPanes::Operator));
+    EXPECT_EQ(window->statusPane(StatusPanes::Forwarding)->text(), QStringLiteral("转发话单关闭"));
+    EXPECT_EQ(window->statusPane(StatusPanes::Idle)->text(), QStringLiteral("就绪"));
+    EXPECT_EQ(window->statusPane(StatusPanes::LinkPort)->text(), QStringLiteral("使用网络连接：127.0.0.1:9"));
+    // Nobody answers on port 9: the first link tick says the exchange is silent.
+    EXPECT_TRUE(waitFor([&] {
+        return window->statusPane(StatusPanes::LinkState)->text() == QStringLiteral("交换机通讯中断");
+    }));
+}
