@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -143,6 +144,9 @@ int main(int argc, char** argv)
         std::vector<QString> prefixes;
         if (!fillDest(sw, prefixes))
             return 1;
+        // Start from a checkpointed file, as a program that has been running for a while.
+        if (!exec(bill, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+            return 1;
         print("setup_fill", t.elapsed() / 1000.0, "s");
 
         // Called numbers: half of them start with a known prefix.
@@ -187,6 +191,7 @@ int main(int argc, char** argv)
             return 1;
         }
         print("store_per_ticket", storeUs, "us");
+        std::fprintf(stderr, "DEBUG wal %lld\n", QFileInfo(dir.filePath(QStringLiteral("bill.db-wal"))).size());
         print("store_tickets_per_second", 1e6 / storeUs, "1/s");
         std::fprintf(stderr, "(%d of %d classified by a prefix, checksum %lld)\n", matched, kClassifyRuns, sum);
     }

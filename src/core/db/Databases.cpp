@@ -117,8 +117,10 @@ DataBaseRelated::OpenResult DataBaseRelated::open(const QString& dataDir, UiServ
     QString failedPath = switchPath;
     bool ok = openExisting(m_switchName, switchPath, error);
     if (ok) {
-        ok = pragma(QSqlDatabase::database(m_switchName, false), QStringLiteral("PRAGMA synchronous=FULL"),
-            nullptr, error);
+        // Reading the schema version makes the engine read the file's header.
+        QSqlDatabase sw = QSqlDatabase::database(m_switchName, false);
+        ok = pragma(sw, QStringLiteral("PRAGMA schema_version"), nullptr, error)
+            && pragma(sw, QStringLiteral("PRAGMA synchronous=FULL"), nullptr, error);
     }
     if (ok) {
         failedPath = billPath;

@@ -44,8 +44,10 @@ void LinkSupervisor::tick()
 {
     m_queue.SendCommand(QStringLiteral("CC0909"));
 
-    const qint64 limitMs = qint64(m_timing.silenceLimitSec) * 1000;
-    const bool alive = m_lastAlive && (m_clock.monotonicMs() - *m_lastAlive) <= limitMs;
+    // The silence is judged in whole seconds, rounded: 31.4 s is 31 s and
+    // still alive, 31.5 s is 32 s and down.
+    const bool alive
+        = m_lastAlive && (m_clock.monotonicMs() - *m_lastAlive + 500) / 1000 <= m_timing.silenceLimitSec;
     if (alive) {
         if (!m_firstLinkDone) {
             m_firstLinkDone = true;

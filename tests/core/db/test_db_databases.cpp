@@ -6,10 +6,12 @@
 #include "db/SqlAccess.h"
 #include "db/SqlValues.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -94,6 +96,15 @@ INSTANTIATE_TEST_SUITE_P(Databases, OpenFailure,
                 f.write(QByteArray(4096, 'x'));
             },
             MsgIcon::Critical, QStringLiteral("26\nfile is not a database") },
+        OpenFailureCase { "SwitchDbNotADatabase",
+            [](DataDirFixture& fx) {
+                QFile f(fx.switchPath());
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray(4096, 'x'));
+                f.close();
+                test::writeSchemaFile(fx.billPath(), db::DbFile::Bill);
+            },
+            MsgIcon::Critical, QStringLiteral("26\nfile is not a database") },
         OpenFailureCase { "VersionZero",
             [](DataDirFixture& fx) {
                 test::writeSchemaFile(fx.switchPath(), db::DbFile::Switch, QStringLiteral("0"));
@@ -128,6 +139,32 @@ INSTANTIATE_TEST_SUITE_P(Databases, OpenFailure,
             },
             MsgIcon::Critical, kVersionMessage }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Databases, OpenFromADirectoryWhoseNameNeedsQuoting)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString dir = QDir(tmp.path()).filePath(QStringLiteral("数据 #1?%20&x"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    test::writeSchemaFile(QDir(dir).filePath(QStringLiteral("Switch.db")), db::DbFile::Switch);
+    test::writeSchemaFile(QDir(dir).filePath(QStringLiteral("bill.db")), db::DbFile::Bill);
+
+    ScriptedUiServices ui;
+    db::DataBaseRelated dbs;
+    ASSERT_EQ(dbs.open(dir, ui), db::DataBaseRelated::OpenResult::Ok) << ui.texts().join(' ').toStdString();
+    ASSERT_TRUE(db::insertRow(dbs.billDb(), QStringLiteral("Bill"), { { "Caller", "8001" } }));
+    dbs.close();
+    // The row went into that very file, and no stray file appeared beside it.
+    {
+        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+        plain.setDatabaseName(QDir(dir).filePath(QStringLiteral("bill.db")));
+        ASSERT_TRUE(plain.open());
+        EXPECT_EQ(scalar(plain, QStringLiteral("SELECT COUNT(*) FROM Bill")).toInt(), 1);
+        plain.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+}
 
 class OpenDatabases : public ::testing::Test {
 protected:

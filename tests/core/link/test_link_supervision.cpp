@@ -57,7 +57,8 @@ TEST_F(SupervisionTest, ASilenceOf31SecondsIsAliveAnd32IsDown)
         int silenceMs;
         bool up;
     };
-    const std::vector<Case> cases { { 0, true }, { 31000, true }, { 31001, false }, { 32000, false } };
+    const std::vector<Case> cases { { 0, true }, { 31000, true }, { 31499, true }, { 31500, false },
+        { 32000, false }, { 600000, false } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.silenceMs);
         supervisor.markAlive();

@@ -404,10 +404,12 @@ TEST_P(InitdbRefuses, ADirectoryThatHoldsADatabaseAndChangesNothing)
     // A complete first run, then keep only what this case needs.
     ASSERT_EQ(
         runInitdb({ dir, QStringLiteral("--admin-password"), QStringLiteral("first-run") }).exitCode, 0);
-    if (!c.withSwitch)
+    if (!c.withSwitch) {
         ASSERT_TRUE(QFile::remove(QDir(dir).filePath(QStringLiteral("Switch.db"))));
-    if (!c.withBill)
+    }
+    if (!c.withBill) {
         ASSERT_TRUE(QFile::remove(QDir(dir).filePath(QStringLiteral("bill.db"))));
+    }
     const QStringList before = entries(dir);
     std::map<QString, QByteArray> bytes;
     for (const QString& f : before)

@@ -1,0 +1,146 @@
+// Nothing lost, nothing twice: Quorvel is killed (SIGKILL) at random moments
+// while quorvel-sim sends a stream of tickets, and restarted each time. At the
+// end every ticket the exchange saw acknowledged is in Bill exactly once.
+#include "Programs.h"
+
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace quorvel::test;
+
+namespace {
+
+int freeLoopbackPort()
+{
+    QTcpServer s;
+    return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
+}
+
+struct SimTraffic {
+    QMap<QString, QString> sentBySerial; // serial -> the ticket line the exchange sent
+    QSet<QString> acked;                 // serials the program acknowledged
+};
+
+SimTraffic readTraffic(const QString& simLog)
+{
+    SimTraffic t;
+    for (const QString& l : readTextFile(simLog).split(QLatin1Char('\n'))) {
+        const qsizetype sent = l.indexOf(QStringLiteral("> CC65"));
+        if (sent >= 0 && l.size() - sent - 2 >= 88) {
+            const QString line = l.mid(sent + 2, 88);
+            t.sentBySerial.insert(line.mid(4, 2), line);
+        }
+        const qsizetype ack = l.indexOf(QStringLiteral("< CC65"));
+        if (ack >= 0)
+            t.acked.insert(l.mid(ack + 6, 2));
+    }
+    return t;
+}
+
+QProcess* startQuorvel(const QString& data)
+{
+    auto* p = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUORVEL_DATA_DIR"), data);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p->setProcessEnvironment(env);
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    p->start(binPath(QStringLiteral("Quorvel")), {});
+    p->waitForStarted(20000);
+    return p;
+}
+
+} // namespace
+
+TEST(TicketCrashE2e, EveryAcknowledgedTicketIsStoredExactlyOnceAcrossKills)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString data = tmp.filePath(QStringLiteral("data"));
+    ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"), {data, QStringLiteral("--admin-password"),
+                                                            QStringLiteral("crash-test-pw")}),
+              0);
+    const int port = freeLoopbackPort();
+    ASSERT_GT(port, 0);
+    const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
+    SimProcess sim;
+    // Fast repeats so that a ticket lost by a kill comes back quickly.
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QString::number(port), QStringLiteral("--serial"),
+                           QStringLiteral("00"), QStringLiteral("--repeat-ms"), QStringLiteral("300")},
+                          simLog));
+    ASSERT_EQ(runProgram(QStringLiteral("quorvel-settings"),
+                         {data, QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
+                          QString::number(port)}),
+              0);
+
+    constexpr int kTickets = 120;
+    sim.command(QStringLiteral("tickets %1").arg(kTickets));
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(testing::Message() << "kill seed " << seed);
+    QRandomGenerator rng(seed);
+
+    constexpr int kKills = 8;
+    for (int i = 0; i < kKills; ++i) {
+        std::unique_ptr<QProcess> app(startQuorvel(data));
+        ASSERT_EQ(app->state(), QProcess::Running);
+        // Let it run for a random moment: start-up, mid-stream, mid-store.
+        const int ms = 200 + int(rng.bounded(2500));
+        waitFor([&] { return app->state() == QProcess::NotRunning; }, ms);
+        ASSERT_EQ(app->state(), QProcess::Running) << "Quorvel ended by itself";
+        app->kill();
+        ASSERT_TRUE(app->waitForFinished(20000));
+    }
+
+    // A last run that is left to finish the stream.
+    std::unique_ptr<QProcess> app(startQuorvel(data));
+    ASSERT_TRUE(waitFor([&] { return readTraffic(simLog).acked.size() >= kTickets; }, 240000))
+        << "acknowledged " << readTraffic(simLog).acked.size() << " of " << kTickets;
+    app->terminate();
+    ASSERT_TRUE(app->waitForFinished(30000));
+
+    const SimTraffic traffic = readTraffic(simLog);
+    ASSERT_EQ(traffic.acked.size(), kTickets);
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("crash-check"));
+    db.setDatabaseName(QDir(data).filePath(QStringLiteral("bill.db")));
+    ASSERT_TRUE(db.open());
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM Bill")));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), kTickets) << "Bill must hold every acknowledged ticket once";
+
+        // Each acknowledged ticket, found by its own fields, exactly once.
+        QSqlQuery find(db);
+        ASSERT_TRUE(find.prepare(QStringLiteral(
+            "SELECT COUNT(*) FROM Bill WHERE Caller = ? AND StartTime = ? AND TimeLen = ?")));
+        for (const QString& serial : traffic.acked) {
+            ASSERT_TRUE(traffic.sentBySerial.contains(serial)) << serial.toStdString();
+            const QString line = traffic.sentBySerial.value(serial);
+            const QString caller = line.mid(24, 8).remove(QLatin1Char('F'));
+            const QString start = QStringLiteral("20%1-%2-%3 %4:%5:%6")
+                                      .arg(line.mid(6, 2), line.mid(8, 2), line.mid(10, 2), line.mid(12, 2),
+                                           line.mid(14, 2), line.mid(16, 2));
+            const int len = line.mid(62, 2).toInt(nullptr, 16) * 3600 + line.mid(64, 2).toInt(nullptr, 16) * 60
+                + line.mid(66, 2).toInt(nullptr, 16);
+            find.addBindValue(caller);
+            find.addBindValue(start);
+            find.addBindValue(len);
+            ASSERT_TRUE(find.exec());
+            ASSERT_TRUE(find.next());
+            EXPECT_GE(find.value(0).toInt(), 1) << "ticket " << serial.toStdString() << " missing";
+        }
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("crash-check"));
+}
