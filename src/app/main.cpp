@@ -10,6 +10,7 @@
 #include "ui/WidgetUiServices.h"
 
 #include <QApplication>
+#include <QScreen>
 
 using namespace quorvel;
 
@@ -44,6 +45,10 @@ int main(int argc, char** argv)
         window.closeWithoutAsking();
     });
 
+    // Opened maximised; without a window manager (a bare X server) the
+    // geometry of the screen stands in for it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
     window.showMaximized();
     const int rc = app.exec();
     qCInfo(lcApp) << "ended";

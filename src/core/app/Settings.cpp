@@ -246,6 +246,10 @@ std::optional<QByteArray> encode(SettingKind kind, const QVariant& value)
         const QByteArray bytes = toAnsi(*text);
         if (bytes.size() > kMaxTextBytes)
             return std::nullopt;
+        // A character the code page cannot hold would come back as something
+        // else; keep the old value rather than store a changed text.
+        if (fromAnsi(bytes) != *text)
+            return std::nullopt;
         out.resize(2);
         qToLittleEndian<quint16>(quint16(bytes.size()), out.data());
         out += bytes;

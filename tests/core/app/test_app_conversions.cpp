@@ -11,6 +11,12 @@
 
 using namespace quorvel;
 
+// Readable failures: texts print as text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 // A text function applied to one input, with the text it must give.

@@ -8,6 +8,12 @@
 using namespace quorvel;
 using quorvel::test::ScriptedUiServices;
 
+// Readable failures: texts print as text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 enum class Check { TextLength, Range };

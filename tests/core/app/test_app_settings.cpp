@@ -20,6 +20,12 @@ using quorvel::SaveClass;
 using quorvel::SettingKind;
 using quorvel::Settings;
 
+// Readable failures: texts print as text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 QByteArray bytes(std::initializer_list<int> list)
@@ -226,6 +232,8 @@ TEST_F(SlotFiles, RefusedWritesKeepTheOldValue)
         { "130-byte text", SettingKind::String, QString(130, 'a'), 1, 1 },
         { "127-byte text", SettingKind::String, QString(127, 'a'), 1, 1 },
         { "64 Chinese characters are 128 bytes", SettingKind::String, QString(64, QChar(0x8BDD)), 1, 1 },
+        { "text outside the code page", SettingKind::String, QString::fromUtf8("10.0.0.1 \xF0\x9F\x98\x80"),
+            1, 1 },
         { "text slot 0", SettingKind::String, QString("x"), 0, 0 },
         { "text slot 256", SettingKind::String, QString("x"), 256, 256 },
         { "long slot 0", SettingKind::Long, 5, 0, 0 },
