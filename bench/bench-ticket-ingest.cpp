@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -67,9 +66,9 @@ QString padF(const QString& s, int width)
 QString ticketLine(int index, const QString& called)
 {
     return QStringLiteral("CC65") + QString::asprintf("%02d", index % 100) + QStringLiteral("240306120005")
-           + QStringLiteral("000000") + padF(QStringLiteral("8001"), 8) + QStringLiteral("00FFFF")
-           + padF(called, 24) + QStringLiteral("011E05") + QStringLiteral("0132") + QStringLiteral("0000")
-           + QStringLiteral("0032") + QStringLiteral("00000000");
+        + QStringLiteral("000000") + padF(QStringLiteral("8001"), 8) + QStringLiteral("00FFFF")
+        + padF(called, 24) + QStringLiteral("011E05") + QStringLiteral("0132") + QStringLiteral("0000")
+        + QStringLiteral("0032") + QStringLiteral("00000000");
 }
 
 bool fillBill(QSqlDatabase bill)
@@ -77,16 +76,18 @@ bool fillBill(QSqlDatabase bill)
     if (!exec(bill, QStringLiteral("BEGIN")))
         return false;
     QSqlQuery q(bill);
-    q.prepare(QStringLiteral("INSERT INTO Bill (Caller, Acc, Recver, Dest, TShCls, StartTime, TimeLen, Inf, "
-                             "Feeratio, Total, Paid) VALUES (?, NULL, ?, ?, 5, ?, 125, '00:02:05', 5000, 15000, 0)"));
+    q.prepare(QStringLiteral(
+        "INSERT INTO Bill (Caller, Acc, Recver, Dest, TShCls, StartTime, TimeLen, Inf, "
+        "Feeratio, Total, Paid) VALUES (?, NULL, ?, ?, 5, ?, 125, '00:02:05', 5000, 15000, 0)"));
     QRandomGenerator rng(7);
     for (int i = 0; i < kBillRows; ++i) {
         q.bindValue(0, QString::number(8000 + rng.bounded(256)));
         q.bindValue(1, digits(rng, 8));
         q.bindValue(2, QStringLiteral("市话默认"));
-        q.bindValue(3, QStringLiteral("2023-%1-%2 10:00:00")
-                           .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                           .arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+        q.bindValue(3,
+            QStringLiteral("2023-%1-%2 10:00:00")
+                .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                .arg(1 + i % 28, 2, 10, QLatin1Char('0')));
         if (!q.exec()) {
             std::fprintf(stderr, "filling Bill: %s\n", qPrintable(q.lastError().text()));
             return false;
@@ -121,19 +122,23 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int storeRuns = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
+    QString script; // the engine's run of the same stores
 
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
     {
-        QSqlDatabase bill = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-bill"));
+        QSqlDatabase bill
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-bill"));
         bill.setDatabaseName(dir.filePath(QStringLiteral("bill.db")));
-        QSqlDatabase sw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-switch"));
+        QSqlDatabase sw
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-switch"));
         sw.setDatabaseName(dir.filePath(QStringLiteral("Switch.db")));
         if (!bill.open() || !sw.open())
             return 1;
         // As the program runs bill.db: every acknowledged ticket survives a power cut.
-        if (!exec(bill, QStringLiteral("PRAGMA journal_mode=WAL")) || !exec(bill, QStringLiteral("PRAGMA synchronous=FULL"))
+        if (!exec(bill, QStringLiteral("PRAGMA journal_mode=WAL"))
+            || !exec(bill, QStringLiteral("PRAGMA synchronous=FULL"))
             || !db::createSchema(bill, db::DbFile::Bill) || !db::createSchema(sw, db::DbFile::Switch))
             return 1;
 
@@ -171,6 +176,17 @@ int main(int argc, char** argv)
         std::vector<QString> lines;
         for (int i = 0; i < 1024; ++i)
             lines.push_back(ticketLine(i, numbers[i % numbers.size()]));
+        QTextStream s(&script);
+        s << "PRAGMA synchronous=FULL;\n";
+        for (int i = 0; i < storeRuns; ++i)
+            s << "BEGIN IMMEDIATE;INSERT INTO Bill (Caller, Acc, Recver, Dest, TShCls, StartTime, TimeLen, "
+                 "Inf, "
+                 "Feeratio, Total, Paid) VALUES ('8001', NULL, '"
+              << numbers[(i % lines.size()) % numbers.size()]
+              << "', '市话默认', 5, '2024-03-06 12:00:05', 5405, '01:30:05', 5000, 15000, 0);"
+                 "INSERT OR REPLACE INTO TicketState (CsIndex, Value) VALUES (1, '"
+              << QString::asprintf("%02d", i % 100) << "');COMMIT;\n";
+        s.flush();
         t.restart();
         qint64 sum = 0;
         for (int i = 0; i < kDecodeRuns; ++i)
@@ -191,9 +207,9 @@ int main(int argc, char** argv)
             return 1;
         }
         print("store_per_ticket", storeUs, "us");
-        std::fprintf(stderr, "DEBUG wal %lld\n", QFileInfo(dir.filePath(QStringLiteral("bill.db-wal"))).size());
         print("store_tickets_per_second", 1e6 / storeUs, "1/s");
-        std::fprintf(stderr, "(%d of %d classified by a prefix, checksum %lld)\n", matched, kClassifyRuns, sum);
+        std::fprintf(
+            stderr, "(%d of %d classified by a prefix, checksum %lld)\n", matched, kClassifyRuns, sum);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench-bill"));
     QSqlDatabase::removeDatabase(QStringLiteral("bench-switch"));
@@ -205,19 +221,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "sqlite3 not found; no engine figure\n");
         return 0;
     }
-    QString script;
-    QTextStream s(&script);
-    s << "PRAGMA synchronous=FULL;\n";
-    for (int i = 0; i < storeRuns; ++i)
-        s << "BEGIN IMMEDIATE;INSERT INTO Bill (Caller, Acc, Recver, Dest, TShCls, StartTime, TimeLen, Inf, "
-             "Feeratio, Total, Paid) VALUES ('8001', NULL, '98765432101', '市话默认', 5, '2024-03-06 12:00:05', "
-             "5405, '01:30:05', 5000, 15000, 0);INSERT OR REPLACE INTO TicketState (CsIndex, Value) VALUES (1, '"
-          << QString::asprintf("%02d", i % 100) << "');COMMIT;\n";
-    s.flush();
     QProcess p;
     QElapsedTimer t;
     t.start();
-    p.start(sqlite3, {dir.filePath(QStringLiteral("bill.db"))});
+    p.start(sqlite3, { dir.filePath(QStringLiteral("bill.db")) });
     if (!p.waitForStarted(30000))
         return 0;
     p.write(script.toUtf8());

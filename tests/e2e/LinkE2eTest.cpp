@@ -5,6 +5,8 @@
 #include "app/Settings.h"
 
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -129,6 +131,63 @@ TEST(LinkE2e, TcpLinkComesUpSyncsClockOnceDetectsSilenceAndReconnects)
     EXPECT_EQ(countLines(readTextFile(simLog), QStringLiteral("CC1201")), 1);
 
     // SIGTERM ends it in order.
+    EXPECT_TRUE(app.terminate());
+}
+
+TEST(LinkE2e, GarbageNeverStopsTheLinkAndEveryDroppedLineIsLogged)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString data = tmp.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(makeDataDir(data));
+    const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--serial"),
+                           QStringLiteral("10"), QStringLiteral("--repeat-ms"), QStringLiteral("500")},
+                          simLog));
+    ASSERT_EQ(runProgram(QStringLiteral("quorvel-settings"),
+                         {data, QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
+                          QString::number(sim.port())}),
+              0);
+    QuorvelProcess app(data);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(waitFor([&] { return app.log().contains(kConnected); }, 60000));
+
+    sim.command(QStringLiteral("garbage long"));           // 300 characters without CR
+    sim.command(QStringLiteral("raw HELLO EXCHANGE"));     // no "CC"
+    sim.command(QStringLiteral("raw CC99ABCDEF"));         // a type nobody owns
+    sim.command(QStringLiteral("garbage split CC13A1B2")); // half a line, the rest in the next read
+    sim.command(QStringLiteral("garbage nocr JUNK"));      // glued to the front of the next line
+    sim.command(QStringLiteral("ticket caller=8001 called=9876543 start=2024-03-06T14:05:09 dur=5405 "
+                               "charge=1.50 rate=0.30 acc=0080"));
+
+    const QString billPath = QDir(data).filePath(QStringLiteral("bill.db"));
+    auto stored = [&] {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("garbage-check"));
+        db.setDatabaseName(billPath);
+        int n = 0;
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM Bill WHERE Caller = '8001' AND Recver = '9876543'"))
+                && q.next())
+                n = q.value(0).toInt();
+            q.finish();
+            db.close();
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("garbage-check"));
+        return n;
+    };
+    ASSERT_TRUE(waitFor([&] { return stored() == 1; }, 60000)) << app.log().toStdString();
+
+    const QString log = app.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("characters without CR"))) << "overlong run not logged";
+    EXPECT_TRUE(log.contains(QStringLiteral("HELLO EXCHANGE"))) << "non-switch line not logged";
+    EXPECT_TRUE(log.contains(QStringLiteral("CC99ABCDEF"))) << "unknown type not logged";
+    EXPECT_TRUE(log.contains(QStringLiteral("JUNKCC65"))) << "glued line not logged";
+    // The link stayed up all along.
+    EXPECT_FALSE(log.contains(kInterrupted));
+    EXPECT_EQ(stored(), 1);
     EXPECT_TRUE(app.terminate());
 }
 

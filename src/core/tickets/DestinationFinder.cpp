@@ -5,9 +5,10 @@
 
 namespace quorvel {
 
-DestinationFinder::DestinationFinder(QSqlDatabase switchDb) : m_db(std::move(switchDb)), m_lookup(m_db)
-{
-}
+DestinationFinder::DestinationFinder(QSqlDatabase switchDb)
+    : m_db(std::move(switchDb))
+    , m_lookup(m_db)
+{ }
 
 bool DestinationFinder::prepare()
 {
@@ -46,7 +47,7 @@ std::optional<Destination> DestinationFinder::FindDestination(const QString& num
     }
     std::optional<Destination> found;
     if (m_lookup.next())
-        found = Destination {m_lookup.value(0).toString(), m_lookup.value(1).toInt()};
+        found = Destination { m_lookup.value(0).toString(), m_lookup.value(1).toInt() };
     m_lookup.finish();
     return found ? found : defaultDestination();
 }

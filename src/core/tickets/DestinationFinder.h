@@ -26,7 +26,7 @@ public:
 
     QString lastError() const { return m_lastError; }
 
-    static Destination defaultDestination() { return {QStringLiteral("市话默认"), 5}; }
+    static Destination defaultDestination() { return { QStringLiteral("市话默认"), 5 }; }
 
 private:
     bool prepare();

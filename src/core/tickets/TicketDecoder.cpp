@@ -29,12 +29,13 @@ int decimalField(const QString& line, int position, const char* what)
 
 QDateTime startTime(const QString& line)
 {
-    const QDate date(2000 + decimalField(line, 7, "year"), decimalField(line, 9, "month"),
-                     decimalField(line, 11, "day"));
-    const QTime time(decimalField(line, 13, "hour"), decimalField(line, 15, "minute"),
-                     decimalField(line, 17, "second"));
+    const QDate date(
+        2000 + decimalField(line, 7, "year"), decimalField(line, 9, "month"), decimalField(line, 11, "day"));
+    const QTime time(
+        decimalField(line, 13, "hour"), decimalField(line, 15, "minute"), decimalField(line, 17, "second"));
     if (!date.isValid() || !time.isValid())
-        throw ConversionError(QStringLiteral("start time \"%1\" is not a valid date and time").arg(field(line, 7, 12)));
+        throw ConversionError(
+            QStringLiteral("start time \"%1\" is not a valid date and time").arg(field(line, 7, 12)));
     return QDateTime(date, time);
 }
 
@@ -56,9 +57,8 @@ QString TicketSerial(const QString& line)
 TicketRecord DecodeTicket(const QString& line)
 {
     if (line.size() != kTicketLineLength)
-        throw ConversionError(QStringLiteral("ticket line has %1 characters, not %2")
-                                  .arg(line.size())
-                                  .arg(kTicketLineLength));
+        throw ConversionError(
+            QStringLiteral("ticket line has %1 characters, not %2").arg(line.size()).arg(kTicketLineLength));
 
     TicketRecord t;
     t.serial = field(line, 5, 2);
@@ -74,8 +74,8 @@ TicketRecord DecodeTicket(const QString& line)
 
     t.Recver = RemoteRecverBCStr(t.calledNumber);
     t.StartTime = startTime(line);
-    t.TimeLen = qint32(HmsToSeconds(HexToLong(field(line, 63, 2)), HexToLong(field(line, 65, 2)),
-                                    HexToLong(field(line, 67, 2))));
+    t.TimeLen = qint32(HmsToSeconds(
+        HexToLong(field(line, 63, 2)), HexToLong(field(line, 65, 2)), HexToLong(field(line, 67, 2))));
     t.Feeratio = HexToMoney(field(line, 77, 4));
     t.Total = HexToMoney(field(line, 69, 4));
     t.Inf = SecondsToHms(t.TimeLen);

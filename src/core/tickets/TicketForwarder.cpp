@@ -28,15 +28,14 @@ TicketForwarder::Transports TicketForwarder::systemTransports(const QString& dat
 }
 
 TicketForwarder::TicketForwarder(const Settings& settings, StatusPanes& panes, SendCommandFn sendCommand,
-                                 PortByCodeFn portByCode, Transports transports, QObject* parent)
-    : QObject(parent),
-      m_settings(settings),
-      m_panes(panes),
-      m_sendCommand(std::move(sendCommand)),
-      m_portByCode(std::move(portByCode)),
-      m_transports(std::move(transports))
-{
-}
+    PortByCodeFn portByCode, Transports transports, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_panes(panes)
+    , m_sendCommand(std::move(sendCommand))
+    , m_portByCode(std::move(portByCode))
+    , m_transports(std::move(transports))
+{ }
 
 TicketForwarder::~TicketForwarder() = default;
 
@@ -65,7 +64,8 @@ void TicketForwarder::RetransSetupInit()
     m_channel = m_settings.readLong(slot::ForwardChannel);
     m_content = m_settings.readLong(slot::ForwardContent);
     if (m_content < TicketsOnly || m_content > ExtensionCommands) {
-        qCWarning(lcTickets) << "ForwardContent" << m_content << "is not 0, 1 or 2; the other system's input is not read";
+        qCWarning(lcTickets) << "ForwardContent" << m_content
+                             << "is not 0, 1 or 2; the other system's input is not read";
         m_content = TicketsOnly;
     }
 
@@ -95,12 +95,12 @@ void TicketForwarder::OpenForwardSerial()
         m_serial = m_transports.serial(m_serialSetup.port, *line);
         if (m_serial && m_serial->open()) {
             m_panes.setText(StatusPanes::Forwarding,
-                            QStringLiteral("转发话单使用串口") + QString::number(m_serialSetup.port));
+                QStringLiteral("转发话单使用串口") + QString::number(m_serialSetup.port));
             return;
         }
     }
-    qCWarning(lcTickets).noquote() << "forwarding serial port" << m_serialSetup.port << "with" << m_serialSetup.text
-                                   << "cannot be opened; tickets are not forwarded";
+    qCWarning(lcTickets).noquote() << "forwarding serial port" << m_serialSetup.port << "with"
+                                   << m_serialSetup.text << "cannot be opened; tickets are not forwarded";
     m_serial.reset();
     m_panes.setText(StatusPanes::Forwarding, QStringLiteral("转发话单串口不可用"));
 }
@@ -151,7 +151,8 @@ void TicketForwarder::ForwardTicketLine(const QString& line)
         return;
     const QString forwarded = QStringLiteral("T ") + line.mid(4, 84) + QStringLiteral("\r\n");
     if (t->write(forwarded.toLatin1()) < 0)
-        qCWarning(lcTickets) << "ticket" << line.mid(4, 2) << "could not be written to the forwarding channel";
+        qCWarning(lcTickets) << "ticket" << line.mid(4, 2)
+                             << "could not be written to the forwarding channel";
 }
 
 void TicketForwarder::PollForwardChannel()

@@ -1,8 +1,8 @@
 #include "tickets/TicketIntake.h"
 
 #include "app/Clock.h"
-#include "app/Conversions.h"
 #include "app/ConversionError.h"
+#include "app/Conversions.h"
 #include "app/Log.h"
 #include "app/Settings.h"
 #include "app/StatusPanes.h"
@@ -19,22 +19,23 @@ const QString kReady = QStringLiteral("就绪");
 } // namespace
 
 TicketIntake::TicketIntake(QSqlDatabase billDb, QSqlDatabase switchDb, const Settings& settings,
-                           StatusPanes& panes, const Clock& clock, SendCommandFn sendCommand, QObject* parent)
-    : QObject(parent),
-      m_billDb(billDb),
-      m_settings(settings),
-      m_panes(panes),
-      m_clock(clock),
-      m_sendCommand(std::move(sendCommand)),
-      m_store(std::move(billDb)),
-      m_destinations(std::move(switchDb))
+    StatusPanes& panes, const Clock& clock, SendCommandFn sendCommand, QObject* parent)
+    : QObject(parent)
+    , m_billDb(billDb)
+    , m_settings(settings)
+    , m_panes(panes)
+    , m_clock(clock)
+    , m_sendCommand(std::move(sendCommand))
+    , m_store(std::move(billDb))
+    , m_destinations(std::move(switchDb))
 {
     if (const auto stored = m_store.loadLastSerial()) {
         m_lastSerial = *stored;
     } else {
         m_lastSerial = m_settings.readString(slot::LastTicketSerial);
         if (!m_lastSerial.isEmpty())
-            qCInfo(lcTickets) << "no serial in TicketState; last ticket serial from the settings:" << m_lastSerial;
+            qCInfo(lcTickets) << "no serial in TicketState; last ticket serial from the settings:"
+                              << m_lastSerial;
     }
 }
 
@@ -133,8 +134,9 @@ void TicketIntake::storeFailed(const QString& line, const QString& reason)
     ++m_failedAttempts;
     if (!m_failing) {
         m_failing = true;
-        qCWarning(lcTickets).noquote() << "ticket not stored and not acknowledged; the exchange will repeat it:"
-                                       << reason << "- line:" << line;
+        qCWarning(lcTickets).noquote()
+            << "ticket not stored and not acknowledged; the exchange will repeat it:" << reason
+            << "- line:" << line;
     } else {
         qCDebug(lcTickets).noquote() << "ticket store still failing:" << reason;
     }
@@ -150,10 +152,10 @@ void TicketIntake::showLatest(const TicketRecord& t)
     while (m_grid->rows() > kLatestTicketsMax)
         m_grid->removeRow(m_grid->rows() - 1);
     const QString total = FormatMoney(t.Total);
-    m_grid->insertRow(1, QStringList {QString::number(t.ID), t.Caller, t.Recver, t.Dest,
-                                      QLocale::system().toString(t.StartTime, QLocale::ShortFormat),
-                                      SecondsToHms(t.TimeLen), total, QStringLiteral("0.00"), total,
-                                      FormatMoney(t.Feeratio)});
+    m_grid->insertRow(1,
+        QStringList { QString::number(t.ID), t.Caller, t.Recver, t.Dest,
+            QLocale::system().toString(t.StartTime, QLocale::ShortFormat), SecondsToHms(t.TimeLen), total,
+            QStringLiteral("0.00"), total, FormatMoney(t.Feeratio) });
 }
 
 } // namespace quorvel

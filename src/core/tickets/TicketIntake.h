@@ -38,7 +38,7 @@ public:
     // Loads the last stored serial from TicketState row 1 of billDb, falling
     // back to String slot 2 when bill.db holds none.
     TicketIntake(QSqlDatabase billDb, QSqlDatabase switchDb, const Settings& settings, StatusPanes& panes,
-                 const Clock& clock, SendCommandFn sendCommand, QObject* parent = nullptr);
+        const Clock& clock, SendCommandFn sendCommand, QObject* parent = nullptr);
     ~TicketIntake() override;
 
     // Every ticket line, repeats included, goes here before anything else

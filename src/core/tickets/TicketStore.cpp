@@ -27,9 +27,11 @@ bool run(QSqlDatabase& db, const QString& sql, QString& error)
 } // namespace
 
 TicketStore::TicketStore(QSqlDatabase billDb)
-    : m_db(std::move(billDb)), m_insertBill(m_db), m_insertBad(m_db), m_setState(m_db)
-{
-}
+    : m_db(std::move(billDb))
+    , m_insertBill(m_db)
+    , m_insertBad(m_db)
+    , m_setState(m_db)
+{ }
 
 bool TicketStore::prepare(QSqlQuery& query, const QString& sql, QString& error)
 {
@@ -69,8 +71,8 @@ void TicketStore::rollback()
 
 bool TicketStore::setSerial(const QString& serial, QString& error)
 {
-    if (!prepare(m_setState, QStringLiteral("INSERT OR REPLACE INTO TicketState (CsIndex, Value) VALUES (1, ?)"),
-                 error))
+    if (!prepare(m_setState,
+            QStringLiteral("INSERT OR REPLACE INTO TicketState (CsIndex, Value) VALUES (1, ?)"), error))
         return false;
     m_setState.bindValue(0, serial);
     const bool ok = m_setState.exec();
@@ -85,13 +87,14 @@ TicketStore::Result TicketStore::storeTicket(const TicketRecord& t)
     Result r;
     if (!begin(r.error))
         return r;
-    const QString sql = QStringLiteral(
-        "INSERT INTO Bill (Caller, Acc, Recver, Dest, TShCls, StartTime, TimeLen, Inf, Feeratio, Total, Paid) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString sql = QStringLiteral("INSERT INTO Bill (Caller, Acc, Recver, Dest, TShCls, StartTime, "
+                                       "TimeLen, Inf, Feeratio, Total, Paid) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     bool ok = prepare(m_insertBill, sql, r.error);
     if (ok) {
         m_insertBill.bindValue(0, t.Caller);
-        m_insertBill.bindValue(1, t.Acc.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(t.Acc));
+        m_insertBill.bindValue(
+            1, t.Acc.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(t.Acc));
         m_insertBill.bindValue(2, t.Recver);
         m_insertBill.bindValue(3, t.Dest);
         m_insertBill.bindValue(4, t.TShCls);
@@ -118,14 +121,14 @@ TicketStore::Result TicketStore::storeTicket(const TicketRecord& t)
     return r;
 }
 
-TicketStore::Result TicketStore::storeBadLine(const QString& line, const QString& reason,
-                                              const QDateTime& receivedAt, const QString& serial)
+TicketStore::Result TicketStore::storeBadLine(
+    const QString& line, const QString& reason, const QDateTime& receivedAt, const QString& serial)
 {
     Result r;
     if (!begin(r.error))
         return r;
-    bool ok = prepare(m_insertBad, QStringLiteral("INSERT INTO BadTicket (ReceivedAt, Line, Reason) VALUES (?, ?, ?)"),
-                      r.error);
+    bool ok = prepare(m_insertBad,
+        QStringLiteral("INSERT INTO BadTicket (ReceivedAt, Line, Reason) VALUES (?, ?, ?)"), r.error);
     if (ok) {
         m_insertBad.bindValue(0, db::dateTimeValue(receivedAt));
         m_insertBad.bindValue(1, line);

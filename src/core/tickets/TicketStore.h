@@ -19,8 +19,8 @@ class TicketStore {
 public:
     struct Result {
         bool ok = false;
-        qint64 id = 0;    // the new row's ID
-        QString error;    // why it failed
+        qint64 id = 0; // the new row's ID
+        QString error; // why it failed
     };
 
     explicit TicketStore(QSqlDatabase billDb);
@@ -32,8 +32,8 @@ public:
     // Keeps the raw line of a ticket that does not decode, with the time it
     // was received and the reason; sets TicketState row 1 to serial in the
     // same transaction unless serial is empty.
-    Result storeBadLine(const QString& line, const QString& reason, const QDateTime& receivedAt,
-                        const QString& serial);
+    Result storeBadLine(
+        const QString& line, const QString& reason, const QDateTime& receivedAt, const QString& serial);
 
     // The serial in TicketState row 1; nullopt when there is none or it
     // cannot be read.

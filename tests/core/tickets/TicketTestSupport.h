@@ -33,12 +33,12 @@ namespace quorvel::test {
 struct TicketFields {
     QString serial = QStringLiteral("01");
     QString start = QStringLiteral("240306120005"); // yymmddhhmmss
-    QString caller = QStringLiteral("8001");        // right-filled with F to 8
+    QString caller = QStringLiteral("8001"); // right-filled with F to 8
     QString account = QStringLiteral("FFFF");
-    QString called = QStringLiteral("5551234");     // right-filled with F to 24
-    QString duration = QStringLiteral("000500");    // hh mm ss in hex: 5 minutes
+    QString called = QStringLiteral("5551234"); // right-filled with F to 24
+    QString duration = QStringLiteral("000500"); // hh mm ss in hex: 5 minutes
     QString charge = QStringLiteral("0132");
-    QString rate = QStringLiteral("0032");     // 0.50
+    QString rate = QStringLiteral("0032"); // 0.50
 };
 
 inline QString padF(const QString& s, int width)
@@ -50,8 +50,8 @@ inline QString padF(const QString& s, int width)
 inline QString ticketLine(const TicketFields& f)
 {
     QString line = QStringLiteral("CC65") + f.serial + f.start + QStringLiteral("000000") + padF(f.caller, 8)
-                   + QStringLiteral("00") + f.account + padF(f.called, 24) + f.duration + f.charge
-                   + QStringLiteral("0000") + f.rate + QStringLiteral("00000000");
+        + QStringLiteral("00") + f.account + padF(f.called, 24) + f.duration + f.charge
+        + QStringLiteral("0000") + f.rate + QStringLiteral("00000000");
     return line;
 }
 
@@ -59,7 +59,9 @@ inline QString ticketLine(const TicketFields& f)
 // ticket module touches, opened under connection names unique to this object.
 class TicketDatabases {
 public:
-    TicketDatabases() : TicketDatabases(QString()) {}
+    TicketDatabases()
+        : TicketDatabases(QString())
+    { }
     // Opens the files in dir (creating them there when missing).
     explicit TicketDatabases(const QString& dir)
     {

@@ -90,7 +90,9 @@ TEST(TicketCrash, EveryAcknowledgedTicketIsStoredOnce)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString dir = tmp.path();
-    { TicketDatabases create(dir); }
+    {
+        TicketDatabases create(dir);
+    }
 
     const auto check = [&](const char* when) -> size_t {
         SCOPED_TRACE(when);
@@ -119,13 +121,14 @@ TEST(TicketCrash, EveryAcknowledgedTicketIsStoredOnce)
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=TicketCrashChild.Ingest")});
+            { QStringLiteral("--gtest_filter=TicketCrashChild.Ingest") });
         ASSERT_TRUE(child.waitForStarted(30000));
         if (!last) {
             // Kill it somewhere in the middle of its work, after a few more acknowledgements.
             const size_t target = acks.size() + 1 + rng->bounded(25);
             quorvel::test::waitFor(
-                [&] { return readAcks(dir).size() >= target || child.state() == QProcess::NotRunning; }, 60000);
+                [&] { return readAcks(dir).size() >= target || child.state() == QProcess::NotRunning; },
+                60000);
             child.kill();
         }
         ASSERT_TRUE(child.waitForFinished(120000));

@@ -32,7 +32,7 @@ class ForwarderTest : public ::testing::Test {
 protected:
     // Stored settings, then a forwarder over fake channels.
     void configure(int channel, int content, const QString& serialText = QStringLiteral("2400,N,8,1"),
-                   int serialPort = 3)
+        int serialPort = 3)
     {
         m_settings.writeLong(slot::ForwardChannel, channel);
         m_settings.writeLong(slot::ForwardContent, content);
@@ -66,7 +66,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    Settings m_settings{m_dir.path()};
+    Settings m_settings { m_dir.path() };
     StatusPanes m_panes;
     QStringList m_sent;
     FakeTransport::OpenResult m_openResult = FakeTransport::OpenResult::Connect;
@@ -92,17 +92,20 @@ TEST_F(ForwarderTest, SetupRepairsTheSettingsAndOpensTheChannel)
         const char* storedSerialText;
     };
     const std::vector<Case> cases = {
-        {"channel 3 turns forwarding off", 3, "2400,N,8,1", 3, Open::Connect, 0, "转发话单关闭", 0, "2400,N,8,1"},
-        {"no forwarding", 0, "2400,N,8,1", 3, Open::Connect, 0, "转发话单关闭", 0, "2400,N,8,1"},
-        {"two commas are repaired", 1, "9600,E,7", 3, Open::Connect, 1, "转发话单使用串口3", 1, "2400,N,8,1"},
-        {"port 0 becomes 2", 1, "9600,E,7,2", 0, Open::Connect, 1, "转发话单使用串口2", 1, "9600,E,7,2"},
-        {"port 17 becomes 2", 1, "9600,E,7,2", 17, Open::Connect, 1, "转发话单使用串口2", 1, "9600,E,7,2"},
-        {"serial port busy", 1, "2400,N,8,1", 4, Open::Fail, 1, "转发话单串口不可用", 1, "2400,N,8,1"},
-        {"serial settings unusable", 1, "fast,N,8,1", 4, Open::Connect, 1, "转发话单串口不可用", 1, "fast,N,8,1"},
-        {"network", 2, "2400,N,8,1", 3, Open::StayConnecting, 2, "转发话单到网络127.0.0.1:5000", 2,
-         "2400,N,8,1"},
-        {"network refused at once", 2, "2400,N,8,1", 3, Open::Fail, 2, "网络连接失败：127.0.0.1:5000", 2,
-         "2400,N,8,1"},
+        { "channel 3 turns forwarding off", 3, "2400,N,8,1", 3, Open::Connect, 0, "转发话单关闭", 0,
+            "2400,N,8,1" },
+        { "no forwarding", 0, "2400,N,8,1", 3, Open::Connect, 0, "转发话单关闭", 0, "2400,N,8,1" },
+        { "two commas are repaired", 1, "9600,E,7", 3, Open::Connect, 1, "转发话单使用串口3", 1,
+            "2400,N,8,1" },
+        { "port 0 becomes 2", 1, "9600,E,7,2", 0, Open::Connect, 1, "转发话单使用串口2", 1, "9600,E,7,2" },
+        { "port 17 becomes 2", 1, "9600,E,7,2", 17, Open::Connect, 1, "转发话单使用串口2", 1, "9600,E,7,2" },
+        { "serial port busy", 1, "2400,N,8,1", 4, Open::Fail, 1, "转发话单串口不可用", 1, "2400,N,8,1" },
+        { "serial settings unusable", 1, "fast,N,8,1", 4, Open::Connect, 1, "转发话单串口不可用", 1,
+            "fast,N,8,1" },
+        { "network", 2, "2400,N,8,1", 3, Open::StayConnecting, 2, "转发话单到网络127.0.0.1:5000", 2,
+            "2400,N,8,1" },
+        { "network refused at once", 2, "2400,N,8,1", 3, Open::Fail, 2, "网络连接失败：127.0.0.1:5000", 2,
+            "2400,N,8,1" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +119,8 @@ TEST_F(ForwarderTest, SetupRepairsTheSettingsAndOpensTheChannel)
         EXPECT_EQ(m_settings.readLong(slot::ForwardChannel), c.storedChannel);
         EXPECT_EQ(m_settings.readString(slot::ForwardSerialSettings), QString::fromUtf8(c.storedSerialText));
         EXPECT_EQ(m_fwd->serialSetup().port, c.serialPort > 0 && c.serialPort <= 16 ? c.serialPort : 2);
-        EXPECT_EQ(m_settings.readLong(slot::ForwardSerialPort), c.serialPort) << "the port is not written back";
+        EXPECT_EQ(m_settings.readLong(slot::ForwardSerialPort), c.serialPort)
+            << "the port is not written back";
     }
     // The serial channel gets the line settings of String slot 4.
     configure(1, 0, QStringLiteral("9600,E,7,2"), 5);
@@ -138,12 +142,12 @@ TEST_F(ForwarderTest, EveryTicketLineIsWrittenAsATLineWhileTheChannelIsUp)
     TicketFields other;
     other.serial = QStringLiteral("02");
     const QString b = ticketLine(other);
-    for (const QString& line : {a, a, b})
+    for (const QString& line : { a, a, b })
         m_fwd->ForwardTicketLine(line);
     const QByteArray ta = "T " + a.mid(4).toLatin1() + "\r\n";
     const QByteArray tb = "T " + b.mid(4).toLatin1() + "\r\n";
     EXPECT_EQ(ta.size(), 88);
-    EXPECT_EQ(m_fake->writes, (QList<QByteArray> {ta, ta, tb})) << "repeats are forwarded again";
+    EXPECT_EQ(m_fake->writes, (QList<QByteArray> { ta, ta, tb })) << "repeats are forwarded again";
 
     m_fake->setState(LinkTransport::State::Closed);
     m_fwd->ForwardTicketLine(a);
@@ -160,18 +164,21 @@ TEST_F(ForwarderTest, OtherSystemsLinesArePassedOnByContent)
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"content 0 reads nothing", 0, "CC0909\r", 3, {}},
-        {"content 1 passes the heartbeat on", 1, "CC0909\r", 3, {"CC0909"}},
-        {"content 1 one line per tick, CR LF ends", 1, "CC0909\r\nCC2203800101\r\n", 1, {"CC0909"}},
-        {"content 1 two lines in two ticks", 1, "CC0909\r\nCC2203800101\r\n", 2, {"CC0909", "CC2203800101"}},
-        {"content 1 waits for the line end", 1, "CC09", 3, {}},
-        {"content 2 CC2203 by flexible code", 2, "CC22038001FFFF0105\r", 3, {"CC220300110105"}},
-        {"content 2 CC2218 by flexible code", 2, "CC22188300FFFF01\r", 3, {"CC2218012C01"}},
-        {"content 2 blank code is not set", 2, "CC2203FFFFFFFF01\r", 3, {"CC2203FFFF01"}},
-        {"content 2 unknown code is dropped", 2, "CC22039999FFFF01\r", 3, {}},
-        {"content 2 other commands are dropped", 2, "CC0909\rCC2204" "8001FFFF01\rCC22038001FFFF07\r", 3,
-         {"CC2203001107"}},
-        {"content 2 cut short is dropped", 2, "CC22038001\r", 3, {}},
+        { "content 0 reads nothing", 0, "CC0909\r", 3, {} },
+        { "content 1 passes the heartbeat on", 1, "CC0909\r", 3, { "CC0909" } },
+        { "content 1 one line per tick, CR LF ends", 1, "CC0909\r\nCC2203800101\r\n", 1, { "CC0909" } },
+        { "content 1 two lines in two ticks", 1, "CC0909\r\nCC2203800101\r\n", 2,
+            { "CC0909", "CC2203800101" } },
+        { "content 1 waits for the line end", 1, "CC09", 3, {} },
+        { "content 2 CC2203 by flexible code", 2, "CC22038001FFFF0105\r", 3, { "CC220300110105" } },
+        { "content 2 CC2218 by flexible code", 2, "CC22188300FFFF01\r", 3, { "CC2218012C01" } },
+        { "content 2 blank code is not set", 2, "CC2203FFFFFFFF01\r", 3, { "CC2203FFFF01" } },
+        { "content 2 unknown code is dropped", 2, "CC22039999FFFF01\r", 3, {} },
+        { "content 2 other commands are dropped", 2,
+            "CC0909\rCC2204"
+            "8001FFFF01\rCC22038001FFFF07\r",
+            3, { "CC2203001107" } },
+        { "content 2 cut short is dropped", 2, "CC22038001\r", 3, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +202,7 @@ TEST_F(ForwarderTest, GarbageWithoutLineEndIsThrownAway)
     EXPECT_TRUE(m_fwd->ForwardBuffer().isEmpty());
     m_fake->deliver("CC0909\r");
     m_fwd->PollForwardChannel();
-    EXPECT_EQ(m_sent, QStringList {QStringLiteral("CC0909")}) << "a later line starts fresh";
+    EXPECT_EQ(m_sent, QStringList { QStringLiteral("CC0909") }) << "a later line starts fresh";
 }
 
 TEST_F(ForwarderTest, LinkTickReconnectsTheNetworkChannel)
@@ -243,11 +250,11 @@ TEST(ForwardingOverTcp, PeerReceivesEveryTicketAndItsLinesReachTheExchange)
     second.serial = QStringLiteral("02");
     const QString a = ticketLine(TicketFields {});
     const QString b = ticketLine(second);
-    for (const QString& line : {a, a, b})
+    for (const QString& line : { a, a, b })
         intake.HandleTicketLine(line);
 
     const QByteArray expected = "T " + a.mid(4).toLatin1() + "\r\nT " + a.mid(4).toLatin1() + "\r\nT "
-                                + b.mid(4).toLatin1() + "\r\n";
+        + b.mid(4).toLatin1() + "\r\n";
     QByteArray got;
     EXPECT_TRUE(quorvel::test::waitFor([&] {
         got += peer->readAll();
@@ -262,7 +269,7 @@ TEST(ForwardingOverTcp, PeerReceivesEveryTicketAndItsLinesReachTheExchange)
         fwd.PollForwardChannel();
         return !sent.isEmpty();
     }));
-    EXPECT_EQ(sent, QStringList {QStringLiteral("CC0909")});
+    EXPECT_EQ(sent, QStringList { QStringLiteral("CC0909") });
 }
 
 } // namespace

@@ -39,8 +39,8 @@ protected:
     void makeIntake()
     {
         m_intake.reset();
-        m_intake = std::make_unique<TicketIntake>(m_dbs.bill(), m_dbs.switchDb(), m_settings, m_panes, m_clock,
-                                                  [this](const QString& c) { m_sent << c; });
+        m_intake = std::make_unique<TicketIntake>(m_dbs.bill(), m_dbs.switchDb(), m_settings, m_panes,
+            m_clock, [this](const QString& c) { m_sent << c; });
         m_intake->setForwardHook([this](const QString& l) { m_forwarded << l; });
         m_intake->setLatestTicketsGrid(&m_grid);
     }
@@ -56,12 +56,12 @@ protected:
     }
 
     TicketDatabases m_dbs;
-    Settings m_settings{m_dbs.path()};
+    Settings m_settings { m_dbs.path() };
     StatusPanes m_panes;
     ManualClock m_clock;
     QStringList m_sent;
     QStringList m_forwarded;
-    FlexGrid m_grid{1, 10}; // the header row, as the traffic watch sets it up
+    FlexGrid m_grid { 1, 10 }; // the header row, as the traffic watch sets it up
     std::unique_ptr<TicketIntake> m_intake;
 };
 
@@ -85,29 +85,29 @@ TicketFields with(std::function<void(TicketFields&)> change)
     return f;
 }
 
-const QVariant kNoAccount{QMetaType::fromType<QString>()};
+const QVariant kNoAccount { QMetaType::fromType<QString>() };
 
 TEST_F(IntakeTest, StoresEachTicketWithTheDescribedValues)
 {
     const std::vector<StoredCase> cases = {
-        {"longest prefix 9876 beats 987", with([](auto& f) { f.called = "98765432101"; }), "98765432101",
-         "九八七六", 4, kNoAccount, 300, "00:05:00", 15000, 5000},
-        {"only ten characters are tried", with([](auto& f) { f.called = "123456789012345"; }), "123456789012345",
-         "一二三", 2, kNoAccount, 300, "00:05:00", 15000, 5000},
-        {"no prefix matches", with([](auto& f) { f.called = "5551234"; }), "5551234", "市话默认", 5, kNoAccount,
-         300, "00:05:00", 15000, 5000},
-        {"account FFFF stays empty", with([](auto& f) { f.account = "FFFF"; }), "5551234", "市话默认", 5,
-         kNoAccount, 300, "00:05:00", 15000, 5000},
-        {"account 0080 is 128", with([](auto& f) { f.account = "0080"; }), "5551234", "市话默认", 5,
-         QVariant(QStringLiteral("128")), 300, "00:05:00", 15000, 5000},
-        {"B12C is stored as 12 and classified with B12C", with([](auto& f) { f.called = "B12C"; }), "12", "特服",
-         6, kNoAccount, 300, "00:05:00", 15000, 5000},
-        {"only keys left gives a blank", with([](auto& f) { f.called = "BC"; }), " ", "市话默认", 5, kNoAccount,
-         300, "00:05:00", 15000, 5000},
-        {"duration 01 1E 05", with([](auto& f) { f.duration = "011E05"; }), "5551234", "市话默认", 5, kNoAccount,
-         5405, "01:30:05", 15000, 5000},
-        {"charge 0132 is 1.50, rate 0205 is 2.05", with([](auto& f) { f.rate = "0205"; }), "5551234", "市话默认",
-         5, kNoAccount, 300, "00:05:00", 15000, 20500},
+        { "longest prefix 9876 beats 987", with([](auto& f) { f.called = "98765432101"; }), "98765432101",
+            "九八七六", 4, kNoAccount, 300, "00:05:00", 15000, 5000 },
+        { "only ten characters are tried", with([](auto& f) { f.called = "123456789012345"; }),
+            "123456789012345", "一二三", 2, kNoAccount, 300, "00:05:00", 15000, 5000 },
+        { "no prefix matches", with([](auto& f) { f.called = "5551234"; }), "5551234", "市话默认", 5,
+            kNoAccount, 300, "00:05:00", 15000, 5000 },
+        { "account FFFF stays empty", with([](auto& f) { f.account = "FFFF"; }), "5551234", "市话默认", 5,
+            kNoAccount, 300, "00:05:00", 15000, 5000 },
+        { "account 0080 is 128", with([](auto& f) { f.account = "0080"; }), "5551234", "市话默认", 5,
+            QVariant(QStringLiteral("128")), 300, "00:05:00", 15000, 5000 },
+        { "B12C is stored as 12 and classified with B12C", with([](auto& f) { f.called = "B12C"; }), "12",
+            "特服", 6, kNoAccount, 300, "00:05:00", 15000, 5000 },
+        { "only keys left gives a blank", with([](auto& f) { f.called = "BC"; }), " ", "市话默认", 5,
+            kNoAccount, 300, "00:05:00", 15000, 5000 },
+        { "duration 01 1E 05", with([](auto& f) { f.duration = "011E05"; }), "5551234", "市话默认", 5,
+            kNoAccount, 5405, "01:30:05", 15000, 5000 },
+        { "charge 0132 is 1.50, rate 0205 is 2.05", with([](auto& f) { f.rate = "0205"; }), "5551234",
+            "市话默认", 5, kNoAccount, 300, "00:05:00", 15000, 20500 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,22 +133,34 @@ TEST_F(IntakeTest, StoresEachTicketWithTheDescribedValues)
         EXPECT_EQ(r.value("Total").toLongLong(), c.totalUnits);
         EXPECT_EQ(r.value("Feeratio").toLongLong(), c.rateUnits);
         EXPECT_EQ(r.value("Paid").toInt(), 0);
-        EXPECT_EQ(m_sent, QStringList{QStringLiteral("CC65") + f.serial}) << "acknowledged once, after storing";
+        EXPECT_EQ(m_sent, QStringList { QStringLiteral("CC65") + f.serial })
+            << "acknowledged once, after storing";
     }
 }
 
 TEST_F(IntakeTest, RepeatedSerialIsAcknowledgedAndForwardedEachTimeButStoredOnce)
 {
-    const QString first = ticketLine(with([](auto& f) { f.serial = "3A"; f.called = "111"; }));
-    const QString second = ticketLine(with([](auto& f) { f.serial = "3B"; f.called = "222"; }));
-    const QString third = ticketLine(with([](auto& f) { f.serial = "3A"; f.called = "333"; }));
-    for (const QString& line : {first, first, second, second, second, third})
+    const QString first = ticketLine(with([](auto& f) {
+        f.serial = "3A";
+        f.called = "111";
+    }));
+    const QString second = ticketLine(with([](auto& f) {
+        f.serial = "3B";
+        f.called = "222";
+    }));
+    const QString third = ticketLine(with([](auto& f) {
+        f.serial = "3A";
+        f.called = "333";
+    }));
+    for (const QString& line : { first, first, second, second, second, third })
         m_intake->HandleTicketLine(line);
 
-    EXPECT_EQ(m_dbs.recvers(), (QStringList{"111", "222", "333"})) << "a serial only repeats the ticket before it";
-    EXPECT_EQ(m_sent, (QStringList{"CC653A", "CC653A", "CC653B", "CC653B", "CC653B", "CC653A"}));
-    EXPECT_EQ(m_forwarded, (QStringList{first, first, second, second, second, third}));
-    EXPECT_EQ(m_settings.readString(slot::LastTicketSerial), QStringLiteral("3A")) << "String slot 2 kept current";
+    EXPECT_EQ(m_dbs.recvers(), (QStringList { "111", "222", "333" }))
+        << "a serial only repeats the ticket before it";
+    EXPECT_EQ(m_sent, (QStringList { "CC653A", "CC653A", "CC653B", "CC653B", "CC653B", "CC653A" }));
+    EXPECT_EQ(m_forwarded, (QStringList { first, first, second, second, second, third }));
+    EXPECT_EQ(m_settings.readString(slot::LastTicketSerial), QStringLiteral("3A"))
+        << "String slot 2 kept current";
 }
 
 TEST_F(IntakeTest, RestartRecognisesTheLastStoredSerial)
@@ -157,7 +169,7 @@ TEST_F(IntakeTest, RestartRecognisesTheLastStoredSerial)
         const char* name;
         bool keepTicketState; // false: only String slot 2 knows the serial (an older data directory)
     };
-    for (const Case c : {Case{"from TicketState", true}, Case{"from String slot 2", false}}) {
+    for (const Case c : { Case { "from TicketState", true }, Case { "from String slot 2", false } }) {
         SCOPED_TRACE(c.name);
         TicketDatabases::exec(m_dbs.bill(), "DELETE FROM Bill");
         TicketDatabases::exec(m_dbs.bill(), "DELETE FROM TicketState");
@@ -174,7 +186,7 @@ TEST_F(IntakeTest, RestartRecognisesTheLastStoredSerial)
         m_sent.clear();
         m_intake->HandleTicketLine(line);
         EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 1);
-        EXPECT_EQ(m_sent, QStringList{QStringLiteral("CC6507")});
+        EXPECT_EQ(m_sent, QStringList { QStringLiteral("CC6507") });
     }
 }
 
@@ -186,15 +198,42 @@ TEST_F(IntakeTest, UndecodableLineIsKeptRawAndAcknowledged)
         const char* serial;
     };
     const std::vector<Case> cases = {
-        {"month 13", ticketLine(with([](auto& f) { f.serial = "11"; f.start = "241306120005"; })), "11"},
-        {"31 February", ticketLine(with([](auto& f) { f.serial = "12"; f.start = "240231120005"; })), "12"},
-        {"hour 24", ticketLine(with([](auto& f) { f.serial = "13"; f.start = "240306240005"; })), "13"},
-        {"letters in the date", ticketLine(with([](auto& f) { f.serial = "14"; f.start = "24A306120005"; })),
-         "14"},
-        {"duration not hex", ticketLine(with([](auto& f) { f.serial = "15"; f.duration = "000G05"; })), "15"},
-        {"charge not hex", ticketLine(with([](auto& f) { f.serial = "16"; f.charge = "01X2"; })), "16"},
-        {"account not hex", ticketLine(with([](auto& f) { f.serial = "17"; f.account = "00Z0"; })), "17"},
-        {"line cut short", ticketLine(with([](auto& f) { f.serial = "18"; })).left(60), "18"},
+        { "month 13", ticketLine(with([](auto& f) {
+             f.serial = "11";
+             f.start = "241306120005";
+         })),
+            "11" },
+        { "31 February", ticketLine(with([](auto& f) {
+             f.serial = "12";
+             f.start = "240231120005";
+         })),
+            "12" },
+        { "hour 24", ticketLine(with([](auto& f) {
+             f.serial = "13";
+             f.start = "240306240005";
+         })),
+            "13" },
+        { "letters in the date", ticketLine(with([](auto& f) {
+             f.serial = "14";
+             f.start = "24A306120005";
+         })),
+            "14" },
+        { "duration not hex", ticketLine(with([](auto& f) {
+             f.serial = "15";
+             f.duration = "000G05";
+         })),
+            "15" },
+        { "charge not hex", ticketLine(with([](auto& f) {
+             f.serial = "16";
+             f.charge = "01X2";
+         })),
+            "16" },
+        { "account not hex", ticketLine(with([](auto& f) {
+             f.serial = "17";
+             f.account = "00Z0";
+         })),
+            "17" },
+        { "line cut short", ticketLine(with([](auto& f) { f.serial = "18"; })).left(60), "18" },
     };
     m_clock.setNow(QDateTime(QDate(2024, 5, 1), QTime(8, 30, 0)));
     for (const auto& c : cases) {
@@ -212,7 +251,7 @@ TEST_F(IntakeTest, UndecodableLineIsKeptRawAndAcknowledged)
         EXPECT_FALSE(q.value(2).toString().isEmpty());
         EXPECT_FALSE(q.next()) << "kept once";
         const QString ack = QStringLiteral("CC65") + QString::fromLatin1(c.serial);
-        EXPECT_EQ(m_sent, (QStringList{ack, ack}));
+        EXPECT_EQ(m_sent, (QStringList { ack, ack }));
         EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 0);
         EXPECT_FALSE(m_intake->storeFailing());
     }
@@ -238,17 +277,19 @@ TEST_F(IntakeTest, LatestTicketsGridShowsTheNewestHundred)
         })));
     ASSERT_EQ(m_grid.rows(), 101) << "the header and at most 100 tickets";
     const QStringList newest = m_grid.rowTexts(1);
-    const QStringList expected = {QStringLiteral("101"), "8001", "9876100", "九八七六",
-                                  QLocale::system().toString(QDateTime(QDate(2024, 3, 6), QTime(12, 0, 5)),
-                                                             QLocale::ShortFormat),
-                                  "01:30:05", "1.50", "0.00", "1.50", "0.50"};
+    const QStringList expected = { QStringLiteral("101"), "8001", "9876100", "九八七六",
+        QLocale::system().toString(QDateTime(QDate(2024, 3, 6), QTime(12, 0, 5)), QLocale::ShortFormat),
+        "01:30:05", "1.50", "0.00", "1.50", "0.50" };
     EXPECT_EQ(newest, expected);
     EXPECT_EQ(m_grid.text(2, 0), QStringLiteral("100"));
     EXPECT_EQ(m_grid.text(100, 0), QStringLiteral("2")) << "the oldest ticket left the grid";
 
     // Repeats and tickets that are not stored are not shown.
     m_intake->HandleTicketLine(ticketLine(with([](auto& f) { f.serial = "00"; })));
-    m_intake->HandleTicketLine(ticketLine(with([](auto& f) { f.serial = "01"; f.start = "241306120005"; })));
+    m_intake->HandleTicketLine(ticketLine(with([](auto& f) {
+        f.serial = "01";
+        f.start = "241306120005";
+    })));
     EXPECT_EQ(m_grid.text(1, 0), QStringLiteral("101"));
 }
 
@@ -265,20 +306,25 @@ TEST_F(IntakeTest, UnwritableDatabaseAcknowledgesNothingAndLosesNothing)
     // A second connection (another program, a backup copy) holding the write lock.
     auto locker = std::make_shared<std::unique_ptr<TicketDatabases>>();
     const std::vector<FailureCause> causes = {
-        {"bill.db locked by another connection",
-         [locker](TicketDatabases& dbs) {
-             *locker = std::make_unique<TicketDatabases>(dbs.path());
-             TicketDatabases::exec((*locker)->bill(), "BEGIN EXCLUSIVE");
-         },
-         [locker](TicketDatabases&) {
-             TicketDatabases::exec((*locker)->bill(), "ROLLBACK");
-             locker->reset();
-         }},
-        {"bill.db read-only", [](TicketDatabases& dbs) { TicketDatabases::exec(dbs.bill(), "PRAGMA query_only=1"); },
-         [](TicketDatabases& dbs) { TicketDatabases::exec(dbs.bill(), "PRAGMA query_only=0"); }},
-        {"Dest table missing",
-         [](TicketDatabases& dbs) { TicketDatabases::exec(dbs.switchDb(), "ALTER TABLE Dest RENAME TO DestAway"); },
-         [](TicketDatabases& dbs) { TicketDatabases::exec(dbs.switchDb(), "ALTER TABLE DestAway RENAME TO Dest"); }},
+        { "bill.db locked by another connection",
+            [locker](TicketDatabases& dbs) {
+                *locker = std::make_unique<TicketDatabases>(dbs.path());
+                TicketDatabases::exec((*locker)->bill(), "BEGIN EXCLUSIVE");
+            },
+            [locker](TicketDatabases&) {
+                TicketDatabases::exec((*locker)->bill(), "ROLLBACK");
+                locker->reset();
+            } },
+        { "bill.db read-only",
+            [](TicketDatabases& dbs) { TicketDatabases::exec(dbs.bill(), "PRAGMA query_only=1"); },
+            [](TicketDatabases& dbs) { TicketDatabases::exec(dbs.bill(), "PRAGMA query_only=0"); } },
+        { "Dest table missing",
+            [](TicketDatabases& dbs) {
+                TicketDatabases::exec(dbs.switchDb(), "ALTER TABLE Dest RENAME TO DestAway");
+            },
+            [](TicketDatabases& dbs) {
+                TicketDatabases::exec(dbs.switchDb(), "ALTER TABLE DestAway RENAME TO Dest");
+            } },
     };
     int n = 0;
     for (const auto& cause : causes) {
@@ -287,7 +333,10 @@ TEST_F(IntakeTest, UnwritableDatabaseAcknowledgesNothingAndLosesNothing)
         const QString blocked = QString::asprintf("%02d", n * 3 + 1);
         const QString after = QString::asprintf("%02d", n * 3 + 2);
         const auto line = [](const QString& serial) {
-            return ticketLine(with([&](auto& f) { f.serial = serial; f.called = "9876" + serial; }));
+            return ticketLine(with([&](auto& f) {
+                f.serial = serial;
+                f.called = "9876" + serial;
+            }));
         };
         m_intake->HandleTicketLine(line(before));
         const qint64 stored = m_dbs.count("SELECT COUNT(*) FROM Bill");
@@ -306,7 +355,7 @@ TEST_F(IntakeTest, UnwritableDatabaseAcknowledgesNothingAndLosesNothing)
         m_intake->HandleTicketLine(line(blocked)); // the next repeat
         m_intake->HandleTicketLine(line(blocked)); // and one more, after the acknowledgement was lost
         m_intake->HandleTicketLine(line(after));
-        EXPECT_EQ(m_sent, (QStringList{"CC65" + blocked, "CC65" + blocked, "CC65" + after}));
+        EXPECT_EQ(m_sent, (QStringList { "CC65" + blocked, "CC65" + blocked, "CC65" + after }));
         EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), stored + 2);
         EXPECT_EQ(m_dbs.recvers().filter("9876" + blocked).size(), 1) << "the blocked ticket arrives once";
         EXPECT_FALSE(m_intake->storeFailing());
