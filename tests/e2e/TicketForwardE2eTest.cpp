@@ -1,0 +1,109 @@
+// Ticket forwarding through the built Quorvel: the peer (quorvel-sim's
+// forwarding mode) receives "T " + characters 5-88 + CR LF for every ticket
+// line, repeats included, and its extension commands reach the exchange
+// converted by extension number.
+#include "Programs.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quorvel::test;
+
+namespace {
+
+QStringList ticketLinesSent(const QString& simLog)
+{
+    QStringList out;
+    for (const QString& l : simLog.split(QLatin1Char('\n'))) {
+        const qsizetype i = l.indexOf(QStringLiteral("> CC65"));
+        if (i >= 0)
+            out << l.mid(i + 2, 88);
+    }
+    return out;
+}
+
+QStringList forwardedLines(const QString& simOut)
+{
+    QStringList out;
+    for (const QString& l : simOut.split(QLatin1Char('\n'))) {
+        if (l.startsWith(QStringLiteral("T ")))
+            out << l.trimmed();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(TicketForwardE2e, PeerGetsEveryTicketLineAndItsCommandsReachTheExchange)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString data = tmp.filePath(QStringLiteral("data"));
+    ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"), {data, QStringLiteral("--admin-password"),
+                                                            QStringLiteral("forward-test-pw")}),
+              0);
+    const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--forward-peer"),
+                           QStringLiteral("0"), QStringLiteral("--serial"), QStringLiteral("60"),
+                           QStringLiteral("--repeat-ms"), QStringLiteral("400")},
+                          simLog));
+    static const QRegularExpression peerRe(QStringLiteral("forward-peer 127\\.0\\.0\\.1:(\\d+)"));
+    QRegularExpressionMatch m;
+    ASSERT_TRUE(waitFor([&] { return (m = peerRe.match(sim.output())).hasMatch(); }));
+    const QString peerPort = m.captured(1);
+
+    auto set = [&](const QStringList& args) {
+        return runProgram(QStringLiteral("quorvel-settings"), QStringList{data} + args);
+    };
+    ASSERT_EQ(set({QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
+                   QString::number(sim.port())}),
+              0);
+    ASSERT_EQ(set({QStringLiteral("set"), QStringLiteral("long"), QStringLiteral("10"), QStringLiteral("2")}), 0);
+    ASSERT_EQ(set({QStringLiteral("set"), QStringLiteral("string"), QStringLiteral("5"), QStringLiteral("127.0.0.1")}),
+              0);
+    ASSERT_EQ(set({QStringLiteral("set"), QStringLiteral("long"), QStringLiteral("11"), peerPort}), 0);
+    ASSERT_EQ(set({QStringLiteral("set"), QStringLiteral("long"), QStringLiteral("12"), QStringLiteral("2")}), 0);
+
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUORVEL_DATA_DIR"), data);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(env);
+    app.setStandardOutputFile(QProcess::nullDevice());
+    app.setStandardErrorFile(QProcess::nullDevice());
+    app.start(binPath(QStringLiteral("Quorvel")), {});
+    ASSERT_TRUE(app.waitForStarted(20000));
+    ASSERT_TRUE(waitFor(
+        [&] { return readTextFile(simLog).contains(QStringLiteral("forwarding program connected")); }, 60000));
+
+    // Three tickets, the last one repeated a few times (acknowledgements ignored).
+    sim.command(QStringLiteral("tickets 2"));
+    ASSERT_TRUE(waitFor([&] { return readTextFile(simLog).contains(QStringLiteral("< CC6561")); }, 60000));
+    sim.command(QStringLiteral("noack on"));
+    sim.command(QStringLiteral("ticket random"));
+    ASSERT_TRUE(waitFor([&] { return ticketLinesSent(readTextFile(simLog)).size() >= 5; }, 60000));
+    sim.command(QStringLiteral("noack off"));
+    ASSERT_TRUE(waitFor([&] { return readTextFile(simLog).contains(QStringLiteral("< CC6562")); }, 60000));
+
+    // Every ticket line the exchange sent, repeats included, reached the peer.
+    ASSERT_TRUE(waitFor([&] {
+        return forwardedLines(sim.output()).size() >= ticketLinesSent(readTextFile(simLog)).size();
+    }, 60000));
+    const QStringList sent = ticketLinesSent(readTextFile(simLog));
+    const QStringList got = forwardedLines(sim.output());
+    ASSERT_GE(got.size(), sent.size());
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(got[i], QStringLiteral("T ") + sent[i].mid(4)) << "ticket line " << i;
+
+    // Content 2: the peer names an extension by its number; the exchange gets its port.
+    sim.command(QStringLiteral("send CC22038001FFFF01"));
+    sim.command(QStringLiteral("send CC1234")); // anything else is dropped
+    ASSERT_TRUE(waitFor([&] { return readTextFile(simLog).contains(QStringLiteral("< CC2203000101")); }, 60000));
+    EXPECT_FALSE(readTextFile(simLog).contains(QStringLiteral("< CC1234")));
+
+    app.terminate();
+    EXPECT_TRUE(app.waitForFinished(30000));
+}
