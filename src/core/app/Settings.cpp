@@ -289,6 +289,28 @@ QVariant decode(SettingKind kind, const QByteArray& record, const QString& path,
 
 } // namespace
 
+namespace {
+
+// Overwrites whole records of a file that already holds them. Nothing grows,
+// so a full disk cannot cut the write short, and a record is far smaller than
+// a disk sector. This is the common case (the last ticket serial is written
+// for every ticket) and spares a copy and a sync of the whole file.
+bool writeInPlace(const QString& path, const QByteArray& value, int first, int last)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray record = value;
+    record.append(QByteArray(kRecordSize - record.size(), '\0'));
+    for (int slot = first; slot <= last; ++slot) {
+        if (!file.seek(qint64(slot - 1) * kRecordSize) || file.write(record) != record.size())
+            return false;
+    }
+    return file.flush();
+}
+
+} // namespace
+
 SaveClass::SaveClass(QString directory)
     : m_dir(std::move(directory))
 { }
@@ -368,6 +390,8 @@ bool SaveClass::SaveAllData(SettingKind kind, const QVariant& value, int first, 
     }
 
     const qint64 needed = qint64(last) * kRecordSize;
+    if (content.size() >= needed && writeInPlace(path, *bytes, first, last))
+        return true;
     if (content.size() < needed)
         content.append(QByteArray(needed - content.size(), '\0'));
     for (int slot = first; slot <= last; ++slot) {
