@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 namespace {
-int g_pipe[2] = {-1, -1};
+int g_pipe[2] = { -1, -1 };
 
 void onSignal(int)
 {
@@ -16,7 +16,8 @@ void onSignal(int)
 }
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
+TerminationSignals::TerminationSignals(QObject* parent)
+    : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0)
         return;
@@ -34,5 +35,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     ::sigaction(SIGINT, &sa, nullptr);
 }
 #else
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {}
+TerminationSignals::TerminationSignals(QObject* parent)
+    : QObject(parent)
+{ }
 #endif

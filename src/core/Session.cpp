@@ -13,15 +13,16 @@
 namespace quorvel {
 
 Session::Session(QString dataDir, UiServices& ui, Clock& clock, Timing timing, QObject* parent)
-    : QObject(parent),
-      m_dataDir(std::move(dataDir)),
-      m_ui(ui),
-      m_clock(clock),
-      m_timing(timing),
-      m_settings(m_dataDir)
+    : QObject(parent)
+    , m_dataDir(std::move(dataDir))
+    , m_ui(ui)
+    , m_clock(clock)
+    , m_timing(timing)
+    , m_settings(m_dataDir)
 {
     m_link = std::make_unique<SwitchLink>(m_settings, m_clock, m_timing, m_ui, m_panes, m_dataDir);
-    m_switchClock = std::make_unique<SwitchClock>(m_clock, [this](const QString& l) { m_link->SendCommand(l); });
+    m_switchClock
+        = std::make_unique<SwitchClock>(m_clock, [this](const QString& l) { m_link->SendCommand(l); });
     m_watch = std::make_unique<TrafficWatch>();
 }
 
@@ -66,15 +67,14 @@ bool Session::start()
     // 10. The ticket intake loads the last ticket serial (bill.db first, then
     //     String slot 2) when it is made.
     auto send = [this](const QString& l) { m_link->SendCommand(l); };
-    m_tickets = std::make_unique<TicketIntake>(m_databases.billDb(), m_databases.switchDb(), m_settings, m_panes,
-                                               m_clock, send);
+    m_tickets = std::make_unique<TicketIntake>(
+        m_databases.billDb(), m_databases.switchDb(), m_settings, m_panes, m_clock, send);
     m_tickets->setLatestTicketsGrid(&m_watch->latestTickets());
 
     m_forwarder = std::make_unique<TicketForwarder>(
         m_settings, m_panes, send,
-        [this](const QString& code) {
-            return PortByCode(m_databases.switchDb(), m_ui, m_counts, code, 65535);
-        },
+        [this](
+            const QString& code) { return PortByCode(m_databases.switchDb(), m_ui, m_counts, code, 65535); },
         TicketForwarder::systemTransports(m_dataDir));
     m_tickets->setForwardHook([this](const QString& line) { m_forwarder->ForwardTicketLine(line); });
 

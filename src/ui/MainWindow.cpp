@@ -8,8 +8,8 @@
 
 #include <QCloseEvent>
 #include <QKeySequence>
-#include <QShortcut>
 #include <QLabel>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -17,7 +17,9 @@
 namespace quorvel::ui {
 
 MainWindow::MainWindow(Session& session, UiServices& ui, QWidget* parent)
-    : QMainWindow(parent), m_session(session), m_ui(ui)
+    : QMainWindow(parent)
+    , m_session(session)
+    , m_ui(ui)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quorvel程控电话交换机管理系统"));
@@ -43,7 +45,8 @@ void MainWindow::buildStatusBar()
     StatusPanes& panes = m_session.panes();
     auto* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
-    static const char* const ids[StatusPanes::kCount] = {"pane8000", "pane8001", "pane8002", "pane8003", "pane0"};
+    static const char* const ids[StatusPanes::kCount]
+        = { "pane8000", "pane8001", "pane8002", "pane8003", "pane0" };
     for (int i = 0; i < StatusPanes::kCount; ++i) {
         auto* label = new QLabel(panes.text(StatusPanes::Pane(i)), bar);
         label->setObjectName(QString::fromLatin1(ids[i]));
@@ -70,8 +73,8 @@ void MainWindow::closeWithoutAsking()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (!m_closeConfirmed) {
-        const MsgAnswer a = m_ui.messageBox(MsgIcon::Question, windowTitle(), QStringLiteral("确定退出系统吗？"),
-                                            MsgButtons::OkCancel);
+        const MsgAnswer a = m_ui.messageBox(
+            MsgIcon::Question, windowTitle(), QStringLiteral("确定退出系统吗？"), MsgButtons::OkCancel);
         if (a != MsgAnswer::Ok) {
             event->ignore();
             return;
@@ -80,7 +83,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
     m_session.saveOnClose();
     event->accept();
 }
-
 
 } // namespace quorvel::ui
 

@@ -16,8 +16,9 @@ namespace quorvel::ui {
 class ProgressDialog : public QWidget {
 public:
     ProgressDialog()
-        : QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
-                               | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+        : QWidget(nullptr,
+            Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                | Qt::MSWindowsFixedSizeDialogHint)
     {
         setObjectName(QStringLiteral("frmProgressBar"));
         setWindowTitle(QStringLiteral("发送进度（关闭本窗口可中断传输过程）"));
@@ -41,41 +42,63 @@ namespace {
 QMessageBox::Icon toQt(MsgIcon icon)
 {
     switch (icon) {
-    case MsgIcon::None: return QMessageBox::NoIcon;
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::Warning: return QMessageBox::Warning;
-    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::None:
+        return QMessageBox::NoIcon;
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::Warning:
+        return QMessageBox::Warning;
+    case MsgIcon::Critical:
+        return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }
 
 } // namespace
 
-WidgetUiServices::WidgetUiServices(QWidget* parent) : m_parent(parent) {}
+WidgetUiServices::WidgetUiServices(QWidget* parent)
+    : m_parent(parent)
+{ }
 
-WidgetUiServices::~WidgetUiServices() { delete m_progress; }
+WidgetUiServices::~WidgetUiServices()
+{
+    delete m_progress;
+}
 
-MsgAnswer WidgetUiServices::messageBox(MsgIcon icon, const QString& title, const QString& text, MsgButtons buttons)
+MsgAnswer WidgetUiServices::messageBox(
+    MsgIcon icon, const QString& title, const QString& text, MsgButtons buttons)
 {
     QMessageBox box(toQt(icon), title, text, QMessageBox::NoButton, m_parent);
     switch (buttons) {
-    case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MsgButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case MsgButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case MsgButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
     case MsgButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
     switch (box.exec()) {
-    case QMessageBox::Ok: return MsgAnswer::Ok;
-    case QMessageBox::Yes: return MsgAnswer::Yes;
-    case QMessageBox::No: return MsgAnswer::No;
-    default: return MsgAnswer::Cancel;
+    case QMessageBox::Ok:
+        return MsgAnswer::Ok;
+    case QMessageBox::Yes:
+        return MsgAnswer::Yes;
+    case QMessageBox::No:
+        return MsgAnswer::No;
+    default:
+        return MsgAnswer::Cancel;
     }
 }
 
-std::optional<QString> WidgetUiServices::inputBox(const QString& prompt, const QString& title, const QString& initial)
+std::optional<QString> WidgetUiServices::inputBox(
+    const QString& prompt, const QString& title, const QString& initial)
 {
     bool ok = false;
     const QString text = QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal, initial, &ok);
@@ -92,8 +115,8 @@ std::optional<QString> WidgetUiServices::openFileDialog(const QString& title, co
     return path;
 }
 
-std::optional<QString> WidgetUiServices::saveFileDialog(const QString& title, const QString& filter,
-                                                        const QString& suggested)
+std::optional<QString> WidgetUiServices::saveFileDialog(
+    const QString& title, const QString& filter, const QString& suggested)
 {
     const QString path = QFileDialog::getSaveFileName(m_parent, title, suggested, filter);
     if (path.isEmpty())
@@ -126,7 +149,10 @@ void WidgetUiServices::showProgress(int maximum)
     progress()->show();
 }
 
-void WidgetUiServices::setProgressValue(int value) { progress()->bar->setValue(value); }
+void WidgetUiServices::setProgressValue(int value)
+{
+    progress()->bar->setValue(value);
+}
 
 void WidgetUiServices::hideProgress()
 {
@@ -134,6 +160,9 @@ void WidgetUiServices::hideProgress()
         m_progress->hide();
 }
 
-bool WidgetUiServices::progressVisible() const { return m_progress && m_progress->isVisible(); }
+bool WidgetUiServices::progressVisible() const
+{
+    return m_progress && m_progress->isVisible();
+}
 
 } // namespace quorvel::ui

@@ -19,10 +19,12 @@ public:
     void setParentWidget(QWidget* parent) { m_parent = parent; }
 
     MsgAnswer messageBox(MsgIcon icon, const QString& title, const QString& text,
-                         MsgButtons buttons = MsgButtons::Ok) override;
-    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& initial) override;
+        MsgButtons buttons = MsgButtons::Ok) override;
+    std::optional<QString> inputBox(
+        const QString& prompt, const QString& title, const QString& initial) override;
     std::optional<QString> openFileDialog(const QString& title, const QString& filter) override;
-    std::optional<QString> saveFileDialog(const QString& title, const QString& filter, const QString& suggested) override;
+    std::optional<QString> saveFileDialog(
+        const QString& title, const QString& filter, const QString& suggested) override;
     void setBusy(bool busy) override;
     void showProgress(int maximum) override;
     void setProgressValue(int value) override;

@@ -69,8 +69,8 @@ int freeLoopbackPort()
 bool makeDataDir(const QString& dir)
 {
     QString out;
-    const int rc = runProgram(QStringLiteral("quorvel-initdb"), {dir, QStringLiteral("--admin-password"),
-                                                                 QStringLiteral("e2e-test-pw")}, &out);
+    const int rc = runProgram(QStringLiteral("quorvel-initdb"),
+        { dir, QStringLiteral("--admin-password"), QStringLiteral("e2e-test-pw") }, &out);
     if (rc != 0)
         ADD_FAILURE() << "quorvel-initdb failed: " << out.toStdString();
     return rc == 0;
@@ -99,19 +99,20 @@ TEST(LinkE2e, TcpLinkComesUpSyncsClockOnceDetectsSilenceAndReconnects)
     ASSERT_GT(port, 0);
     const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
     auto sim = std::make_unique<SimProcess>();
-    ASSERT_TRUE(sim->start({QStringLiteral("--tcp"), QString::number(port)}, simLog));
+    ASSERT_TRUE(sim->start({ QStringLiteral("--tcp"), QString::number(port) }, simLog));
 
     ASSERT_EQ(runProgram(QStringLiteral("quorvel-settings"),
-                         {data, QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
-                          QString::number(port)}),
-              0);
+                  { data, QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
+                      QString::number(port) }),
+        0);
 
     QuorvelProcess app(data);
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(waitFor([&] { return app.log().contains(kConnected); }, 60000)) << app.log().toStdString();
 
     // The exchange got the heartbeat, then the date and the time exactly once.
-    ASSERT_TRUE(waitFor([&] { return countLines(readTextFile(simLog), QStringLiteral("CC1202")) >= 1; }, 30000));
+    ASSERT_TRUE(
+        waitFor([&] { return countLines(readTextFile(simLog), QStringLiteral("CC1202")) >= 1; }, 30000));
     const QString seen = readTextFile(simLog);
     EXPECT_GE(countLines(seen, QStringLiteral("CC0909")), 1);
     EXPECT_EQ(countLines(seen, QStringLiteral("CC1201")), 1);
@@ -125,7 +126,7 @@ TEST(LinkE2e, TcpLinkComesUpSyncsClockOnceDetectsSilenceAndReconnects)
     // It comes back on the same port: the program reconnects by itself.
     const qsizetype mark2 = app.log().size();
     sim = std::make_unique<SimProcess>();
-    ASSERT_TRUE(sim->start({QStringLiteral("--tcp"), QString::number(port)}, simLog));
+    ASSERT_TRUE(sim->start({ QStringLiteral("--tcp"), QString::number(port) }, simLog));
     ASSERT_TRUE(waitFor([&] { return app.logHasAfter(kConnected, mark2); }, 60000));
     // ... and does not set the clock a second time in the same run.
     EXPECT_EQ(countLines(readTextFile(simLog), QStringLiteral("CC1201")), 1);
@@ -142,13 +143,13 @@ TEST(LinkE2e, GarbageNeverStopsTheLinkAndEveryDroppedLineIsLogged)
     ASSERT_TRUE(makeDataDir(data));
     const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
     SimProcess sim;
-    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--serial"),
-                           QStringLiteral("10"), QStringLiteral("--repeat-ms"), QStringLiteral("500")},
-                          simLog));
+    ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--serial"),
+                              QStringLiteral("10"), QStringLiteral("--repeat-ms"), QStringLiteral("500") },
+        simLog));
     ASSERT_EQ(runProgram(QStringLiteral("quorvel-settings"),
-                         {data, QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
-                          QString::number(sim.port())}),
-              0);
+                  { data, QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
+                      QString::number(sim.port()) }),
+        0);
     QuorvelProcess app(data);
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(waitFor([&] { return app.log().contains(kConnected); }, 60000));
@@ -163,12 +164,14 @@ TEST(LinkE2e, GarbageNeverStopsTheLinkAndEveryDroppedLineIsLogged)
 
     const QString billPath = QDir(data).filePath(QStringLiteral("bill.db"));
     auto stored = [&] {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("garbage-check"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("garbage-check"));
         db.setDatabaseName(billPath);
         int n = 0;
         if (db.open()) {
             QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM Bill WHERE Caller = '8001' AND Recver = '9876543'"))
+            if (q.exec(
+                    QStringLiteral("SELECT COUNT(*) FROM Bill WHERE Caller = '8001' AND Recver = '9876543'"))
                 && q.next())
                 n = q.value(0).toInt();
             q.finish();
@@ -202,20 +205,21 @@ TEST(LinkE2e, SerialLinkOverPseudoTerminal)
     const QString link = tmp.filePath(QStringLiteral("exchange-tty"));
     const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
     SimProcess sim;
-    ASSERT_TRUE(sim.start({QStringLiteral("--pty"), link}, simLog));
+    ASSERT_TRUE(sim.start({ QStringLiteral("--pty"), link }, simLog));
 
     QFile ini(QDir(data).filePath(QStringLiteral("ports.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write(QStringLiteral("COM1=%1\n").arg(link).toUtf8());
     ini.close();
     ASSERT_EQ(runProgram(QStringLiteral("quorvel-settings"),
-                         {data, QStringLiteral("link"), QStringLiteral("serial"), QStringLiteral("1")}),
-              0);
+                  { data, QStringLiteral("link"), QStringLiteral("serial"), QStringLiteral("1") }),
+        0);
 
     QuorvelProcess app(data);
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(waitFor([&] { return app.log().contains(kConnected); }, 60000)) << app.log().toStdString();
-    ASSERT_TRUE(waitFor([&] { return countLines(readTextFile(simLog), QStringLiteral("CC1202")) >= 1; }, 30000));
+    ASSERT_TRUE(
+        waitFor([&] { return countLines(readTextFile(simLog), QStringLiteral("CC1202")) >= 1; }, 30000));
     EXPECT_TRUE(app.log().contains(QStringLiteral("使用串口1")));
     EXPECT_TRUE(app.terminate());
 }

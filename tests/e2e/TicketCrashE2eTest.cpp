@@ -65,21 +65,21 @@ TEST(TicketCrashE2e, EveryAcknowledgedTicketIsStoredExactlyOnceAcrossKills)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString data = tmp.filePath(QStringLiteral("data"));
-    ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"), {data, QStringLiteral("--admin-password"),
-                                                            QStringLiteral("crash-test-pw")}),
-              0);
+    ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"),
+                  { data, QStringLiteral("--admin-password"), QStringLiteral("crash-test-pw") }),
+        0);
     const int port = freeLoopbackPort();
     ASSERT_GT(port, 0);
     const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
     SimProcess sim;
     // Fast repeats so that a ticket lost by a kill comes back quickly.
-    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QString::number(port), QStringLiteral("--serial"),
-                           QStringLiteral("00"), QStringLiteral("--repeat-ms"), QStringLiteral("300")},
-                          simLog));
+    ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QString::number(port), QStringLiteral("--serial"),
+                              QStringLiteral("00"), QStringLiteral("--repeat-ms"), QStringLiteral("300") },
+        simLog));
     ASSERT_EQ(runProgram(QStringLiteral("quorvel-settings"),
-                         {data, QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
-                          QString::number(port)}),
-              0);
+                  { data, QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
+                      QString::number(port) }),
+        0);
 
     constexpr int kTickets = 120;
     sim.command(QStringLiteral("tickets %1").arg(kTickets));
@@ -121,17 +121,17 @@ TEST(TicketCrashE2e, EveryAcknowledgedTicketIsStoredExactlyOnceAcrossKills)
 
         // Each acknowledged ticket, found by its own fields, exactly once.
         QSqlQuery find(db);
-        ASSERT_TRUE(find.prepare(QStringLiteral(
-            "SELECT COUNT(*) FROM Bill WHERE Caller = ? AND StartTime = ? AND TimeLen = ?")));
+        ASSERT_TRUE(find.prepare(
+            QStringLiteral("SELECT COUNT(*) FROM Bill WHERE Caller = ? AND StartTime = ? AND TimeLen = ?")));
         for (const QString& serial : traffic.acked) {
             ASSERT_TRUE(traffic.sentBySerial.contains(serial)) << serial.toStdString();
             const QString line = traffic.sentBySerial.value(serial);
             const QString caller = line.mid(24, 8).remove(QLatin1Char('F'));
             const QString start = QStringLiteral("20%1-%2-%3 %4:%5:%6")
                                       .arg(line.mid(6, 2), line.mid(8, 2), line.mid(10, 2), line.mid(12, 2),
-                                           line.mid(14, 2), line.mid(16, 2));
-            const int len = line.mid(62, 2).toInt(nullptr, 16) * 3600 + line.mid(64, 2).toInt(nullptr, 16) * 60
-                + line.mid(66, 2).toInt(nullptr, 16);
+                                          line.mid(14, 2), line.mid(16, 2));
+            const int len = line.mid(62, 2).toInt(nullptr, 16) * 3600
+                + line.mid(64, 2).toInt(nullptr, 16) * 60 + line.mid(66, 2).toInt(nullptr, 16);
             find.addBindValue(caller);
             find.addBindValue(start);
             find.addBindValue(len);

@@ -41,31 +41,34 @@ TEST(TicketForwardE2e, PeerGetsEveryTicketLineAndItsCommandsReachTheExchange)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString data = tmp.filePath(QStringLiteral("data"));
-    ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"), {data, QStringLiteral("--admin-password"),
-                                                            QStringLiteral("forward-test-pw")}),
-              0);
+    ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"),
+                  { data, QStringLiteral("--admin-password"), QStringLiteral("forward-test-pw") }),
+        0);
     const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
     SimProcess sim;
-    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--forward-peer"),
-                           QStringLiteral("0"), QStringLiteral("--serial"), QStringLiteral("60"),
-                           QStringLiteral("--repeat-ms"), QStringLiteral("400")},
-                          simLog));
+    ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--forward-peer"),
+                              QStringLiteral("0"), QStringLiteral("--serial"), QStringLiteral("60"),
+                              QStringLiteral("--repeat-ms"), QStringLiteral("400") },
+        simLog));
     static const QRegularExpression peerRe(QStringLiteral("forward-peer 127\\.0\\.0\\.1:(\\d+)"));
     QRegularExpressionMatch m;
     ASSERT_TRUE(waitFor([&] { return (m = peerRe.match(sim.output())).hasMatch(); }));
     const QString peerPort = m.captured(1);
 
     auto set = [&](const QStringList& args) {
-        return runProgram(QStringLiteral("quorvel-settings"), QStringList{data} + args);
+        return runProgram(QStringLiteral("quorvel-settings"), QStringList { data } + args);
     };
-    ASSERT_EQ(set({QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
-                   QString::number(sim.port())}),
-              0);
-    ASSERT_EQ(set({QStringLiteral("set"), QStringLiteral("long"), QStringLiteral("10"), QStringLiteral("2")}), 0);
-    ASSERT_EQ(set({QStringLiteral("set"), QStringLiteral("string"), QStringLiteral("5"), QStringLiteral("127.0.0.1")}),
-              0);
-    ASSERT_EQ(set({QStringLiteral("set"), QStringLiteral("long"), QStringLiteral("11"), peerPort}), 0);
-    ASSERT_EQ(set({QStringLiteral("set"), QStringLiteral("long"), QStringLiteral("12"), QStringLiteral("2")}), 0);
+    ASSERT_EQ(set({ QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
+                  QString::number(sim.port()) }),
+        0);
+    ASSERT_EQ(
+        set({ QStringLiteral("set"), QStringLiteral("long"), QStringLiteral("10"), QStringLiteral("2") }), 0);
+    ASSERT_EQ(set({ QStringLiteral("set"), QStringLiteral("string"), QStringLiteral("5"),
+                  QStringLiteral("127.0.0.1") }),
+        0);
+    ASSERT_EQ(set({ QStringLiteral("set"), QStringLiteral("long"), QStringLiteral("11"), peerPort }), 0);
+    ASSERT_EQ(
+        set({ QStringLiteral("set"), QStringLiteral("long"), QStringLiteral("12"), QStringLiteral("2") }), 0);
 
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -76,8 +79,9 @@ TEST(TicketForwardE2e, PeerGetsEveryTicketLineAndItsCommandsReachTheExchange)
     app.setStandardErrorFile(QProcess::nullDevice());
     app.start(binPath(QStringLiteral("Quorvel")), {});
     ASSERT_TRUE(app.waitForStarted(20000));
-    ASSERT_TRUE(waitFor(
-        [&] { return readTextFile(simLog).contains(QStringLiteral("forwarding program connected")); }, 60000));
+    ASSERT_TRUE(
+        waitFor([&] { return readTextFile(simLog).contains(QStringLiteral("forwarding program connected")); },
+            60000));
 
     // Three tickets, the last one repeated a few times (acknowledgements ignored).
     sim.command(QStringLiteral("tickets 2"));
@@ -89,9 +93,9 @@ TEST(TicketForwardE2e, PeerGetsEveryTicketLineAndItsCommandsReachTheExchange)
     ASSERT_TRUE(waitFor([&] { return readTextFile(simLog).contains(QStringLiteral("< CC6562")); }, 60000));
 
     // Every ticket line the exchange sent, repeats included, reached the peer.
-    ASSERT_TRUE(waitFor([&] {
-        return forwardedLines(sim.output()).size() >= ticketLinesSent(readTextFile(simLog)).size();
-    }, 60000));
+    ASSERT_TRUE(waitFor(
+        [&] { return forwardedLines(sim.output()).size() >= ticketLinesSent(readTextFile(simLog)).size(); },
+        60000));
     const QStringList sent = ticketLinesSent(readTextFile(simLog));
     const QStringList got = forwardedLines(sim.output());
     ASSERT_GE(got.size(), sent.size());
@@ -101,7 +105,8 @@ TEST(TicketForwardE2e, PeerGetsEveryTicketLineAndItsCommandsReachTheExchange)
     // Content 2: the peer names an extension by its number; the exchange gets its port.
     sim.command(QStringLiteral("send CC22038001FFFF01"));
     sim.command(QStringLiteral("send CC1234")); // anything else is dropped
-    ASSERT_TRUE(waitFor([&] { return readTextFile(simLog).contains(QStringLiteral("< CC2203000101")); }, 60000));
+    ASSERT_TRUE(
+        waitFor([&] { return readTextFile(simLog).contains(QStringLiteral("< CC2203000101")); }, 60000));
     EXPECT_FALSE(readTextFile(simLog).contains(QStringLiteral("< CC1234")));
 
     app.terminate();

@@ -13,14 +13,14 @@ using namespace quorvel::test;
 namespace {
 
 struct Expected {
-    const char* command;  // scenario command for the simulator
-    const char* recver;   // Bill.Recver
-    const char* dest;     // Bill.Dest
-    int type;             // Bill.TShCls
-    QVariant acc;         // Bill.Acc (null: none)
+    const char* command; // scenario command for the simulator
+    const char* recver;  // Bill.Recver
+    const char* dest;    // Bill.Dest
+    int type;            // Bill.TShCls
+    QVariant acc;        // Bill.Acc (null: none)
     int timeLen;
     const char* inf;
-    qint64 total;         // ten-thousandths
+    qint64 total; // ten-thousandths
     qint64 feeratio;
 };
 
@@ -33,21 +33,22 @@ TEST(TicketValuesE2e, TicketsFromTheExchangeAreStoredWithTheirExactValues)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString data = tmp.filePath(QStringLiteral("data"));
-    ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"), {data, QStringLiteral("--admin-password"),
-                                                            QStringLiteral("values-test-pw")}),
-              0);
+    ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"),
+                  { data, QStringLiteral("--admin-password"), QStringLiteral("values-test-pw") }),
+        0);
     {
         // Destinations for the classification cases.
         QSqlDatabase sw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("dest-setup"));
         sw.setDatabaseName(QDir(data).filePath(QStringLiteral("Switch.db")));
         ASSERT_TRUE(sw.open());
         QSqlQuery q(sw);
-        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT OR REPLACE INTO Dest (csPre, csDest, csType) VALUES (?, ?, ?)")));
+        ASSERT_TRUE(q.prepare(
+            QStringLiteral("INSERT OR REPLACE INTO Dest (csPre, csDest, csType) VALUES (?, ?, ?)")));
         const QList<std::tuple<QString, QString, int>> rows = {
-            {QStringLiteral("987"), QStringLiteral("短前缀"), 4},
-            {QStringLiteral("9876"), QStringLiteral("长前缀"), 3},
-            {QStringLiteral("12345678901"), QStringLiteral("十一位"), 1}, // longer than ten: never tried
-            {QStringLiteral("B12C"), QStringLiteral("星号业务12"), 6},
+            { QStringLiteral("987"), QStringLiteral("短前缀"), 4 },
+            { QStringLiteral("9876"), QStringLiteral("长前缀"), 3 },
+            { QStringLiteral("12345678901"), QStringLiteral("十一位"), 1 }, // longer than ten: never tried
+            { QStringLiteral("B12C"), QStringLiteral("星号业务12"), 6 },
         };
         for (const auto& [pre, name, type] : rows) {
             q.addBindValue(pre);
@@ -63,23 +64,23 @@ TEST(TicketValuesE2e, TicketsFromTheExchangeAreStoredWithTheirExactValues)
 
     const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
     SimProcess sim;
-    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--serial"),
-                           QStringLiteral("40"), QStringLiteral("--repeat-ms"), QStringLiteral("500")},
-                          simLog));
+    ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--serial"),
+                              QStringLiteral("40"), QStringLiteral("--repeat-ms"), QStringLiteral("500") },
+        simLog));
     ASSERT_EQ(runProgram(QStringLiteral("quorvel-settings"),
-                         {data, QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
-                          QString::number(sim.port())}),
-              0);
+                  { data, QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
+                      QString::number(sim.port()) }),
+        0);
 
     const std::vector<Expected> cases = {
-        {"ticket caller=8001 called=98765 dur=5405 charge=1.50 rate=0.30 acc=0080", "98765", "长前缀", 3, 128,
-         5405, "01:30:05", 15000, 3000},
-        {"ticket caller=8002 called=98712 dur=59 charge=0.30 rate=0.30 acc=FFFF", "98712", "短前缀", 4, QVariant(),
-         59, "00:00:59", 3000, 3000},
-        {"ticket caller=8003 called=123456789012 dur=60 charge=0.00 rate=0.00 acc=none", "123456789012",
-         "市话默认", 5, QVariant(), 60, "00:01:00", 0, 0},
-        {"ticket caller=8004 called=*12# dur=1 charge=0.10 rate=0.10 acc=0012", "12", "星号业务12", 6, 18, 1,
-         "00:00:01", 1000, 1000},
+        { "ticket caller=8001 called=98765 dur=5405 charge=1.50 rate=0.30 acc=0080", "98765", "长前缀", 3,
+            128, 5405, "01:30:05", 15000, 3000 },
+        { "ticket caller=8002 called=98712 dur=59 charge=0.30 rate=0.30 acc=FFFF", "98712", "短前缀", 4,
+            QVariant(), 59, "00:00:59", 3000, 3000 },
+        { "ticket caller=8003 called=123456789012 dur=60 charge=0.00 rate=0.00 acc=none", "123456789012",
+            "市话默认", 5, QVariant(), 60, "00:01:00", 0, 0 },
+        { "ticket caller=8004 called=*12# dur=1 charge=0.10 rate=0.10 acc=0012", "12", "星号业务12", 6, 18, 1,
+            "00:00:01", 1000, 1000 },
     };
 
     QProcess app;

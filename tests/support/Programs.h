@@ -23,8 +23,8 @@ inline QString binPath(const QString& name)
 
 // Runs a program to its end and returns its exit code (-1 when it did not start
 // or did not end within the bound).
-inline int runProgram(const QString& name, const QStringList& args, QString* output = nullptr,
-                      int boundMs = 60000)
+inline int runProgram(
+    const QString& name, const QStringList& args, QString* output = nullptr, int boundMs = 60000)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -40,7 +40,9 @@ inline int runProgram(const QString& name, const QStringList& args, QString* out
 // port is read from its first "listening 127.0.0.1:PORT" line.
 class SimProcess {
 public:
-    SimProcess() : m_proc(std::make_unique<QProcess>()) {}
+    SimProcess()
+        : m_proc(std::make_unique<QProcess>())
+    { }
     ~SimProcess() { stop(); }
 
     bool start(const QStringList& args, const QString& logFile = QString())

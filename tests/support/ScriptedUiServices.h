@@ -29,13 +29,14 @@ public:
     bool progressShown = false;
     bool busy = false;
 
-    MsgAnswer messageBox(MsgIcon icon, const QString& title, const QString& text,
-                         MsgButtons buttons = MsgButtons::Ok) override
+    MsgAnswer messageBox(
+        MsgIcon icon, const QString& title, const QString& text, MsgButtons buttons = MsgButtons::Ok) override
     {
-        messages.append({icon, title, text, buttons});
+        messages.append({ icon, title, text, buttons });
         if (!answers.isEmpty())
             return answers.dequeue();
-        return (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel) ? MsgAnswer::Yes : MsgAnswer::Ok;
+        return (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel) ? MsgAnswer::Yes
+                                                                                    : MsgAnswer::Ok;
     }
     std::optional<QString> inputBox(const QString&, const QString&, const QString&) override
     {

@@ -52,8 +52,8 @@ struct SysParaSeed {
     int high;
     bool editable;
     const char* caption; // nullptr: named after its kind and number
-    const char* define; // nullptr: described by its kind and range
-    const char* value; // nullptr: the natural empty value of its kind
+    const char* define;  // nullptr: described by its kind and range
+    const char* value;   // nullptr: the natural empty value of its kind
 };
 
 const std::vector<SysParaSeed>& sysParaSeeds()
@@ -340,10 +340,10 @@ bool seedPabxFee(QSqlDatabase db)
     // starting tariff for the operator to adjust and upload.
     static const RateSeed rates[] = {
         { "00", "国际长途", 0, 60, 800, 60, 800 }, // 国际长途1
-        { "0", "国内长途", 1, 60, 30, 60, 30 }, // 国内长途1
-        { "1", "移动电话", 4, 60, 20, 60, 20 }, // 移动1
-        { "9", "本地网", 2, 60, 30, 60, 30 }, // 本地网1
-        { "8", "市话", 3, 180, 22, 60, 11 }, // 市话1
+        { "0", "国内长途", 1, 60, 30, 60, 30 },    // 国内长途1
+        { "1", "移动电话", 4, 60, 20, 60, 20 },    // 移动1
+        { "9", "本地网", 2, 60, 30, 60, 30 },      // 本地网1
+        { "8", "市话", 3, 180, 22, 60, 11 },       // 市话1
     };
     for (const RateSeed& r : rates) {
         const ColumnValues row = {
@@ -375,11 +375,11 @@ bool seedDest(QSqlDatabase db)
         int type;
     };
     static const DestSeed dests[] = {
-        { "0", "国内长途", 1 }, // 国内长途
+        { "0", "国内长途", 1 },  // 国内长途
         { "00", "国际长途", 0 }, // 国际长途
-        { "B", "星号业务", 6 }, // 特服电话
-        { "C", "井号业务", 6 }, // 特服电话
-        { "D", "本局业务", 9 }, // 本局电话
+        { "B", "星号业务", 6 },  // 特服电话
+        { "C", "井号业务", 6 },  // 特服电话
+        { "D", "本局业务", 9 },  // 本局电话
     };
     for (const DestSeed& d : dests) {
         if (!insert(db, db::kDest,

@@ -9,8 +9,8 @@ namespace quorvel::initdb {
 // The three reserved operator accounts of a fresh parameter database, slots
 // U0, U1 and U2 of UserRight.
 struct ReservedPasswords {
-    QString superUser; // 超级用户, every right
-    QString admin; // 管理员
+    QString superUser;  // 超级用户, every right
+    QString admin;      // 管理员
     QString operatorPw; // 操作员, the default login, everyday rights only
 };
 

@@ -19,9 +19,9 @@ namespace {
 
 bool parseKind(const QString& name, SettingKind& kind)
 {
-    static const QStringList names = {QStringLiteral("boolean"), QStringLiteral("long"),
-                                      QStringLiteral("currency"), QStringLiteral("string"),
-                                      QStringLiteral("huastr"), QStringLiteral("lastticket")};
+    static const QStringList names
+        = { QStringLiteral("boolean"), QStringLiteral("long"), QStringLiteral("currency"),
+              QStringLiteral("string"), QStringLiteral("huastr"), QStringLiteral("lastticket") };
     const auto i = names.indexOf(name.toLower());
     if (i < 0)
         return false;
@@ -83,7 +83,8 @@ int main(int argc, char** argv)
         const int port = args[4].toInt(&ok);
         if (!ok || port <= 0 || port > 65535)
             return fail(QStringLiteral("bad TCP port: %1").arg(args[4]));
-        if (!settings.writeLong(slot::LinkType, -1) || !settings.writeString(slot::LinkHost, args[3].trimmed())
+        if (!settings.writeLong(slot::LinkType, -1)
+            || !settings.writeString(slot::LinkHost, args[3].trimmed())
             || !settings.writeLong(slot::LinkTcpPort, port))
             return fail(QStringLiteral("the link settings were not written"));
         return 0;

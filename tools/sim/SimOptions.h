@@ -18,7 +18,7 @@ struct SimOptions {
     int forwardPeerPort = -1;
     QString firstSerial; // two hex digits; empty: a random one
     int extensions = 32; // ports 0.. that random calls use
-    int trunks = 8; // trunks 0.. that random calls use
+    int trunks = 8;      // trunks 0.. that random calls use
 };
 
 } // namespace quorvel::sim

@@ -9,14 +9,14 @@ class StatusLines {
 public:
     // Port events of the "91" line.
     enum Event {
-        ExtIdle = 0, // extension P1 idle
-        ExtOffHook = 1, // extension P1 off-hook
-        ExtRinging = 3, // extension P2 ringing
-        InternalCall = 4, // P1 talks to P2
-        TrunkSeizedOut = 12, // trunk P2 seized
-        OutgoingCall = 13, // extension P1 on trunk P2, dialled digits
-        TrunkIdle = 20, // trunk P1 idle
-        TrunkSeizedIn = 22, // trunk P1 seized
+        ExtIdle = 0,          // extension P1 idle
+        ExtOffHook = 1,       // extension P1 off-hook
+        ExtRinging = 3,       // extension P2 ringing
+        InternalCall = 4,     // P1 talks to P2
+        TrunkSeizedOut = 12,  // trunk P2 seized
+        OutgoingCall = 13,    // extension P1 on trunk P2, dialled digits
+        TrunkIdle = 20,       // trunk P1 idle
+        TrunkSeizedIn = 22,   // trunk P1 seized
         IncomingRinging = 23, // trunk P1 rings extension P2, caller digits
         IncomingAnswered = 24 // trunk P1 answered by extension P2
     };

@@ -11,16 +11,16 @@ namespace quorvel::sim {
 struct TicketSpec {
     enum Kind { Internal = 0, Outgoing = 1, Incoming = 2 };
 
-    QString caller = QStringLiteral("8001"); // calling extension number, 1-8 digits
-    QString account; // 1-4 hex digits of the dialling account; empty: none
+    QString caller = QStringLiteral("8001");    // calling extension number, 1-8 digits
+    QString account;                            // 1-4 hex digits of the dialling account; empty: none
     QString called = QStringLiteral("5551234"); // 1-24 dialled keys: 0-9, '*', '#'
     QDateTime start = QDateTime(QDate(2024, 3, 6), QTime(14, 5, 9));
     int durationSecs = 60; // 0 .. 255:59:59
-    int rateFen = 30; // rate per minute in fen, 0 .. 25599 (255.99 yuan)
-    int chargeFen = 30; // charge in fen, 0 .. 25599
+    int rateFen = 30;      // rate per minute in fen, 0 .. 25599 (255.99 yuan)
+    int chargeFen = 30;    // charge in fen, 0 .. 25599
     // Fields the program does not read; the exchange fills them all the same.
     int callerPort = 0xFF; // FF: none
-    int trunk = 0xFF; // FF: none (an internal call)
+    int trunk = 0xFF;      // FF: none (an internal call)
     Kind kind = Outgoing;
 };
 

@@ -30,8 +30,7 @@ class ManualClock final : public Clock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2024, 3, 6), QTime(12, 0, 0)))
         : m_now(std::move(start))
-    {
-    }
+    { }
     QDateTime now() const override { return m_now; }
     qint64 monotonicMs() const override { return m_mono; }
     void advanceMs(qint64 ms)

@@ -10,7 +10,9 @@ namespace quorvel {
 // boundary and logs the line together with what() .
 class ConversionError : public std::runtime_error {
 public:
-    explicit ConversionError(const QString& what) : std::runtime_error(what.toStdString()) {}
+    explicit ConversionError(const QString& what)
+        : std::runtime_error(what.toStdString())
+    { }
     QString message() const { return QString::fromStdString(what()); }
 };
 

@@ -23,11 +23,13 @@ QString userName()
 InstanceGuard::InstanceGuard(const QString& dataDir)
 {
     const QString canonical = QFileInfo(dataDir).absoluteFilePath();
-    const QByteArray key = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    const QByteArray key
+        = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     if (base.isEmpty())
         base = QDir::tempPath();
-    m_path = QDir(base).filePath(QStringLiteral("quorvel-%1-%2.lock").arg(userName(), QString::fromLatin1(key)));
+    m_path
+        = QDir(base).filePath(QStringLiteral("quorvel-%1-%2.lock").arg(userName(), QString::fromLatin1(key)));
 }
 
 InstanceGuard::~InstanceGuard() = default;

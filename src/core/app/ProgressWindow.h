@@ -8,7 +8,9 @@ namespace quorvel {
 // SetProgressBarValue. The bar wraps to 0 instead of stopping at its maximum.
 class ProgressWindow {
 public:
-    explicit ProgressWindow(UiServices& ui) : m_ui(ui) {}
+    explicit ProgressWindow(UiServices& ui)
+        : m_ui(ui)
+    { }
 
     void ShowProgress(int maximum)
     {

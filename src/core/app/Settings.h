@@ -12,7 +12,7 @@ enum class SettingKind { Boolean = 0, Long = 1, Currency = 2, String = 3, HuaStr
 // Slots in use (1-based).
 namespace slot {
 // Long.sie
-inline constexpr int LinkType = 1; // 0 serial, non-zero TCP
+inline constexpr int LinkType = 1;       // 0 serial, non-zero TCP
 inline constexpr int LinkSerialPort = 2; // 1..16
 inline constexpr int LinkTcpPort = 3;
 inline constexpr int MonitorLeft = 4; // twips

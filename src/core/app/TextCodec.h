@@ -11,7 +11,13 @@ QByteArray toAnsi(const QString& text);
 QString fromAnsi(const QByteArray& bytes);
 
 // Link lines travel one byte per character.
-inline QByteArray toWire(const QString& text) { return text.toLatin1(); }
-inline QString fromWire(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+inline QByteArray toWire(const QString& text)
+{
+    return text.toLatin1();
+}
+inline QString fromWire(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes);
+}
 
 } // namespace quorvel

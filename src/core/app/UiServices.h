@@ -17,14 +17,17 @@ class UiServices {
 public:
     virtual ~UiServices() = default;
 
-    virtual MsgAnswer messageBox(MsgIcon icon, const QString& title, const QString& text,
-                                 MsgButtons buttons = MsgButtons::Ok) = 0;
+    virtual MsgAnswer messageBox(
+        MsgIcon icon, const QString& title, const QString& text, MsgButtons buttons = MsgButtons::Ok)
+        = 0;
     // Returns the text typed, or nothing when cancelled.
-    virtual std::optional<QString> inputBox(const QString& prompt, const QString& title,
-                                            const QString& initial = QString()) = 0;
+    virtual std::optional<QString> inputBox(
+        const QString& prompt, const QString& title, const QString& initial = QString())
+        = 0;
     virtual std::optional<QString> openFileDialog(const QString& title, const QString& filter) = 0;
-    virtual std::optional<QString> saveFileDialog(const QString& title, const QString& filter,
-                                                  const QString& suggested = QString()) = 0;
+    virtual std::optional<QString> saveFileDialog(
+        const QString& title, const QString& filter, const QString& suggested = QString())
+        = 0;
     virtual void setBusy(bool busy) = 0;
 
     // The shared progress window ("发送进度（关闭本窗口可中断传输过程）"). Closing
@@ -40,17 +43,23 @@ public:
 class SilentUiServices : public UiServices {
 public:
     MsgAnswer messageBox(MsgIcon icon, const QString& title, const QString& text,
-                         MsgButtons buttons = MsgButtons::Ok) override;
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
+        MsgButtons buttons = MsgButtons::Ok) override;
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
     std::optional<QString> openFileDialog(const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> saveFileDialog(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    void setBusy(bool) override {}
+    std::optional<QString> saveFileDialog(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    void setBusy(bool) override { }
     void showProgress(int maximum) override
     {
         m_visible = true;
         m_max = maximum;
     }
-    void setProgressValue(int) override {}
+    void setProgressValue(int) override { }
     void hideProgress() override { m_visible = false; }
     bool progressVisible() const override { return m_visible; }
 

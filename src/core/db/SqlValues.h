@@ -16,19 +16,32 @@ namespace quorvel::db {
 
 inline constexpr const char* kDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 
-inline QVariant moneyValue(Money m) { return QVariant::fromValue<qlonglong>(m.units); }
-inline Money toMoney(const QVariant& v) { return Money::fromUnits(v.isNull() ? 0 : v.toLongLong()); }
+inline QVariant moneyValue(Money m)
+{
+    return QVariant::fromValue<qlonglong>(m.units);
+}
+inline Money toMoney(const QVariant& v)
+{
+    return Money::fromUnits(v.isNull() ? 0 : v.toLongLong());
+}
 
 inline QVariant dateTimeValue(const QDateTime& t)
 {
-    return t.isValid() ? QVariant(t.toString(QString::fromLatin1(kDateTimeFormat))) : QVariant(QMetaType::fromType<QString>());
+    return t.isValid() ? QVariant(t.toString(QString::fromLatin1(kDateTimeFormat)))
+                       : QVariant(QMetaType::fromType<QString>());
 }
 inline QDateTime toDateTime(const QVariant& v)
 {
     return QDateTime::fromString(v.toString(), QString::fromLatin1(kDateTimeFormat));
 }
 
-inline QVariant boolValue(bool b) { return QVariant(b ? 1 : 0); }
-inline bool toBool(const QVariant& v) { return v.toLongLong() != 0; }
+inline QVariant boolValue(bool b)
+{
+    return QVariant(b ? 1 : 0);
+}
+inline bool toBool(const QVariant& v)
+{
+    return v.toLongLong() != 0;
+}
 
 } // namespace quorvel::db

@@ -17,9 +17,9 @@ class LinkTransport : public QObject {
     Q_OBJECT
 public:
     enum class State {
-        Closed, // not open (never opened, failed, closed, or the peer went away)
+        Closed,     // not open (never opened, failed, closed, or the peer went away)
         Connecting, // a TCP connection is being set up
-        Connected, // bytes can be read and written
+        Connected,  // bytes can be read and written
     };
     Q_ENUM(State)
 

@@ -16,7 +16,7 @@ class StatusPanes;
 
 // The serial settings of the forwarding channel as read at start-up.
 struct ForwardSerialSetup {
-    int port = 2; // Long slot 9, 1-16
+    int port = 2;        // Long slot 9, 1-16
     int baudRate = 2400; // String slot 4, "baud,parity,data bits,stop bits"
     QString parity = QStringLiteral("N");
     int dataBits = 8;
@@ -98,8 +98,8 @@ private:
     QString m_peerAddress;
     int m_peerPort = 0;
     std::unique_ptr<LinkTransport> m_serial; // mscRetrans
-    std::unique_ptr<LinkTransport> m_net; // sckRetrans
-    QByteArray m_buffer; // ForwardBuffer
+    std::unique_ptr<LinkTransport> m_net;    // sckRetrans
+    QByteArray m_buffer;                     // ForwardBuffer
 };
 
 } // namespace quorvel

@@ -19,16 +19,16 @@ struct Destination {
 // One call ticket as cut out of an exchange line of type 65, with the values
 // that go into the Bill row. Field names are the Bill columns.
 struct TicketRecord {
-    QString serial; // characters 5-6, the acknowledgement key
+    QString serial;       // characters 5-6, the acknowledgement key
     QString calledNumber; // called number with "B"/"C" still in it: the key of the destination
     QString Caller;
-    QString Acc; // empty when the ticket carries no account (stored as NULL)
+    QString Acc;    // empty when the ticket carries no account (stored as NULL)
     QString Recver; // called number without the "*" and "#" keys
-    QString Dest; // filled by classification
+    QString Dest;   // filled by classification
     int TShCls = 5; // filled by classification
     QDateTime StartTime;
     qint32 TimeLen = 0; // seconds
-    QString Inf; // TimeLen as HH:MM:SS
+    QString Inf;        // TimeLen as HH:MM:SS
     Money Feeratio;
     Money Total;
     qint64 ID = 0; // known once the row is stored

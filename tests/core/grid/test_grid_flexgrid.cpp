@@ -197,8 +197,8 @@ TEST(FlexGridRedraw, CellSummaryCoversEveryChangedCell)
     }
     ASSERT_EQ(cells.count(), 1);
     const QList<QVariant> args = cells.first();
-    EXPECT_EQ(args.at(0).toInt(), 3); // top
-    EXPECT_EQ(args.at(1).toInt(), 2); // left
+    EXPECT_EQ(args.at(0).toInt(), 3);  // top
+    EXPECT_EQ(args.at(1).toInt(), 2);  // left
     EXPECT_EQ(args.at(2).toInt(), 12); // bottom
     EXPECT_EQ(args.at(3).toInt(), 16); // right
 
@@ -221,7 +221,7 @@ TEST(FlexGridFormat, AlignmentAndColoursResolveForTheViewer)
         int row, col;
         FlexAlign expected;
     };
-    for (Case c : std::vector<Case> { { 0, 0, FlexAlign::Centre }, // fixed row: the fixed alignment wins
+    for (Case c : std::vector<Case> { { 0, 0, FlexAlign::Centre },  // fixed row: the fixed alignment wins
              { 1, 0, FlexAlign::Left }, { 1, 1, FlexAlign::Right }, // general: numbers right
              { 2, 1, FlexAlign::Right }, { 1, 2, FlexAlign::Left }, // general: text left
              { 2, 2, FlexAlign::Left } }) {

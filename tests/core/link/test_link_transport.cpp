@@ -131,7 +131,7 @@ TEST_F(NetworkLinkTest, ConnectsTalksAndReconnectsOnTheThirdTickAfterTheServerCl
     peer.socket->close();
     ASSERT_TRUE(waitFor([&] { return !link.transport()->isConnected(); }));
     link.SendCommand(QStringLiteral("CC2201000105")); // held while down
-    link.supervisor().tick(); // the second tick since start
+    link.supervisor().tick();                         // the second tick since start
     EXPECT_FALSE(server.hasPendingConnections());
     link.supervisor().tick(); // the third: reconnect
     Peer again;

@@ -61,7 +61,7 @@ TEST_F(SwitchDbTest, EveryRowStoresItsTrimmedNumberAtItsPort)
     addRow(0, QStringLiteral(" 8000 "));
     addRow(255, QStringLiteral("8255"));
     addRow(17, QStringLiteral("8017'; DROP TABLE InsideExt; --"));
-    addRow(300, QStringLiteral("9300")); // not a port: skipped
+    addRow(300, QStringLiteral("9300"));                 // not a port: skipped
     addRow(QStringLiteral("x"), QStringLiteral("9999")); // not a number: skipped
     addRow(-1, QStringLiteral("9998"));
     addRow(20, QVariant()); // no number: empty

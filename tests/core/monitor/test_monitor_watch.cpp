@@ -137,8 +137,8 @@ TEST(TrafficWatchPorts, EventsPaintTheirCellsAndCallLines)
 
 TEST(TrafficWatchPorts, IdleReportsFreeTheSlotsThatNameThem)
 {
-    const QString internal = line91("04", "01", "02"); // A=1, B=2, no trunk
-    const QString outgoing = line91("13", "04", "02", "555F"); // A=4, trunk 2
+    const QString internal = line91("04", "01", "02");                   // A=1, B=2, no trunk
+    const QString outgoing = line91("13", "04", "02", "555F");           // A=4, trunk 2
     const QString incoming = line91("23", "03", "05", "FFFFFFFFFFFFFF"); // B=5, trunk 3
     struct Case {
         const char* name;

@@ -33,9 +33,9 @@ namespace quorvel::test {
 struct TicketFields {
     QString serial = QStringLiteral("01");
     QString start = QStringLiteral("240306120005"); // yymmddhhmmss
-    QString caller = QStringLiteral("8001"); // right-filled with F to 8
+    QString caller = QStringLiteral("8001");        // right-filled with F to 8
     QString account = QStringLiteral("FFFF");
-    QString called = QStringLiteral("5551234"); // right-filled with F to 24
+    QString called = QStringLiteral("5551234");  // right-filled with F to 24
     QString duration = QStringLiteral("000500"); // hh mm ss in hex: 5 minutes
     QString charge = QStringLiteral("0132");
     QString rate = QStringLiteral("0032"); // 0.50

@@ -259,11 +259,11 @@ TEST(SimHandlers, AnswerEchoAndApply)
         { "CC0907", { "CC0907" } },
         { "CC2200000A8123FFFF", { "CC2200000A8123FFFF" } },
         { "CC421100030005", { "CC421100030005" } },
-        { "CC650A", {} }, // an acknowledgement
+        { "CC650A", {} },         // an acknowledgement
         { "CC2000000000FF", {} }, // a range read
-        { "CC16FFFF", {} }, // an extract
-        { "CC5103FF", {} }, // an extract of one prefix list
-        { "XYZ", {} }, // not a switch line
+        { "CC16FFFF", {} },       // an extract
+        { "CC5103FF", {} },       // an extract of one prefix list
+        { "XYZ", {} },            // not a switch line
         { "CC1201240306"
           "03",
             { "CC120124030603" } },

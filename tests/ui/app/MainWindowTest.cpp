@@ -1,12 +1,12 @@
 // The main window's closing question and what closing saves, over a real
 // session on a fresh data directory.
+#include "ui/MainWindow.h"
 #include "Programs.h"
 #include "ScriptedUiServices.h"
 #include "Session.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "link/SwitchLink.h"
-#include "ui/MainWindow.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -19,8 +19,14 @@ using namespace quorvel::test;
 namespace {
 
 // One ticket line of 88 characters, serial A1.
-const QString kTicket = QStringLiteral("CC65A1240306140509000000" "8001FFFF00FFFF"
-                                       "9876543FFFFFFFFFFFFFFFFF" "011E05" "0132" "0000" "001E" "00000000");
+const QString kTicket = QStringLiteral("CC65A1240306140509000000"
+                                       "8001FFFF00FFFF"
+                                       "9876543FFFFFFFFFFFFFFFFF"
+                                       "011E05"
+                                       "0132"
+                                       "0000"
+                                       "001E"
+                                       "00000000");
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -30,8 +36,8 @@ protected:
         data = tmp.filePath(QStringLiteral("data"));
         QString out;
         ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"),
-                             {data, QStringLiteral("--admin-password"), QStringLiteral("ui-test-pw")}, &out),
-                  0)
+                      { data, QStringLiteral("--admin-password"), QStringLiteral("ui-test-pw") }, &out),
+            0)
             << out.toStdString();
         // A TCP link to a port nobody listens on: the program runs without a link.
         Settings s(data);
@@ -94,7 +100,8 @@ TEST_F(MainWindowTest, TerminationClosesWithoutTheQuestionAndStillSaves)
 
 TEST_F(MainWindowTest, StatusBarShowsTheFivePanesAndFollowsTheLink)
 {
-    EXPECT_EQ(window->statusPane(StatusPanes::Operator)->text(), session->panes().text(StatusPanes::Operator));
+    EXPECT_EQ(
+        window->statusPane(StatusPanes::Operator)->text(), session->panes().text(StatusPanes::Operator));
     EXPECT_EQ(window->statusPane(StatusPanes::Forwarding)->text(), QStringLiteral("转发话单关闭"));
     EXPECT_EQ(window->statusPane(StatusPanes::Idle)->text(), QStringLiteral("就绪"));
     EXPECT_EQ(window->statusPane(StatusPanes::LinkPort)->text(), QStringLiteral("使用网络连接：127.0.0.1:9"));
