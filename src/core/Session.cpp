@@ -125,8 +125,8 @@ void Session::saveOnClose()
 
 void Session::LoadDefaultOperator()
 {
-    // Login and rights come with the operators module; until then every
-    // command is open and the operator pane keeps "登录帐号：未登录".
+    quorvel::LoadDefaultOperator(m_databases.switchDb(), currentOperator);
+    m_panes.setText(StatusPanes::Operator, OperatorPaneText(currentOperator));
 }
 
 void Session::SetupTicketPane()

@@ -5,6 +5,7 @@
 #include "app/StatusPanes.h"
 #include "app/Timing.h"
 #include "db/Databases.h"
+#include "operators/CurrentOperator.h"
 
 #include <QObject>
 #include <QString>
@@ -59,11 +60,14 @@ public:
     bool TicketQueryValid = false;
     // Serial of the last ticket handed to decoding (String slot 2).
     QString LastTicketSerial() const;
+    // Who is logged in and with which rights.
+    CurrentOperator currentOperator;
 
 private:
-    // Steps whose modules are not part of this build yet; each is named for
-    // the step it will hold and does nothing until then.
+    // The default login, shown in the operator pane.
     void LoadDefaultOperator();
+    // A step whose module is not part of this build yet; named for the step
+    // it will hold, it does nothing until then.
     void SetupTicketPane();
     void registerHandlers();
 
