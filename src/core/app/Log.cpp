@@ -22,6 +22,24 @@ QMutex g_logMutex;
 QFile* g_logFile = nullptr;
 QtMessageHandler g_previous = nullptr;
 
+// A year beside the exchange must not fill the disk: past this size the log
+// becomes quorvel.log.1 (replacing the older one) and a new log starts.
+constexpr qint64 kLogLimitBytes = 16 * 1024 * 1024;
+
+bool openLog(QFile* file) { return file->open(QIODevice::Append | QIODevice::Text); }
+
+void rotateIfFull()
+{
+    if (g_logFile->size() < kLogLimitBytes)
+        return;
+    const QString path = g_logFile->fileName();
+    g_logFile->close();
+    const QString old = path + QStringLiteral(".1");
+    QFile::remove(old);
+    QFile::rename(path, old);
+    openLog(g_logFile);
+}
+
 const char* levelName(QtMsgType type)
 {
     switch (type) {
@@ -43,12 +61,13 @@ void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 {
     {
         QMutexLocker lock(&g_logMutex);
-        if (g_logFile) {
+        if (g_logFile && g_logFile->isOpen()) {
             const QByteArray line = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz").toUtf8()
                 + ' ' + levelName(type) + ' ' + (ctx.category ? ctx.category : "default") + ": "
                 + msg.toUtf8() + '\n';
             g_logFile->write(line);
             g_logFile->flush();
+            rotateIfFull();
         }
     }
     if (g_previous)
@@ -63,7 +82,7 @@ bool installFileLog(const QString& dataDir)
     if (g_logFile)
         return true;
     auto* file = new QFile(QDir(dataDir).filePath(QStringLiteral("quorvel.log")));
-    if (!file->open(QIODevice::Append | QIODevice::Text)) {
+    if (!openLog(file)) {
         delete file;
         std::fprintf(stderr, "quorvel: cannot open the log file in %s\n", qPrintable(dataDir));
         return false;
