@@ -34,6 +34,30 @@ LineReceiver::LineReceiver(const Timing& timing, const Clock& clock, QObject* pa
     connect(&m_timer, &QTimer::timeout, this, &LineReceiver::tick);
 }
 
+void LineReceiver::setTransport(LinkTransport* transport)
+{
+    if (m_transport)
+        disconnect(m_transport, &LinkTransport::stateChanged, this, nullptr);
+    m_transport = transport;
+    if (m_transport) {
+        connect(m_transport, &LinkTransport::stateChanged, this, [this](LinkTransport::State s) {
+            if (s == LinkTransport::State::Connected)
+                dropUnfinishedLine();
+        });
+    }
+}
+
+void LineReceiver::dropUnfinishedLine()
+{
+    // Complete lines still waiting are kept and framed as usual.
+    const qsizetype keep = m_buffer.lastIndexOf(QLatin1Char('\r')) + 1;
+    if (keep == m_buffer.size())
+        return;
+    qCWarning(lcLink).noquote() << "link reconnected; dropped the unfinished line"
+                                << m_buffer.mid(keep, 1024);
+    m_buffer.truncate(keep);
+}
+
 void LineReceiver::tick()
 {
     if (m_inTick)

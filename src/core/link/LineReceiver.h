@@ -25,7 +25,10 @@ public:
 
     LineReceiver(const Timing& timing, const Clock& clock, QObject* parent = nullptr);
 
-    void setTransport(LinkTransport* transport) { m_transport = transport; }
+    // The link the tick reads. When it (re)connects, text left after the
+    // last CR belongs to the stream that ended and is dropped: it would
+    // otherwise become the head of the first line of the new one.
+    void setTransport(LinkTransport* transport);
     // Gets every framed line, without its CR (ComDataHandling).
     void setLineHandler(LineHandler handler) { m_handler = std::move(handler); }
     // Runs first in every tick: the ticket-forwarding channel's poll.
@@ -49,6 +52,7 @@ public:
 
 private:
     void readTransport();
+    void dropUnfinishedLine();
     void frameOneLine();
 
     const Timing& m_timing;

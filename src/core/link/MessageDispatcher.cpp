@@ -95,6 +95,8 @@ void MessageDispatcher::ComDataHandling(const QString& raw)
             m_monitor(raw);
         } catch (const std::exception& e) {
             qCWarning(lcLink).noquote() << "monitor failed on" << raw << ":" << e.what();
+        } catch (...) {
+            qCWarning(lcLink).noquote() << "monitor failed on" << raw;
         }
     }
 

@@ -59,6 +59,8 @@ void SendQueue::tick()
         } catch (const std::exception& e) {
             qCWarning(lcLink).noquote()
                 << "monitor failed on sent line" << line.chopped(1) << ":" << e.what();
+        } catch (...) {
+            qCWarning(lcLink).noquote() << "monitor failed on sent line" << line.chopped(1);
         }
     }
 }

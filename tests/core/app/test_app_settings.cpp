@@ -309,16 +309,41 @@ TEST_F(SlotFiles, AWriteThatFailsHalfWayLeavesTheOldFile)
         QStringList { SaveClass::fileName(SettingKind::Long) });
 }
 
-TEST_F(SlotFiles, AReadOnlyDirectoryLeavesTheOldFile)
+// Files and folders that cannot be written keep the old file, whether the
+// slot lies inside the file (written in place) or beyond its end (the file
+// is rewritten and grows).
+TEST_F(SlotFiles, WriteProtectionLeavesTheOldFile)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind root";
     const QByteArray old = record(bytes({ 2, 0 }) + "ab");
-    put(SettingKind::String, old);
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    const bool written = settings.writeString(1, "cd");
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_FALSE(written);
-    EXPECT_EQ(get(SettingKind::String), old);
+    const auto readWrite = QFile::ReadOwner | QFile::WriteOwner;
+    const auto readOnly = QFile::Permissions(QFile::ReadOwner);
+    const auto dirReadWrite = readWrite | QFile::ExeOwner;
+    const auto dirReadOnly = QFile::ReadOwner | QFile::ExeOwner;
+    struct Case {
+        const char* name;
+        QFile::Permissions filePermissions;
+        QFile::Permissions dirPermissions;
+        int slot;
+    };
+    const std::vector<Case> cases = {
+        { "read-only folder, file grows", readWrite, dirReadOnly, 2 },
+        { "read-only file, slot inside", readOnly, dirReadWrite, 1 },
+        { "read-only file, file grows", readOnly, dirReadWrite, 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::setPermissions(path(SettingKind::String), readWrite);
+        put(SettingKind::String, old);
+        QFile::setPermissions(path(SettingKind::String), c.filePermissions);
+        QFile::setPermissions(dir.path(), c.dirPermissions);
+        const bool written = settings.writeString(c.slot, "cd");
+        QFile::setPermissions(dir.path(), dirReadWrite);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(get(SettingKind::String), old);
+        EXPECT_EQ(QFile::permissions(path(SettingKind::String)) & readWrite, c.filePermissions & readWrite);
+    }
+    QFile::setPermissions(path(SettingKind::String), readWrite);
 }
 #endif

@@ -110,6 +110,19 @@ TEST_F(DispatchTest, TheMonitorSeesEveryLineRawBeforeAnyCheck)
     EXPECT_EQ(handled, QStringList { QStringLiteral("CC2201000105") });
 }
 
+TEST_F(DispatchTest, AFailingMonitorDoesNotKeepTheLineFromItsHandler)
+{
+    int calls = 0;
+    dispatcher.setMonitorHook([&](const QString&) {
+        if (++calls == 1)
+            throw std::runtime_error("monitor grid gone");
+        throw 42;
+    });
+    EXPECT_NO_THROW(dispatcher.ComDataHandling(QStringLiteral("CC2201000105")));
+    EXPECT_NO_THROW(dispatcher.ComDataHandling(QStringLiteral("CC2202000106")));
+    EXPECT_EQ(handled, (QStringList { QStringLiteral("CC2201000105"), QStringLiteral("CC2202000106") }));
+}
+
 TEST_F(DispatchTest, TicketsAreAnOrdinaryRegisteredType)
 {
     // Before the ticket module registers, a ticket is only logged: no

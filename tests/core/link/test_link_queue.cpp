@@ -7,6 +7,7 @@
 #include "link/SendQueue.h"
 
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -123,6 +124,28 @@ TEST_F(SendQueueTest, SentLineHookSeesEachLineWithoutItsCr)
     EXPECT_EQ(link.writes.value(1), QByteArray("\r")); // an empty command is a lone CR
 }
 
+TEST_F(SendQueueTest, AFailingSentLineHookDoesNotStopTheQueue)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+    };
+    const std::vector<Case> cases {
+        { "standard exception", [] { throw std::runtime_error("monitor grid gone"); } },
+        { "anything else", [] { throw 42; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.writes.clear();
+        queue.setSentLineHook([&](const QString&) { c.fail(); });
+        queue.SendCommand(QStringLiteral("CC0909"));
+        queue.SendCommand(QStringLiteral("CC0907"));
+        EXPECT_NO_THROW(queue.tick());
+        EXPECT_NO_THROW(queue.tick());
+        EXPECT_EQ(link.writes, (QList<QByteArray> { "CC0909\r", "CC0907\r" }));
+    }
+}
+
 class LineReceiverTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -183,6 +206,39 @@ TEST_F(LineReceiverTest, OverlongTextWithoutCrIsEmptiedAndALaterCrStartsAFreshLi
         const QString expected
             = (c.kept ? QString(c.length, QLatin1Char('A')) : QString()) + QStringLiteral("CC1300");
         EXPECT_EQ(dispatched, QStringList { expected });
+    }
+}
+
+TEST_F(LineReceiverTest, AHalfLineCutOffByALostConnectionIsNotJoinedToTheNextOne)
+{
+    // The connection drops in the middle of a ticket; the exchange repeats
+    // the whole ticket on the new connection.
+    struct Case {
+        const char* name;
+        QByteArray before;    // what arrived on the old connection
+        QStringList oldLines; // its complete lines, framed after the reconnect too
+    };
+    const std::vector<Case> cases {
+        { "half a ticket", "CC6501AB12", {} },
+        { "complete lines before the half one", "CC2201000105\rCC2202000106\rCC6501AB12",
+            { QStringLiteral("CC2201000105"), QStringLiteral("CC2202000106") } },
+        { "nothing unfinished", "CC2201000105\r", { QStringLiteral("CC2201000105") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        receiver.clearBuffer();
+        dispatched.clear();
+        link.deliver(c.before);
+        receiver.tick();
+
+        link.setState(LinkTransport::State::Closed);
+        receiver.tick();
+        link.setState(LinkTransport::State::Connected);
+        link.deliver("CC0909\r");
+        for (int i = 0; i < 5; ++i)
+            receiver.tick();
+        EXPECT_EQ(dispatched, c.oldLines + QStringList { QStringLiteral("CC0909") });
+        EXPECT_TRUE(receiver.ReceiveBuffer().isEmpty());
     }
 }
 

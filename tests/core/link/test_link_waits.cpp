@@ -171,6 +171,20 @@ TEST_F(WaitsTest, APauseInsideAHandlerKeepsSendingButNeverReentersTheReceiveTick
     EXPECT_EQ(dispatched.value(1), QStringLiteral("CC2202000106"));
 }
 
+TEST_F(WaitsTest, TheProgressBarWrapsToZeroAtItsMaximum)
+{
+    progress.ShowProgress(2);
+    std::vector<int> values;
+    for (int i = 0; i < 4; ++i) {
+        progress.SetProgressBarValue();
+        values.push_back(progress.value());
+    }
+    EXPECT_EQ(values, (std::vector<int> { 1, 2, 0, 1 }));
+    // Showing it again starts from 0.
+    progress.ShowProgress(5);
+    EXPECT_EQ(progress.value(), 0);
+}
+
 TEST_F(WaitsTest, PauseRunsTheEventLoop)
 {
     bool ran = false;
