@@ -42,7 +42,17 @@ void LinkSupervisor::runHook(const Hook& hook, const char* what)
 
 void LinkSupervisor::tick()
 {
-    m_queue.SendCommand(QStringLiteral("CC0909"));
+    // One heartbeat waiting in the queue is enough. While the link is down
+    // the queue holds; a heartbeat a second would otherwise pile up (a
+    // weekend without the exchange is some 200,000 lines) and, once the link
+    // is back, hold every command and ticket acknowledgement behind them for
+    // hours at 20 lines a second.
+    static const QString heartbeat = QStringLiteral("CC0909");
+    const QString& queued = m_queue.contents();
+    const bool waiting = queued.startsWith(heartbeat + QLatin1Char('\r'))
+        || queued.contains(QLatin1Char('\r') + heartbeat + QLatin1Char('\r'));
+    if (!waiting)
+        m_queue.SendCommand(heartbeat);
 
     // The silence is judged in whole seconds, rounded: 31.4 s is 31 s and
     // still alive, 31.5 s is 32 s and down.

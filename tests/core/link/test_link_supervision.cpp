@@ -43,8 +43,15 @@ TEST_F(SupervisionTest, UntilTheFirstAnswerTheLinkCountsAsDown)
 {
     for (int i = 1; i <= 5; ++i) {
         supervisor.tick();
-        EXPECT_EQ(queued(QStringLiteral("CC0909")), i); // one heartbeat a tick
+        // A heartbeat every tick, but while the link holds the queue only one
+        // waits in it: the rest of the queue is not held up behind a pile.
+        EXPECT_EQ(queued(QStringLiteral("CC0909")), 1);
     }
+    queue.SendCommand(QStringLiteral("CC120909")); // ends in the same digits, is not a heartbeat
+    queue.SendCommand(QStringLiteral("CC0907"));
+    supervisor.tick();
+    EXPECT_EQ(queued(QStringLiteral("CC0909")), 1);
+    EXPECT_EQ(queue.contents(), QStringLiteral("CC0909\rCC120909\rCC0907\r"));
     EXPECT_FALSE(supervisor.LinkUp());
     EXPECT_FALSE(supervisor.FirstLinkDone());
     EXPECT_EQ(pane(), kDown);

@@ -136,10 +136,11 @@ TEST_F(NetworkLinkTest, ConnectsTalksAndReconnectsOnTheThirdTickAfterTheServerCl
     link.supervisor().tick(); // the third: reconnect
     Peer again;
     ASSERT_TRUE(again.take(server));
-    // Queue order held across the outage: the command, then the heartbeats
-    // of the second and third tick.
-    EXPECT_TRUE(waitFor([&] { return again.received.contains("CC2201000105\rCC0909\rCC0909\r"); }))
-        << again.received.constData();
+    // What was queued across the outage leaves once the link is back: the
+    // command, and no pile of heartbeats behind it (one waits at a time).
+    EXPECT_TRUE(waitFor([&] { return again.received.contains("CC2201000105\r"); })) << again.received.constData();
+    const QByteArray after = again.received.mid(again.received.indexOf("CC2201000105\r"));
+    EXPECT_LE(after.count("CC0909\r"), 1) << again.received.constData();
 }
 
 TEST_F(NetworkLinkTest, AnUnusableAddressShowsTheFailure)
@@ -364,10 +365,10 @@ TEST(SerialLinkTest, AnUnusablePortIsShownAndNothingIsSent)
     EXPECT_EQ(panes.text(StatusPanes::LinkPort), QStringLiteral("串口不可用"));
     EXPECT_TRUE(link.SendQueueContents().isEmpty());
     EXPECT_FALSE(link.transport()->isConnected());
-    // The link tick goes on queueing heartbeats; they wait, nothing reopens the port.
+    // The link tick goes on with its heartbeat; one waits, nothing reopens the port.
     for (int i = 0; i < 3; ++i)
         link.supervisor().tick();
-    EXPECT_EQ(link.SendQueueContents(), QStringLiteral("CC0909\rCC0909\rCC0909\r"));
+    EXPECT_EQ(link.SendQueueContents(), QStringLiteral("CC0909\r"));
     EXPECT_EQ(panes.text(StatusPanes::LinkState), QStringLiteral("交换机通讯中断"));
     EXPECT_FALSE(link.transport()->isConnected());
 }
