@@ -24,13 +24,16 @@ QtMessageHandler g_previous = nullptr;
 
 // A year beside the exchange must not fill the disk: past this size the log
 // becomes quorvel.log.1 (replacing the older one) and a new log starts.
-constexpr qint64 kLogLimitBytes = 16 * 1024 * 1024;
+qint64 g_limitBytes = kDefaultLogLimitBytes;
 
-bool openLog(QFile* file) { return file->open(QIODevice::Append | QIODevice::Text); }
+bool openLog(QFile* file)
+{
+    return file->open(QIODevice::Append | QIODevice::Text);
+}
 
 void rotateIfFull()
 {
-    if (g_logFile->size() < kLogLimitBytes)
+    if (g_logFile->size() < g_limitBytes)
         return;
     const QString path = g_logFile->fileName();
     g_logFile->close();
@@ -76,7 +79,7 @@ void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 
 } // namespace
 
-bool installFileLog(const QString& dataDir)
+bool installFileLog(const QString& dataDir, qint64 limitBytes)
 {
     QMutexLocker lock(&g_logMutex);
     if (g_logFile)
@@ -88,6 +91,7 @@ bool installFileLog(const QString& dataDir)
         return false;
     }
     g_logFile = file;
+    g_limitBytes = limitBytes;
     g_previous = qInstallMessageHandler(handler);
     return true;
 }

@@ -380,13 +380,9 @@ bool SaveClass::SaveAllData(SettingKind kind, const QVariant& value, int first, 
         return false;
     }
     if (info.exists()) {
-        // A file that cannot be opened for writing keeps its values: the
-        // rewrite below would otherwise replace a write-protected file by
-        // renaming over it.
         QFile old(path);
         if (!old.open(QIODevice::ReadOnly)) {
-            qCWarning(lcApp).noquote()
-                << "settings: cannot write" << path << ":" << old.errorString() << "; old value kept";
+            qCWarning(lcApp).noquote() << "settings: cannot read" << path << ":" << old.errorString();
             return false;
         }
         content = old.readAll();
