@@ -1,92 +1,12 @@
 // The built Quorvel against quorvel-sim: the link comes up over TCP and over a
 // pseudo-terminal, synchronises the clock once, notices a silent exchange and
 // reconnects by itself.
-#include "Programs.h"
-#include "app/Settings.h"
+#include "E2eSupport.h"
 
-#include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace quorvel;
 using namespace quorvel::test;
-
-namespace {
-
-const QString kConnected = QStringLiteral("status pane 1 交换机已连接");
-const QString kInterrupted = QStringLiteral("status pane 1 交换机通讯中断");
-
-class QuorvelProcess {
-public:
-    explicit QuorvelProcess(const QString& dataDir)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUORVEL_DATA_DIR"), dataDir);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_proc.setProcessEnvironment(env);
-        m_proc.setProcessChannelMode(QProcess::MergedChannels);
-        m_proc.setStandardOutputFile(QProcess::nullDevice());
-        m_logPath = QDir(dataDir).filePath(QStringLiteral("quorvel.log"));
-    }
-    ~QuorvelProcess()
-    {
-        if (m_proc.state() != QProcess::NotRunning) {
-            m_proc.kill();
-            m_proc.waitForFinished(10000);
-        }
-    }
-    bool start()
-    {
-        m_proc.start(binPath(QStringLiteral("Quorvel")), {});
-        return m_proc.waitForStarted(20000);
-    }
-    QString log() const { return readTextFile(m_logPath); }
-    // Index just past the n-th occurrence of text in the log, or -1.
-    bool logHasAfter(const QString& text, qsizetype from) const { return log().indexOf(text, from) >= 0; }
-    bool terminate()
-    {
-        m_proc.terminate();
-        return m_proc.waitForFinished(30000) && m_proc.exitStatus() == QProcess::NormalExit;
-    }
-    QProcess& process() { return m_proc; }
-
-private:
-    QProcess m_proc;
-    QString m_logPath;
-};
-
-int freeLoopbackPort()
-{
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return s.serverPort();
-}
-
-bool makeDataDir(const QString& dir)
-{
-    QString out;
-    const int rc = runProgram(QStringLiteral("quorvel-initdb"),
-        { dir, QStringLiteral("--admin-password"), QStringLiteral("e2e-test-pw") }, &out);
-    if (rc != 0)
-        ADD_FAILURE() << "quorvel-initdb failed: " << out.toStdString();
-    return rc == 0;
-}
-
-int countLines(const QString& log, const QString& prefix)
-{
-    int n = 0;
-    for (const QString& l : log.split(QLatin1Char('\n'))) {
-        if (l.contains(QStringLiteral("< ") + prefix))
-            ++n;
-    }
-    return n;
-}
-
-} // namespace
 
 TEST(LinkE2e, TcpLinkComesUpSyncsClockOnceDetectsSilenceAndReconnects)
 {
@@ -101,10 +21,7 @@ TEST(LinkE2e, TcpLinkComesUpSyncsClockOnceDetectsSilenceAndReconnects)
     auto sim = std::make_unique<SimProcess>();
     ASSERT_TRUE(sim->start({ QStringLiteral("--tcp"), QString::number(port) }, simLog));
 
-    ASSERT_EQ(runProgram(QStringLiteral("quorvel-settings"),
-                  { data, QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
-                      QString::number(port) }),
-        0);
+    ASSERT_TRUE(linkToSimulator(data, port));
 
     QuorvelProcess app(data);
     ASSERT_TRUE(app.start());
@@ -112,11 +29,11 @@ TEST(LinkE2e, TcpLinkComesUpSyncsClockOnceDetectsSilenceAndReconnects)
 
     // The exchange got the heartbeat, then the date and the time exactly once.
     ASSERT_TRUE(
-        waitFor([&] { return countLines(readTextFile(simLog), QStringLiteral("CC1202")) >= 1; }, 30000));
+        waitFor([&] { return receivedBySim(readTextFile(simLog), QStringLiteral("CC1202")) >= 1; }, 30000));
     const QString seen = readTextFile(simLog);
-    EXPECT_GE(countLines(seen, QStringLiteral("CC0909")), 1);
-    EXPECT_EQ(countLines(seen, QStringLiteral("CC1201")), 1);
-    EXPECT_EQ(countLines(seen, QStringLiteral("CC1202")), 1);
+    EXPECT_GE(receivedBySim(seen, QStringLiteral("CC0909")), 1);
+    EXPECT_EQ(receivedBySim(seen, QStringLiteral("CC1201")), 1);
+    EXPECT_EQ(receivedBySim(seen, QStringLiteral("CC1202")), 1);
 
     // The exchange falls silent: after about 31 s plus one tick the pane says so.
     sim->stop();
@@ -129,7 +46,7 @@ TEST(LinkE2e, TcpLinkComesUpSyncsClockOnceDetectsSilenceAndReconnects)
     ASSERT_TRUE(sim->start({ QStringLiteral("--tcp"), QString::number(port) }, simLog));
     ASSERT_TRUE(waitFor([&] { return app.logHasAfter(kConnected, mark2); }, 60000));
     // ... and does not set the clock a second time in the same run.
-    EXPECT_EQ(countLines(readTextFile(simLog), QStringLiteral("CC1201")), 1);
+    EXPECT_EQ(receivedBySim(readTextFile(simLog), QStringLiteral("CC1201")), 1);
 
     // SIGTERM ends it in order.
     EXPECT_TRUE(app.terminate());
@@ -146,10 +63,7 @@ TEST(LinkE2e, GarbageNeverStopsTheLinkAndEveryDroppedLineIsLogged)
     ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--serial"),
                               QStringLiteral("10"), QStringLiteral("--repeat-ms"), QStringLiteral("500") },
         simLog));
-    ASSERT_EQ(runProgram(QStringLiteral("quorvel-settings"),
-                  { data, QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
-                      QString::number(sim.port()) }),
-        0);
+    ASSERT_TRUE(linkToSimulator(data, sim.port()));
     QuorvelProcess app(data);
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(waitFor([&] { return app.log().contains(kConnected); }, 60000));
@@ -162,24 +76,9 @@ TEST(LinkE2e, GarbageNeverStopsTheLinkAndEveryDroppedLineIsLogged)
     sim.command(QStringLiteral("ticket caller=8001 called=9876543 start=2024-03-06T14:05:09 dur=5405 "
                                "charge=1.50 rate=0.30 acc=0080"));
 
-    const QString billPath = QDir(data).filePath(QStringLiteral("bill.db"));
     auto stored = [&] {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("garbage-check"));
-        db.setDatabaseName(billPath);
-        int n = 0;
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(
-                    QStringLiteral("SELECT COUNT(*) FROM Bill WHERE Caller = '8001' AND Recver = '9876543'"))
-                && q.next())
-                n = q.value(0).toInt();
-            q.finish();
-            db.close();
-        }
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("garbage-check"));
-        return n;
+        return billCount(
+            data, QStringLiteral("SELECT COUNT(*) FROM Bill WHERE Caller = '8001' AND Recver = '9876543'"));
     };
     ASSERT_TRUE(waitFor([&] { return stored() == 1; }, 60000)) << app.log().toStdString();
 
@@ -211,15 +110,14 @@ TEST(LinkE2e, SerialLinkOverPseudoTerminal)
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write(QStringLiteral("COM1=%1\n").arg(link).toUtf8());
     ini.close();
-    ASSERT_EQ(runProgram(QStringLiteral("quorvel-settings"),
-                  { data, QStringLiteral("link"), QStringLiteral("serial"), QStringLiteral("1") }),
-        0);
+    ASSERT_TRUE(
+        writeSettings(data, { QStringLiteral("link"), QStringLiteral("serial"), QStringLiteral("1") }));
 
     QuorvelProcess app(data);
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(waitFor([&] { return app.log().contains(kConnected); }, 60000)) << app.log().toStdString();
     ASSERT_TRUE(
-        waitFor([&] { return countLines(readTextFile(simLog), QStringLiteral("CC1202")) >= 1; }, 30000));
+        waitFor([&] { return receivedBySim(readTextFile(simLog), QStringLiteral("CC1202")) >= 1; }, 30000));
     EXPECT_TRUE(app.log().contains(QStringLiteral("使用串口1")));
     EXPECT_TRUE(app.terminate());
 }

@@ -1,27 +1,16 @@
 // Nothing lost, nothing twice: Quorvel is killed (SIGKILL) at random moments
 // while quorvel-sim sends a stream of tickets, and restarted each time. At the
 // end every ticket the exchange saw acknowledged is in Bill exactly once.
-#include "Programs.h"
+#include "E2eSupport.h"
 
 #include <QMap>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace quorvel::test;
 
 namespace {
-
-int freeLoopbackPort()
-{
-    QTcpServer s;
-    return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
-}
 
 struct SimTraffic {
     QMap<QString, QString> sentBySerial; // serial -> the ticket line the exchange sent
@@ -44,20 +33,6 @@ SimTraffic readTraffic(const QString& simLog)
     return t;
 }
 
-QProcess* startQuorvel(const QString& data)
-{
-    auto* p = new QProcess;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUORVEL_DATA_DIR"), data);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p->setProcessEnvironment(env);
-    p->setStandardOutputFile(QProcess::nullDevice());
-    p->setStandardErrorFile(QProcess::nullDevice());
-    p->start(binPath(QStringLiteral("Quorvel")), {});
-    p->waitForStarted(20000);
-    return p;
-}
-
 } // namespace
 
 TEST(TicketCrashE2e, EveryAcknowledgedTicketIsStoredExactlyOnceAcrossKills)
@@ -65,9 +40,7 @@ TEST(TicketCrashE2e, EveryAcknowledgedTicketIsStoredExactlyOnceAcrossKills)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString data = tmp.filePath(QStringLiteral("data"));
-    ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"),
-                  { data, QStringLiteral("--admin-password"), QStringLiteral("crash-test-pw") }),
-        0);
+    ASSERT_TRUE(makeDataDir(data));
     const int port = freeLoopbackPort();
     ASSERT_GT(port, 0);
     const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
@@ -76,10 +49,7 @@ TEST(TicketCrashE2e, EveryAcknowledgedTicketIsStoredExactlyOnceAcrossKills)
     ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QString::number(port), QStringLiteral("--serial"),
                               QStringLiteral("00"), QStringLiteral("--repeat-ms"), QStringLiteral("300") },
         simLog));
-    ASSERT_EQ(runProgram(QStringLiteral("quorvel-settings"),
-                  { data, QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
-                      QString::number(port) }),
-        0);
+    ASSERT_TRUE(linkToSimulator(data, port));
 
     constexpr int kTickets = 120;
     sim.command(QStringLiteral("tickets %1").arg(kTickets));
@@ -90,22 +60,21 @@ TEST(TicketCrashE2e, EveryAcknowledgedTicketIsStoredExactlyOnceAcrossKills)
 
     constexpr int kKills = 8;
     for (int i = 0; i < kKills; ++i) {
-        std::unique_ptr<QProcess> app(startQuorvel(data));
-        ASSERT_EQ(app->state(), QProcess::Running);
+        QuorvelProcess app(data);
+        ASSERT_TRUE(app.start());
         // Let it run for a random moment: start-up, mid-stream, mid-store.
         const int ms = 200 + int(rng.bounded(2500));
-        waitFor([&] { return app->state() == QProcess::NotRunning; }, ms);
-        ASSERT_EQ(app->state(), QProcess::Running) << "Quorvel ended by itself";
-        app->kill();
-        ASSERT_TRUE(app->waitForFinished(20000));
+        waitFor([&] { return !app.running(); }, ms);
+        ASSERT_TRUE(app.running()) << "Quorvel ended by itself";
+        ASSERT_TRUE(app.kill());
     }
 
     // A last run that is left to finish the stream.
-    std::unique_ptr<QProcess> app(startQuorvel(data));
+    QuorvelProcess app(data);
+    ASSERT_TRUE(app.start());
     ASSERT_TRUE(waitFor([&] { return readTraffic(simLog).acked.size() >= kTickets; }, 240000))
         << "acknowledged " << readTraffic(simLog).acked.size() << " of " << kTickets;
-    app->terminate();
-    ASSERT_TRUE(app->waitForFinished(30000));
+    ASSERT_TRUE(app.terminate());
 
     const SimTraffic traffic = readTraffic(simLog);
     ASSERT_EQ(traffic.acked.size(), kTickets);

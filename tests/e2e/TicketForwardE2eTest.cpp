@@ -2,9 +2,8 @@
 // forwarding mode) receives "T " + characters 5-88 + CR LF for every ticket
 // line, repeats included, and its extension commands reach the exchange
 // converted by extension number.
-#include "Programs.h"
+#include "E2eSupport.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -41,9 +40,7 @@ TEST(TicketForwardE2e, PeerGetsEveryTicketLineAndItsCommandsReachTheExchange)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString data = tmp.filePath(QStringLiteral("data"));
-    ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"),
-                  { data, QStringLiteral("--admin-password"), QStringLiteral("forward-test-pw") }),
-        0);
+    ASSERT_TRUE(makeDataDir(data));
     const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
     SimProcess sim;
     ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--forward-peer"),
@@ -55,30 +52,20 @@ TEST(TicketForwardE2e, PeerGetsEveryTicketLineAndItsCommandsReachTheExchange)
     ASSERT_TRUE(waitFor([&] { return (m = peerRe.match(sim.output())).hasMatch(); }));
     const QString peerPort = m.captured(1);
 
-    auto set = [&](const QStringList& args) {
-        return runProgram(QStringLiteral("quorvel-settings"), QStringList { data } + args);
+    // Forwarding over the network (Long 10 = 2) to the peer (String 5 : Long 11),
+    // with extension commands by number coming back (Long 12 = 2).
+    ASSERT_TRUE(linkToSimulator(data, sim.port()));
+    auto setSlot = [&](const char* kind, int slotNo, const QString& value) {
+        return writeSettings(
+            data, { QStringLiteral("set"), QString::fromLatin1(kind), QString::number(slotNo), value });
     };
-    ASSERT_EQ(set({ QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
-                  QString::number(sim.port()) }),
-        0);
-    ASSERT_EQ(
-        set({ QStringLiteral("set"), QStringLiteral("long"), QStringLiteral("10"), QStringLiteral("2") }), 0);
-    ASSERT_EQ(set({ QStringLiteral("set"), QStringLiteral("string"), QStringLiteral("5"),
-                  QStringLiteral("127.0.0.1") }),
-        0);
-    ASSERT_EQ(set({ QStringLiteral("set"), QStringLiteral("long"), QStringLiteral("11"), peerPort }), 0);
-    ASSERT_EQ(
-        set({ QStringLiteral("set"), QStringLiteral("long"), QStringLiteral("12"), QStringLiteral("2") }), 0);
+    ASSERT_TRUE(setSlot("long", 10, QStringLiteral("2")));
+    ASSERT_TRUE(setSlot("string", 5, QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(setSlot("long", 11, peerPort));
+    ASSERT_TRUE(setSlot("long", 12, QStringLiteral("2")));
 
-    QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUORVEL_DATA_DIR"), data);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    app.setProcessEnvironment(env);
-    app.setStandardOutputFile(QProcess::nullDevice());
-    app.setStandardErrorFile(QProcess::nullDevice());
-    app.start(binPath(QStringLiteral("Quorvel")), {});
-    ASSERT_TRUE(app.waitForStarted(20000));
+    QuorvelProcess app(data);
+    ASSERT_TRUE(app.start());
     ASSERT_TRUE(
         waitFor([&] { return readTextFile(simLog).contains(QStringLiteral("forwarding program connected")); },
             60000));
@@ -109,6 +96,5 @@ TEST(TicketForwardE2e, PeerGetsEveryTicketLineAndItsCommandsReachTheExchange)
         waitFor([&] { return readTextFile(simLog).contains(QStringLiteral("< CC2203000101")); }, 60000));
     EXPECT_FALSE(readTextFile(simLog).contains(QStringLiteral("< CC1234")));
 
-    app.terminate();
-    EXPECT_TRUE(app.waitForFinished(30000));
+    EXPECT_TRUE(app.terminate());
 }

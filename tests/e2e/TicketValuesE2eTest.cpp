@@ -1,8 +1,7 @@
 // Tickets from quorvel-sim through the built Quorvel into Bill: the stored
 // values and the classification of the edge cases, and a repeat stored once.
-#include "Programs.h"
+#include "E2eSupport.h"
 
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -33,9 +32,7 @@ TEST(TicketValuesE2e, TicketsFromTheExchangeAreStoredWithTheirExactValues)
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString data = tmp.filePath(QStringLiteral("data"));
-    ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"),
-                  { data, QStringLiteral("--admin-password"), QStringLiteral("values-test-pw") }),
-        0);
+    ASSERT_TRUE(makeDataDir(data));
     {
         // Destinations for the classification cases.
         QSqlDatabase sw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("dest-setup"));
@@ -67,10 +64,7 @@ TEST(TicketValuesE2e, TicketsFromTheExchangeAreStoredWithTheirExactValues)
     ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--serial"),
                               QStringLiteral("40"), QStringLiteral("--repeat-ms"), QStringLiteral("500") },
         simLog));
-    ASSERT_EQ(runProgram(QStringLiteral("quorvel-settings"),
-                  { data, QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
-                      QString::number(sim.port()) }),
-        0);
+    ASSERT_TRUE(linkToSimulator(data, sim.port()));
 
     const std::vector<Expected> cases = {
         { "ticket caller=8001 called=98765 dur=5405 charge=1.50 rate=0.30 acc=0080", "98765", "长前缀", 3,
@@ -83,15 +77,8 @@ TEST(TicketValuesE2e, TicketsFromTheExchangeAreStoredWithTheirExactValues)
             "00:00:01", 1000, 1000 },
     };
 
-    QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUORVEL_DATA_DIR"), data);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    app.setProcessEnvironment(env);
-    app.setStandardOutputFile(QProcess::nullDevice());
-    app.setStandardErrorFile(QProcess::nullDevice());
-    app.start(binPath(QStringLiteral("Quorvel")), {});
-    ASSERT_TRUE(app.waitForStarted(20000));
+    QuorvelProcess app(data);
+    ASSERT_TRUE(app.start());
 
     for (const Expected& c : cases)
         sim.command(QString::fromUtf8(c.command) + kCommon);
@@ -142,6 +129,5 @@ TEST(TicketValuesE2e, TicketsFromTheExchangeAreStoredWithTheirExactValues)
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("values-check"));
-    app.terminate();
-    EXPECT_TRUE(app.waitForFinished(30000));
+    EXPECT_TRUE(app.terminate());
 }
