@@ -1,4 +1,4 @@
-// quorvel-initdb DIR [--admin-password PW]
+// quorvel-initdb DIR [--admin-password PW | --admin-password-file FILE]
 //
 // Creates a data directory with a fresh Switch.db and bill.db, the job an
 // installer does. Refuses, changing nothing, when DIR already holds either.
@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 #include <cstdio>
 
@@ -29,6 +30,10 @@ int main(int argc, char** argv)
     const QCommandLineOption adminOption(QStringLiteral("admin-password"),
         QStringLiteral("password of the account 超级用户 (generated when not given)"), QStringLiteral("PW"));
     parser.addOption(adminOption);
+    // A password on the command line shows in the process list; a file does not.
+    const QCommandLineOption adminFileOption(QStringLiteral("admin-password-file"),
+        QStringLiteral("read the password of 超级用户 from the first line of FILE"), QStringLiteral("FILE"));
+    parser.addOption(adminFileOption);
 
     QTextStream err(stderr);
     QTextStream out(stdout);
@@ -47,11 +52,24 @@ int main(int argc, char** argv)
     }
 
     initdb::ReservedPasswords pw;
-    const bool givenAdmin = parser.isSet(adminOption);
-    if (givenAdmin) {
+    const bool givenAdmin = parser.isSet(adminOption) || parser.isSet(adminFileOption);
+    if (parser.isSet(adminOption) && parser.isSet(adminFileOption)) {
+        err << "quorvel-initdb: give --admin-password or --admin-password-file, not both\n";
+        return 2;
+    }
+    if (parser.isSet(adminFileOption)) {
+        QFile file(parser.value(adminFileOption));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            err << "quorvel-initdb: cannot read " << file.fileName() << ": " << file.errorString() << "\n";
+            return 2;
+        }
+        pw.superUser = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    } else if (givenAdmin) {
         pw.superUser = parser.value(adminOption);
+    }
+    if (givenAdmin) {
         if (pw.superUser.isEmpty()) {
-            err << "quorvel-initdb: --admin-password must not be empty\n";
+            err << "quorvel-initdb: the password of 超级用户 must not be empty\n";
             return 2;
         }
     } else {

@@ -147,8 +147,10 @@ void TicketIntake::showLatest(const TicketRecord& t)
 {
     if (!m_grid)
         return;
-    FlexGrid::RedrawSuspender quiet(*m_grid);
     // The header row plus at most kLatestTicketsMax tickets, newest first.
+    // Row by row rather than under a suspended redraw: a suspended grid
+    // resets its views, which would throw away the operator's scroll
+    // position and selection at every ticket. The view still repaints once.
     while (m_grid->rows() > kLatestTicketsMax)
         m_grid->removeRow(m_grid->rows() - 1);
     const QString total = FormatMoney(t.Total);

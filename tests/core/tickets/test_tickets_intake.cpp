@@ -10,6 +10,7 @@
 
 #include <QLocale>
 
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <functional>
@@ -269,6 +270,8 @@ TEST_F(IntakeTest, LineWithoutSerialIsKeptButNotAcknowledged)
 
 TEST_F(IntakeTest, LatestTicketsGridShowsTheNewestHundred)
 {
+    QSignalSpy resets(&m_grid, &FlexGrid::reset);
+    QSignalSpy removed(&m_grid, &FlexGrid::rowsRemoved);
     for (int i = 0; i < 101; ++i)
         m_intake->HandleTicketLine(ticketLine(with([&](auto& f) {
             f.serial = QString::asprintf("%02d", i % 100);
@@ -283,6 +286,10 @@ TEST_F(IntakeTest, LatestTicketsGridShowsTheNewestHundred)
     EXPECT_EQ(newest, expected);
     EXPECT_EQ(m_grid.text(2, 0), QStringLiteral("100"));
     EXPECT_EQ(m_grid.text(100, 0), QStringLiteral("2")) << "the oldest ticket left the grid";
+    // Row by row, never a reset: a view keeps the operator's place and selection.
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.first().at(0).toInt(), 100);
 
     // Repeats and tickets that are not stored are not shown.
     m_intake->HandleTicketLine(ticketLine(with([](auto& f) { f.serial = "00"; })));

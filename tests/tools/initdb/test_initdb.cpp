@@ -429,6 +429,33 @@ INSTANTIATE_TEST_SUITE_P(Initdb, InitdbRefuses,
         RefusalCase { "OnlyBillDb", false, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Initdb, TheSuperUsersPasswordCanComeFromAFile)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString pwFile = QDir(tmp.path()).filePath(QStringLiteral("pw.txt"));
+    {
+        QFile f(pwFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("from-a-file 密码\r\nsecond line ignored\n");
+    }
+    const QString dir = QDir(tmp.path()).filePath(QStringLiteral("data"));
+    const InitdbRun r = runInitdb({ dir, QStringLiteral("--admin-password-file"), pwFile });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("超级用户"))) << "a given password is not printed";
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pw-file"));
+    db.setDatabaseName(QDir(dir).filePath(QStringLiteral("Switch.db")));
+    ASSERT_TRUE(db.open());
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT U0 FROM UserRight WHERE CsIndex = 2")) && q.next());
+        EXPECT_TRUE(db::checkPassword(q.value(0).toString(), QStringLiteral("from-a-file 密码")));
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("pw-file"));
+}
+
 TEST(Initdb, BadCommandLinesAndUnusableDirectoriesFailCleanly)
 {
     QTemporaryDir tmp;
@@ -446,6 +473,12 @@ TEST(Initdb, BadCommandLinesAndUnusableDirectoriesFailCleanly)
         { {}, 2 },
         { { tmp.path(), tmp.path() }, 2 },
         { { tmp.path(), QStringLiteral("--admin-password"), QString() }, 2 },
+        { { tmp.path(), QStringLiteral("--admin-password-file"),
+              QDir(tmp.path()).filePath(QStringLiteral("none")) },
+            2 },
+        { { tmp.path(), QStringLiteral("--admin-password"), QStringLiteral("a"),
+              QStringLiteral("--admin-password-file"), notADir },
+            2 },
         { { notADir }, 1 },
         { { QDir(notADir).filePath(QStringLiteral("below")) }, 1 },
     };
