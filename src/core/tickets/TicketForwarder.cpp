@@ -157,8 +157,17 @@ void TicketForwarder::ForwardTicketLine(const QString& line)
 
 void TicketForwarder::PollForwardChannel()
 {
-    if (m_content == TicketsOnly)
+    if (m_content == TicketsOnly) {
+        // Nothing the other system sends is acted on; it is still taken off
+        // the channel, or the socket or port would hold it for ever.
+        if (LinkTransport* t = activeTransport(); t && t->isConnected()) {
+            const QByteArray ignored = t->readAll();
+            if (!ignored.isEmpty())
+                qCDebug(lcTickets) << ignored.size()
+                                   << "bytes from the forwarding peer ignored: it may not send commands";
+        }
         return;
+    }
     if (LinkTransport* t = activeTransport(); t && t->isConnected()) {
         const QByteArray in = t->readAll();
         if (m_buffer.size() + in.size() > kForwardBacklogLimit)

@@ -68,7 +68,8 @@ public:
     // the channel is up (repeats included); nothing is kept for later.
     void ForwardTicketLine(const QString& line);
     // The receive tick: reads what the other system sent and passes at most
-    // one line on to the exchange.
+    // one line on to the exchange. With ForwardContent 0 its input is
+    // discarded unread.
     void PollForwardChannel();
     // A command from the other system with the extension named by its
     // flexible code, turned into the exchange's form by port; empty when it

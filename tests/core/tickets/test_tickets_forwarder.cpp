@@ -192,6 +192,22 @@ TEST_F(ForwarderTest, OtherSystemsLinesArePassedOnByContent)
     }
 }
 
+TEST_F(ForwarderTest, ContentZeroActsOnNothingAndKeepsNothing)
+{
+    // A peer that talks although it may not: nothing reaches the exchange, and
+    // nothing piles up in the channel's input for the life of the program.
+    configure(2, 0);
+    start();
+    ASSERT_NE(m_fake, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        m_fake->deliver(QByteArray("CC0909\r").repeated(1000));
+        m_fwd->PollForwardChannel();
+        EXPECT_TRUE(m_fake->readAll().isEmpty()) << "round " << round << ": input left in the channel";
+    }
+    EXPECT_TRUE(m_sent.isEmpty());
+    EXPECT_TRUE(m_fwd->ForwardBuffer().isEmpty());
+}
+
 TEST_F(ForwarderTest, GarbageWithoutLineEndIsThrownAway)
 {
     configure(2, 1);

@@ -325,6 +325,13 @@ TEST_F(IntakeTest, UnwritableDatabaseAcknowledgesNothingAndLosesNothing)
         { "bill.db read-only",
             [](TicketDatabases& dbs) { TicketDatabases::exec(dbs.bill(), "PRAGMA query_only=1"); },
             [](TicketDatabases& dbs) { TicketDatabases::exec(dbs.bill(), "PRAGMA query_only=0"); } },
+        { "the serial cannot be written after the Bill row",
+            [](TicketDatabases& dbs) {
+                TicketDatabases::exec(dbs.bill(), "ALTER TABLE TicketState RENAME TO TicketStateAway");
+            },
+            [](TicketDatabases& dbs) {
+                TicketDatabases::exec(dbs.bill(), "ALTER TABLE TicketStateAway RENAME TO TicketState");
+            } },
         { "Dest table missing",
             [](TicketDatabases& dbs) {
                 TicketDatabases::exec(dbs.switchDb(), "ALTER TABLE Dest RENAME TO DestAway");
