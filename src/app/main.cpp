@@ -18,6 +18,22 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
+
+    // SIGTERM and SIGINT close in order from the first moment on: before the
+    // window exists there is nothing to save yet, so the start simply ends.
+    TerminationSignals signals;
+    ui::MainWindow* shownWindow = nullptr;
+    bool terminated = false;
+    QObject::connect(&signals, &TerminationSignals::terminationRequested, &app, [&] {
+        qCInfo(lcApp) << "termination signal: closing in order";
+        if (shownWindow) {
+            shownWindow->closeWithoutAsking();
+        } else {
+            terminated = true;
+            QCoreApplication::exit(0);
+        }
+    });
+
     const QString title = QStringLiteral("Quorvel程控电话交换机管理系统");
 
     const QString dataDir = dataDirectory();
@@ -35,15 +51,15 @@ int main(int argc, char** argv)
     Session session(dataDir, ui, clock);
     if (!session.start())
         return 1;
+    if (terminated) {
+        session.saveOnClose();
+        return 0;
+    }
 
     ui::MainWindow window(session, ui);
     ui.setParentWidget(&window);
 
-    TerminationSignals signals;
-    QObject::connect(&signals, &TerminationSignals::terminationRequested, &window, [&window] {
-        qCInfo(lcApp) << "termination signal: closing in order";
-        window.closeWithoutAsking();
-    });
+    shownWindow = &window;
 
     // Opened maximised; without a window manager (a bare X server) the
     // geometry of the screen stands in for it.
@@ -51,6 +67,7 @@ int main(int argc, char** argv)
         window.setGeometry(screen->availableGeometry());
     window.showMaximized();
     const int rc = app.exec();
+    shownWindow = nullptr;
     qCInfo(lcApp) << "ended";
     return rc;
 }

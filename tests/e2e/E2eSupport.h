@@ -41,8 +41,15 @@ public:
     }
     bool start()
     {
+        m_startMark = log().size();
         m_proc.start(binPath(QStringLiteral("Quorvel")), {});
         return m_proc.waitForStarted(20000);
+    }
+    // Waits until this start has opened its databases and its link.
+    bool waitUntilUp(int boundMs = 60000)
+    {
+        return waitFor(
+            [this] { return logHasAfter(QStringLiteral("session started"), m_startMark); }, boundMs);
     }
     bool running() const { return m_proc.state() == QProcess::Running; }
     QString log() const { return readTextFile(m_logPath); }
@@ -63,6 +70,7 @@ public:
 private:
     QProcess m_proc;
     QString m_logPath;
+    qsizetype m_startMark = 0;
 };
 
 inline int freeLoopbackPort()

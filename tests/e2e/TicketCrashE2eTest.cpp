@@ -72,6 +72,7 @@ TEST(TicketCrashE2e, EveryAcknowledgedTicketIsStoredExactlyOnceAcrossKills)
     // A last run that is left to finish the stream.
     QuorvelProcess app(data);
     ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitUntilUp());
     ASSERT_TRUE(waitFor([&] { return readTraffic(simLog).acked.size() >= kTickets; }, 240000))
         << "acknowledged " << readTraffic(simLog).acked.size() << " of " << kTickets;
     ASSERT_TRUE(app.terminate());

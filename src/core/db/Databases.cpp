@@ -14,8 +14,11 @@ namespace quorvel::db {
 
 namespace {
 
-// A locked file is waited for this long before a statement fails.
-constexpr int kBusyTimeoutMs = 5000;
+// A locked file is waited for this long before a statement fails. Every
+// access runs on the user-interface thread, so the wait freezes the window;
+// a ticket whose store fails is repeated by the exchange two seconds later
+// anyway, so a short wait loses nothing.
+constexpr int kBusyTimeoutMs = 500;
 
 const QString kVersionTooLow = QStringLiteral("数据库版本太低，请重新完整安装程序，现在将退出程序运行！");
 
