@@ -73,8 +73,12 @@ bool Session::start()
 
     m_forwarder = std::make_unique<TicketForwarder>(
         m_settings, m_panes, send,
-        [this](
-            const QString& code) { return PortByCode(m_databases.switchDb(), m_ui, m_counts, code, 65535); },
+        // A number from the peer that names no extension is logged, not put
+        // in a message box: a modal box inside the receive tick would hold
+        // the link (and every ticket) until somebody clicks it away.
+        [this](const QString& code) {
+            return PortByCode(m_databases.switchDb(), m_peerUi, m_counts, code, 65535);
+        },
         TicketForwarder::systemTransports(m_dataDir));
     m_tickets->setForwardHook([this](const QString& line) { m_forwarder->ForwardTicketLine(line); });
 

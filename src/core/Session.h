@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "app/StatusPanes.h"
 #include "app/Timing.h"
+#include "app/UiServices.h"
 #include "db/Databases.h"
 #include "operators/CurrentOperator.h"
 
@@ -15,7 +16,6 @@
 namespace quorvel {
 
 class Clock;
-class UiServices;
 class SwitchLink;
 class SwitchClock;
 class TrafficWatch;
@@ -73,6 +73,7 @@ private:
 
     QString m_dataDir;
     UiServices& m_ui;
+    SilentUiServices m_peerUi; // messages caused by the forwarding peer go to the log
     Clock& m_clock;
     Timing m_timing;
     Settings m_settings;

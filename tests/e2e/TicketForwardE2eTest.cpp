@@ -90,11 +90,15 @@ TEST(TicketForwardE2e, PeerGetsEveryTicketLineAndItsCommandsReachTheExchange)
         EXPECT_EQ(got[i], QStringLiteral("T ") + sent[i].mid(4)) << "ticket line " << i;
 
     // Content 2: the peer names an extension by its number; the exchange gets its port.
+    // A number that names no extension is logged, and holds nothing up: no
+    // message box waits inside the receive tick for somebody to click it.
+    sim.command(QStringLiteral("send CC22039999FFFF01"));
     sim.command(QStringLiteral("send CC22038001FFFF01"));
     sim.command(QStringLiteral("send CC1234")); // anything else is dropped
     ASSERT_TRUE(
         waitFor([&] { return readTextFile(simLog).contains(QStringLiteral("< CC2203000101")); }, 60000));
     EXPECT_FALSE(readTextFile(simLog).contains(QStringLiteral("< CC1234")));
+    EXPECT_TRUE(app.log().contains(QStringLiteral("弹性号码不存在，请核对！")));
 
     EXPECT_TRUE(app.terminate());
 }
