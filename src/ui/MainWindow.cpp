@@ -24,6 +24,9 @@ MainWindow::MainWindow(Session& session, UiServices& ui, QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quorvel程控电话交换机管理系统"));
     buildPanes();
+    // Start-up step 6: the ribbon's images, the ribbon, the status bar.
+    LoadRibbonImages();
+    BuildRibbon();
     buildStatusBar();
     // F11 opens the signal monitor whichever control has the focus.
     auto* f11 = new QShortcut(QKeySequence(Qt::Key_F11), this);
@@ -38,6 +41,17 @@ void MainWindow::buildPanes()
     // The traffic watch is the default pane.
     m_panes->addWidget(new WatchPane(m_session.watch(), m_panes));
     setCentralWidget(m_panes);
+}
+
+void MainWindow::LoadRibbonImages()
+{
+    // The command icons come with the ribbon, which is not part of this build
+    // yet: the watch pane is the only pane, and nothing needs a command.
+}
+
+void MainWindow::BuildRibbon()
+{
+    // See LoadRibbonImages: the 22 commands arrive with the ribbon.
 }
 
 void MainWindow::buildStatusBar()

@@ -30,6 +30,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void LoadRibbonImages();
+    void BuildRibbon();
     void buildStatusBar();
     void buildPanes();
 
