@@ -16,6 +16,15 @@ namespace quorvel {
 namespace {
 const QString kStoreFailedPrefix = QStringLiteral("话单保存失败：");
 const QString kReady = QStringLiteral("就绪");
+
+// The start of a call as the operator reads a date and time: the locale's
+// short date and the time with its seconds.
+QString startTimeText(const QDateTime& t)
+{
+    const QLocale locale = QLocale::system();
+    return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + t.time().toString(QStringLiteral("HH:mm:ss"));
+}
 } // namespace
 
 TicketIntake::TicketIntake(QSqlDatabase billDb, QSqlDatabase switchDb, const Settings& settings,
@@ -156,7 +165,7 @@ void TicketIntake::showLatest(const TicketRecord& t)
     const QString total = FormatMoney(t.Total);
     m_grid->insertRow(1,
         QStringList { QString::number(t.ID), t.Caller, t.Recver, t.Dest,
-            QLocale::system().toString(t.StartTime, QLocale::ShortFormat), SecondsToHms(t.TimeLen), total,
+            startTimeText(t.StartTime), SecondsToHms(t.TimeLen), total,
             QStringLiteral("0.00"), total, FormatMoney(t.Feeratio) });
 }
 

@@ -281,7 +281,8 @@ TEST_F(IntakeTest, LatestTicketsGridShowsTheNewestHundred)
     ASSERT_EQ(m_grid.rows(), 101) << "the header and at most 100 tickets";
     const QStringList newest = m_grid.rowTexts(1);
     const QStringList expected = { QStringLiteral("101"), "8001", "9876100", "九八七六",
-        QLocale::system().toString(QDateTime(QDate(2024, 3, 6), QTime(12, 0, 5)), QLocale::ShortFormat),
+        // The locale's short date and the time with its seconds.
+        QLocale::system().toString(QDate(2024, 3, 6), QLocale::ShortFormat) + QStringLiteral(" 12:00:05"),
         "01:30:05", "1.50", "0.00", "1.50", "0.50" };
     EXPECT_EQ(newest, expected);
     EXPECT_EQ(m_grid.text(2, 0), QStringLiteral("100"));
