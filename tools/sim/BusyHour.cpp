@@ -109,19 +109,7 @@ void BusyHour::internalCall(int a, int b)
         m_sim.sendLine(StatusLines::portStatus(StatusLines::ExtIdle, b, kNone));
         m_busyExt.remove(a);
         m_busyExt.remove(b);
-        const QStringList codes = m_sim.extensionCodes();
-        TicketSpec s;
-        s.caller = codes.value(a);
-        s.called = codes.value(b);
-        s.callerPort = a;
-        s.trunk = kNone;
-        s.kind = TicketSpec::Internal;
-        s.start = talkStart;
-        s.durationSecs = talkSecs;
-        s.rateFen = 0;
-        s.chargeFen = 0;
-        if (TicketFactory::problem(s).isEmpty())
-            m_sim.queueTicket(s);
+        ticketFor(TicketSpec::Internal, a, m_sim.extensionCodes().value(b), kNone, talkStart, talkSecs, 0);
     });
 }
 
@@ -143,19 +131,27 @@ void BusyHour::outgoingCall(int ext, int trunk)
         m_sim.sendLine(StatusLines::portStatus(StatusLines::TrunkIdle, trunk, kNone));
         m_busyExt.remove(ext);
         m_busyTrunk.remove(trunk);
-        TicketSpec s;
-        s.caller = m_sim.extensionCodes().value(ext);
-        s.called = digits;
-        s.callerPort = ext;
-        s.trunk = trunk;
-        s.kind = TicketSpec::Outgoing;
-        s.start = talkStart;
-        s.durationSecs = talkSecs;
-        s.rateFen = kRates[m_sim.rng().bounded(int(std::size(kRates)))];
-        s.chargeFen = qMin(TicketFactory::kMaxMoneyFen, s.rateFen * ((talkSecs + 59) / 60));
-        if (TicketFactory::problem(s).isEmpty())
-            m_sim.queueTicket(s);
+        const int rateFen = kRates[m_sim.rng().bounded(int(std::size(kRates)))];
+        ticketFor(TicketSpec::Outgoing, ext, digits, trunk, talkStart, talkSecs, rateFen);
     });
+}
+
+void BusyHour::ticketFor(TicketSpec::Kind kind, int callerPort, const QString& called, int trunk,
+    const QDateTime& start, int talkSecs, int rateFen)
+{
+    TicketSpec s;
+    s.caller = m_sim.extensionCodes().value(callerPort);
+    s.called = called;
+    s.callerPort = callerPort;
+    s.trunk = trunk;
+    s.kind = kind;
+    s.start = start;
+    s.durationSecs = talkSecs;
+    s.rateFen = rateFen;
+    // Charged by the started minute.
+    s.chargeFen = qMin(TicketFactory::kMaxMoneyFen, rateFen * ((talkSecs + 59) / 60));
+    if (TicketFactory::problem(s).isEmpty())
+        m_sim.queueTicket(s);
 }
 
 void BusyHour::incomingCall(int trunk, int ext)
@@ -176,18 +172,7 @@ void BusyHour::incomingCall(int trunk, int ext)
         m_sim.sendLine(StatusLines::portStatus(StatusLines::ExtIdle, ext, kNone));
         m_busyExt.remove(ext);
         m_busyTrunk.remove(trunk);
-        TicketSpec s;
-        s.caller = m_sim.extensionCodes().value(ext);
-        s.called = caller;
-        s.callerPort = ext;
-        s.trunk = trunk;
-        s.kind = TicketSpec::Incoming;
-        s.start = talkStart;
-        s.durationSecs = talkSecs;
-        s.rateFen = 0;
-        s.chargeFen = 0;
-        if (TicketFactory::problem(s).isEmpty())
-            m_sim.queueTicket(s);
+        ticketFor(TicketSpec::Incoming, ext, caller, trunk, talkStart, talkSecs, 0);
     });
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "TicketFactory.h"
+
+#include <QDateTime>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -26,6 +29,9 @@ private:
     void outgoingCall(int ext, int trunk);
     void incomingCall(int trunk, int ext);
     void later(int ms, std::function<void()> step);
+    // The ticket of a call that just ended, queued for the program.
+    void ticketFor(TicketSpec::Kind kind, int callerPort, const QString& called, int trunk,
+        const QDateTime& start, int talkSecs, int rateFen);
     int freeExtension();
     int freeTrunk();
     QString randomNumber(int digits);

@@ -104,20 +104,30 @@ TicketStore::Result TicketStore::storeTicket(const TicketRecord& t)
         m_insertBill.bindValue(8, db::moneyValue(t.Feeratio));
         m_insertBill.bindValue(9, db::moneyValue(t.Total));
         m_insertBill.bindValue(10, db::boolValue(false));
-        ok = m_insertBill.exec();
-        if (ok)
-            r.id = m_insertBill.lastInsertId().toLongLong();
-        else
-            r.error = errorText(m_insertBill.lastError());
-        m_insertBill.finish();
+        ok = runInsert(m_insertBill, r);
     }
-    ok = ok && setSerial(t.serial, r.error) && commit(r.error);
-    if (!ok) {
-        rollback();
-        r.id = 0;
+    return settle(ok && setSerial(t.serial, r.error), r);
+}
+
+bool TicketStore::runInsert(QSqlQuery& insert, Result& r)
+{
+    const bool ok = insert.exec();
+    if (ok)
+        r.id = insert.lastInsertId().toLongLong();
+    else
+        r.error = errorText(insert.lastError());
+    insert.finish();
+    return ok;
+}
+
+TicketStore::Result TicketStore::settle(bool ok, Result r)
+{
+    if (ok && commit(r.error)) {
+        r.ok = true;
         return r;
     }
-    r.ok = true;
+    rollback();
+    r.id = 0;
     return r;
 }
 
@@ -133,23 +143,11 @@ TicketStore::Result TicketStore::storeBadLine(
         m_insertBad.bindValue(0, db::dateTimeValue(receivedAt));
         m_insertBad.bindValue(1, line);
         m_insertBad.bindValue(2, reason);
-        ok = m_insertBad.exec();
-        if (ok)
-            r.id = m_insertBad.lastInsertId().toLongLong();
-        else
-            r.error = errorText(m_insertBad.lastError());
-        m_insertBad.finish();
+        ok = runInsert(m_insertBad, r);
     }
     if (ok && !serial.isEmpty())
         ok = setSerial(serial, r.error);
-    ok = ok && commit(r.error);
-    if (!ok) {
-        rollback();
-        r.id = 0;
-        return r;
-    }
-    r.ok = true;
-    return r;
+    return settle(ok, r);
 }
 
 std::optional<QString> TicketStore::loadLastSerial()

@@ -43,6 +43,11 @@ private:
     bool begin(QString& error);
     bool commit(QString& error);
     void rollback();
+    // Runs a bound insert: the new row's ID into r.id, or the error into r.error.
+    static bool runInsert(QSqlQuery& insert, Result& r);
+    // Ends the transaction: commits when everything so far went well, else
+    // rolls back and leaves r failed.
+    Result settle(bool ok, Result r);
     bool prepare(QSqlQuery& query, const QString& sql, QString& error);
     bool setSerial(const QString& serial, QString& error);
 
