@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -121,6 +122,23 @@ template <typename Fn> auto withDatabase(const QString& path, Fn fn)
     QSqlDatabase::removeDatabase(name);
     return result;
 }
+
+// The fixture of every end-to-end test: a temporary folder holding a fresh
+// data directory (data) and the place of the simulator's line trace (simLog).
+class E2eTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        data = tmp.filePath(QStringLiteral("data"));
+        simLog = tmp.filePath(QStringLiteral("sim.log"));
+        ASSERT_TRUE(makeDataDir(data));
+    }
+
+    QTemporaryDir tmp;
+    QString data;
+    QString simLog;
+};
 
 // One number from a query on the data directory's bill.db (-1 on failure).
 inline int billCount(const QString& dataDir, const QString& sql)

@@ -3,21 +3,17 @@
 // reconnects by itself.
 #include "E2eSupport.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace quorvel::test;
 
-TEST(LinkE2e, TcpLinkComesUpSyncsClockOnceDetectsSilenceAndReconnects)
+using LinkE2e = E2eTest;
+
+TEST_F(LinkE2e, TcpLinkComesUpSyncsClockOnceDetectsSilenceAndReconnects)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString data = tmp.filePath(QStringLiteral("data"));
-    ASSERT_TRUE(makeDataDir(data));
 
     const int port = freeLoopbackPort();
     ASSERT_GT(port, 0);
-    const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
     auto sim = std::make_unique<SimProcess>();
     ASSERT_TRUE(sim->start({ QStringLiteral("--tcp"), QString::number(port) }, simLog));
 
@@ -52,13 +48,8 @@ TEST(LinkE2e, TcpLinkComesUpSyncsClockOnceDetectsSilenceAndReconnects)
     EXPECT_TRUE(app.terminate());
 }
 
-TEST(LinkE2e, GarbageNeverStopsTheLinkAndEveryDroppedLineIsLogged)
+TEST_F(LinkE2e, GarbageNeverStopsTheLinkAndEveryDroppedLineIsLogged)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString data = tmp.filePath(QStringLiteral("data"));
-    ASSERT_TRUE(makeDataDir(data));
-    const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
     SimProcess sim;
     ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--serial"),
                               QStringLiteral("10"), QStringLiteral("--repeat-ms"), QStringLiteral("500") },
@@ -94,15 +85,10 @@ TEST(LinkE2e, GarbageNeverStopsTheLinkAndEveryDroppedLineIsLogged)
 }
 
 #ifdef Q_OS_UNIX
-TEST(LinkE2e, SerialLinkOverPseudoTerminal)
+TEST_F(LinkE2e, SerialLinkOverPseudoTerminal)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString data = tmp.filePath(QStringLiteral("data"));
-    ASSERT_TRUE(makeDataDir(data));
 
     const QString link = tmp.filePath(QStringLiteral("exchange-tty"));
-    const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
     SimProcess sim;
     ASSERT_TRUE(sim.start({ QStringLiteral("--pty"), link }, simLog));
 

@@ -5,10 +5,11 @@
 
 #include <QMap>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace quorvel::test;
+
+using TicketCrashE2e = E2eTest;
 
 namespace {
 
@@ -35,15 +36,10 @@ SimTraffic readTraffic(const QString& simLog)
 
 } // namespace
 
-TEST(TicketCrashE2e, EveryAcknowledgedTicketIsStoredExactlyOnceAcrossKills)
+TEST_F(TicketCrashE2e, EveryAcknowledgedTicketIsStoredExactlyOnceAcrossKills)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString data = tmp.filePath(QStringLiteral("data"));
-    ASSERT_TRUE(makeDataDir(data));
     const int port = freeLoopbackPort();
     ASSERT_GT(port, 0);
-    const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
     SimProcess sim;
     // Fast repeats so that a ticket lost by a kill comes back quickly.
     ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QString::number(port), QStringLiteral("--serial"),

@@ -5,10 +5,11 @@
 #include "E2eSupport.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace quorvel::test;
+
+using TicketForwardE2e = E2eTest;
 
 namespace {
 
@@ -35,13 +36,8 @@ QStringList forwardedLines(const QString& simOut)
 
 } // namespace
 
-TEST(TicketForwardE2e, PeerGetsEveryTicketLineAndItsCommandsReachTheExchange)
+TEST_F(TicketForwardE2e, PeerGetsEveryTicketLineAndItsCommandsReachTheExchange)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString data = tmp.filePath(QStringLiteral("data"));
-    ASSERT_TRUE(makeDataDir(data));
-    const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
     SimProcess sim;
     ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--forward-peer"),
                               QStringLiteral("0"), QStringLiteral("--serial"), QStringLiteral("60"),

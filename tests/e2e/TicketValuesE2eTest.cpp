@@ -4,10 +4,11 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace quorvel::test;
+
+using TicketValuesE2e = E2eTest;
 
 namespace {
 
@@ -27,12 +28,8 @@ const QString kCommon = QStringLiteral(" start=2024-03-06T14:05:09");
 
 } // namespace
 
-TEST(TicketValuesE2e, TicketsFromTheExchangeAreStoredWithTheirExactValues)
+TEST_F(TicketValuesE2e, TicketsFromTheExchangeAreStoredWithTheirExactValues)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString data = tmp.filePath(QStringLiteral("data"));
-    ASSERT_TRUE(makeDataDir(data));
     {
         // Destinations for the classification cases.
         QSqlDatabase sw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("dest-setup"));
@@ -59,7 +56,6 @@ TEST(TicketValuesE2e, TicketsFromTheExchangeAreStoredWithTheirExactValues)
         QSqlDatabase::removeDatabase(QStringLiteral("dest-setup"));
     }
 
-    const QString simLog = tmp.filePath(QStringLiteral("sim.log"));
     SimProcess sim;
     ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--serial"),
                               QStringLiteral("40"), QStringLiteral("--repeat-ms"), QStringLiteral("500") },
