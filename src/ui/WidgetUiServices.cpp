@@ -67,6 +67,17 @@ WidgetUiServices::~WidgetUiServices()
     delete m_progress;
 }
 
+void WidgetUiServices::showNotice(MsgIcon icon, const QString& title, const QString& text)
+{
+    // Not modal and not waited for: the caller goes on at once, and the box
+    // deletes itself when the operator closes it.
+    auto* box = new QMessageBox(toQt(icon), title, text, QMessageBox::Ok, m_parent);
+    box->setObjectName(QStringLiteral("noticeBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 MsgAnswer WidgetUiServices::messageBox(
     MsgIcon icon, const QString& title, const QString& text, MsgButtons buttons)
 {

@@ -20,6 +20,7 @@ public:
 
     MsgAnswer messageBox(MsgIcon icon, const QString& title, const QString& text,
         MsgButtons buttons = MsgButtons::Ok) override;
+    void showNotice(MsgIcon icon, const QString& title, const QString& text) override;
     std::optional<QString> inputBox(
         const QString& prompt, const QString& title, const QString& initial) override;
     std::optional<QString> openFileDialog(const QString& title, const QString& filter) override;

@@ -20,6 +20,8 @@ public:
     };
 
     QList<Message> messages;
+    // Messages shown without waiting (showNotice), in order.
+    QList<Message> notices;
     QQueue<MsgAnswer> answers;
     QQueue<std::optional<QString>> inputs;
     QQueue<std::optional<QString>> files;
@@ -37,6 +39,10 @@ public:
             return answers.dequeue();
         return (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel) ? MsgAnswer::Yes
                                                                                     : MsgAnswer::Ok;
+    }
+    void showNotice(MsgIcon icon, const QString& title, const QString& text) override
+    {
+        notices.append({ icon, title, text, MsgButtons::Ok });
     }
     std::optional<QString> inputBox(const QString&, const QString&, const QString&) override
     {

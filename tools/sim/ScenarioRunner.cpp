@@ -162,7 +162,7 @@ int ScenarioRunner::execute(const QString& raw, QString* error)
             return ms;
         return 0;
     }
-    if (word == QLatin1String("noack") || word == QLatin1String("noecho")
+    if (word == QLatin1String("noack") || word == QLatin1String("noecho") || word == QLatin1String("echotail")
         || word == QLatin1String("busyhour")) {
         const int on = parseSwitch(args.value(0));
         if (on < 0 || args.size() != 1) {
@@ -173,6 +173,8 @@ int ScenarioRunner::execute(const QString& raw, QString* error)
             m_sim.setNoAck(on);
         else if (word == QLatin1String("noecho"))
             m_sim.setNoEcho(on);
+        else if (word == QLatin1String("echotail"))
+            m_sim.setEchoTail(on);
         else
             m_sim.setBusyHour(on);
         return 0;

@@ -23,6 +23,7 @@ class Simulator;
 //   garbage nocr [TEXT] | long | split [LINE]
 //   noack on|off         ignore ticket acknowledgements
 //   noecho on|off        neither apply nor echo set commands
+//   echotail on|off      follow every echo at once by a "91" status line
 //   wait S
 //   status EVENT [ext=P] [to=P] [trunk=T] [digits=D] [caller=D]   a "91" line
 //          EVENT: idle hangup offhook ring talk seizeout dialout trunkidle

@@ -16,6 +16,9 @@ public:
 
     virtual void reply(const QString& line) = 0;
     virtual bool echoOn() const = 0;
+    // Whether every echo is followed at once by a status line (a busy
+    // exchange reporting port changes while it answers commands).
+    virtual bool echoTailOn() const { return false; }
     virtual TableStore& tables() = 0;
     virtual void ticketAcknowledged(const QString& serial) = 0;
     virtual void setExchangeDate(const QDate& date) = 0;

@@ -37,6 +37,7 @@ public:
     // SimContext
     void reply(const QString& line) override;
     bool echoOn() const override { return m_echo; }
+    bool echoTailOn() const override { return m_echoTail; }
     TableStore& tables() override { return m_tables; }
     void ticketAcknowledged(const QString& serial) override;
     void setExchangeDate(const QDate& date) override;
@@ -51,6 +52,7 @@ public:
     void dropFor(int ms);
     void setNoAck(bool on);
     void setNoEcho(bool on) { m_echo = !on; }
+    void setEchoTail(bool on) { m_echoTail = on; }
     void setBusyHour(bool on);
     bool sendToPeer(const QString& line);
     bool hasExchangeLink() const { return m_channel != nullptr; }
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<ForwardPeer> m_peer;
     QTimer m_silence;
     bool m_echo = true;
+    bool m_echoTail = false;
     qint64 m_clockOffsetMs = 0;
 };
 

@@ -20,6 +20,12 @@ public:
         m_ui.setProgressValue(0);
     }
     void HideProgress() { m_ui.hideProgress(); }
+    // Sets the bar to a value within 0..maximum (a job's steps done).
+    void SetProgressValue(int value)
+    {
+        m_value = value < 0 ? 0 : (value > m_max ? m_max : value);
+        m_ui.setProgressValue(m_value);
+    }
     void SetProgressBarValue()
     {
         m_value = (m_value >= m_max) ? 0 : m_value + 1;

@@ -18,4 +18,9 @@ MsgAnswer SilentUiServices::messageBox(MsgIcon, const QString& title, const QStr
     return MsgAnswer::Ok;
 }
 
+void SilentUiServices::showNotice(MsgIcon, const QString& title, const QString& text)
+{
+    qCInfo(lcApp).noquote() << "notice:" << title << text;
+}
+
 } // namespace quorvel

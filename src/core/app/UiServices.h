@@ -20,6 +20,11 @@ public:
     virtual MsgAnswer messageBox(
         MsgIcon icon, const QString& title, const QString& text, MsgButtons buttons = MsgButtons::Ok)
         = 0;
+    // A message that must not hold the caller: shown without waiting for the
+    // person (a box that stays open until they close it). Everything the
+    // exchange causes is told this way, so nothing in the receive path
+    // waits for the operator.
+    virtual void showNotice(MsgIcon icon, const QString& title, const QString& text) = 0;
     // Returns the text typed, or nothing when cancelled.
     virtual std::optional<QString> inputBox(
         const QString& prompt, const QString& title, const QString& initial = QString())
@@ -44,6 +49,7 @@ class SilentUiServices : public UiServices {
 public:
     MsgAnswer messageBox(MsgIcon icon, const QString& title, const QString& text,
         MsgButtons buttons = MsgButtons::Ok) override;
+    void showNotice(MsgIcon icon, const QString& title, const QString& text) override;
     std::optional<QString> inputBox(const QString&, const QString&, const QString&) override
     {
         return std::nullopt;

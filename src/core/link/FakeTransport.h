@@ -24,6 +24,10 @@ public:
     QList<QByteArray> writes;
     // Bytes reported as not yet sent by bytesToWrite() (tests set it).
     qint64 pending = 0;
+    // The next failingWrites writes fail (-1); the next write after that
+    // takes at most acceptAtMost bytes when that is 0 or more.
+    int failingWrites = 0;
+    qint64 acceptAtMost = -1;
 
     void deliver(const QByteArray& bytes) { m_incoming += bytes; }
     void setState(State s)
@@ -77,9 +81,18 @@ public:
     {
         if (m_state != State::Connected)
             return -1;
-        writes.append(bytes);
-        pending += bytes.size();
-        return bytes.size();
+        if (failingWrites > 0) {
+            --failingWrites;
+            return -1;
+        }
+        QByteArray taken = bytes;
+        if (acceptAtMost >= 0) {
+            taken.truncate(acceptAtMost);
+            acceptAtMost = -1;
+        }
+        writes.append(taken);
+        pending += taken.size();
+        return taken.size();
     }
     qint64 bytesToWrite() const override { return pending; }
     void close() override

@@ -48,10 +48,7 @@ void LinkSupervisor::tick()
     // is back, hold every command and ticket acknowledgement behind them for
     // hours at 20 lines a second.
     static const QString heartbeat = QStringLiteral("CC0909");
-    const QString& queued = m_queue.contents();
-    const bool waiting = queued.startsWith(heartbeat + QLatin1Char('\r'))
-        || queued.contains(QLatin1Char('\r') + heartbeat + QLatin1Char('\r'));
-    if (!waiting)
+    if (!m_queue.holds(heartbeat))
         m_queue.SendCommand(heartbeat);
 
     // The silence is judged in whole seconds, rounded: 31.4 s is 31 s and
@@ -88,6 +85,7 @@ void LinkSupervisor::tick()
             m_reconnect->close();
         m_reconnect->open();
     }
+    runHook(m_serialReopen, "serial port reopen");
     runHook(m_forwardReconnect, "forwarding reconnect");
 }
 

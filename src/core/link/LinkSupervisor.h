@@ -17,7 +17,8 @@ class StatusPanes;
 // The link tick tmrLink: sends the heartbeat "CC0909", judges the link by the
 // silence since the last sign of life, shows it in the link-state pane,
 // synchronises the exchange's clock once at the first sign of life, and
-// reconnects the TCP sockets every third tick.
+// every third tick reconnects the TCP sockets and reopens a serial port that
+// is not open.
 //
 // The silence is measured on the monotonic clock, so a silence that spans
 // midnight (or a change of the PC's clock) is measured like any other.
@@ -30,8 +31,11 @@ public:
         QObject* parent = nullptr);
 
     // The TCP link the third tick reconnects when it is not connected; nullptr
-    // on a serial link (which nothing reopens).
+    // on a serial link.
     void setReconnectTransport(LinkTransport* transport) { m_reconnect = transport; }
+    // Called every third tick on a serial link: reopen the port when it is
+    // not open.
+    void setSerialReopenHook(Hook hook) { m_serialReopen = std::move(hook); }
     // Called once, at the first tick that finds the link alive:
     // SyncSwitchClock.
     void setFirstLinkHook(Hook hook) { m_firstLink = std::move(hook); }
@@ -68,6 +72,7 @@ private:
     Hook m_firstLink;
     Hook m_forwardConnect;
     Hook m_forwardReconnect;
+    Hook m_serialReopen;
     std::optional<qint64> m_lastAlive;
     bool m_linkUp = false;
     bool m_firstLinkDone = false;

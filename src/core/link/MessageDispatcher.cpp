@@ -84,7 +84,10 @@ bool MessageDispatcher::registerHandler(int type, Handler handler)
 
 void MessageDispatcher::upgradeFinished()
 {
-    m_ui.messageBox(MsgIcon::Warning, QStringLiteral("Quorvel程控电话交换机管理系统"),
+    // Shown without waiting for the operator: a box held open inside the
+    // receive tick would stop every line, heartbeat and ticket
+    // acknowledgement behind it.
+    m_ui.showNotice(MsgIcon::Warning, QStringLiteral("Quorvel程控电话交换机管理系统"),
         QStringLiteral("交换机升级完成，请重新进行初始化参数！"));
 }
 

@@ -3,6 +3,8 @@
 #include "app/Log.h"
 #include "link/LinkTransport.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 SendQueue::SendQueue(const Timing& timing, QObject* parent)
@@ -26,43 +28,108 @@ void SendQueue::setTransport(LinkTransport* transport)
     }
 }
 
-void SendQueue::SendCommand(const QString& text)
+SendQueue::Ticket SendQueue::SendCommand(const QString& text, Owner owner)
 {
     if (m_transferInProgress) {
         qCDebug(lcLink).noquote() << "transfer in progress, not queued:" << text;
-        return;
+        return 0;
     }
     if (!m_timer.isActive())
         m_timer.start();
-    m_queue += text;
-    m_queue += QLatin1Char('\r');
+    const Ticket ticket = m_nextTicket++;
+    m_lines.push_back(Entry { text, text.toLatin1() + '\r', ticket, owner });
+    return ticket;
 }
 
 void SendQueue::tick()
 {
     if (!m_transport || !m_transport->isConnected())
         return;
-    const qsizetype cr = m_queue.indexOf(QLatin1Char('\r'));
-    if (cr < 0) {
+    if (m_lines.empty()) {
         m_timer.stop();
         return;
     }
-    const QString line = m_queue.left(cr + 1);
-    m_queue.remove(0, cr + 1);
-    const qint64 written = m_transport->write(line.toLatin1());
-    if (written != line.size())
-        qCWarning(lcLink).noquote() << "link took" << written << "of" << line.size() << "bytes of"
-                                    << line.chopped(1);
+    Entry& front = m_lines.front();
+    const qint64 written = m_transport->write(front.wire);
+    if (written <= 0) {
+        // The line stays at the front and goes out on a later tick.
+        if (!m_writeFailing)
+            qCWarning(lcLink).noquote() << "link refused a write; keeping" << front.text << "queued";
+        m_writeFailing = true;
+        return;
+    }
+    m_writeFailing = false;
+    if (written < front.wire.size()) {
+        // The rest of the line goes out on the next tick, never a second copy
+        // of the part already taken.
+        qCWarning(lcLink).noquote() << "link took" << written << "of" << front.wire.size() << "bytes of"
+                                    << front.text;
+        front.wire.remove(0, written);
+        return;
+    }
+    const Entry done = std::move(front);
+    m_lines.pop_front();
+    Q_EMIT lineWritten(done.text, done.ticket, done.owner);
     if (m_sentHook) {
         try {
-            m_sentHook(line.chopped(1));
+            m_sentHook(done.text);
         } catch (const std::exception& e) {
-            qCWarning(lcLink).noquote()
-                << "monitor failed on sent line" << line.chopped(1) << ":" << e.what();
+            qCWarning(lcLink).noquote() << "monitor failed on sent line" << done.text << ":" << e.what();
         } catch (...) {
-            qCWarning(lcLink).noquote() << "monitor failed on sent line" << line.chopped(1);
+            qCWarning(lcLink).noquote() << "monitor failed on sent line" << done.text;
         }
     }
+}
+
+QStringList SendQueue::lines() const
+{
+    QStringList out;
+    out.reserve(qsizetype(m_lines.size()));
+    for (const Entry& e : m_lines)
+        out.append(e.text);
+    return out;
+}
+
+QString SendQueue::contents() const
+{
+    QString out;
+    for (const Entry& e : m_lines) {
+        out += e.text;
+        out += QLatin1Char('\r');
+    }
+    return out;
+}
+
+bool SendQueue::holds(const QString& text) const
+{
+    return std::any_of(m_lines.begin(), m_lines.end(), [&](const Entry& e) { return e.text == text; });
+}
+
+bool SendQueue::isQueued(Ticket ticket) const
+{
+    return std::any_of(m_lines.begin(), m_lines.end(), [&](const Entry& e) { return e.ticket == ticket; });
+}
+
+int SendQueue::withdraw(Owner owner)
+{
+    if (owner == kNoOwner)
+        return 0;
+    const auto before = m_lines.size();
+    // A line already half written cannot be taken back: its rest must
+    // follow, or the exchange would see a broken line.
+    std::erase_if(
+        m_lines, [&](const Entry& e) { return e.owner == owner && e.wire.size() == e.text.size() + 1; });
+    return int(before - m_lines.size());
+}
+
+bool SendQueue::withdrawTicket(Ticket ticket)
+{
+    const auto it = std::find_if(m_lines.begin(), m_lines.end(),
+        [&](const Entry& e) { return e.ticket == ticket && e.wire.size() == e.text.size() + 1; });
+    if (it == m_lines.end())
+        return false;
+    m_lines.erase(it);
+    return true;
 }
 
 } // namespace quorvel

@@ -139,9 +139,15 @@ bool SerialTransport::open()
         m_port.close();
     m_port.setPortName(m_portName);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        qCWarning(lcLink).noquote() << "cannot open serial port" << m_portName << ":" << m_port.errorString();
+        // Reopened every few seconds while the device is away: the same
+        // failure is logged once.
+        const QString why = m_port.errorString();
+        if (why != m_lastOpenError)
+            qCWarning(lcLink).noquote() << "cannot open serial port" << m_portName << ":" << why;
+        m_lastOpenError = why;
         return false;
     }
+    m_lastOpenError.clear();
     // The line settings must hold; a port that refuses them is unusable.
     if (!m_port.setBaudRate(m_settings.baudRate) || !m_port.setDataBits(m_settings.dataBits)
         || !m_port.setParity(m_settings.parity) || !m_port.setStopBits(m_settings.stopBits)) {

@@ -54,6 +54,7 @@ private:
     QString m_portName;
     SerialLineSettings m_settings;
     QSerialPort m_port;
+    QString m_lastOpenError;
 };
 
 } // namespace quorvel

@@ -26,9 +26,35 @@ SwitchLink::SwitchLink(Settings& settings, Clock& clock, const Timing& timing, U
     , m_receiver(timing, clock)
     , m_supervisor(timing, clock, panes, m_queue)
     , m_dispatcher(ui, m_supervisor)
-    , m_waits(timing, clock, m_queue, m_receiver, m_progress)
+    , m_jobs(timing, clock, m_queue, m_receiver)
 {
-    m_receiver.setLineHandler([this](const QString& line) { m_dispatcher.ComDataHandling(line); });
+    m_receiver.setLineHandler([this](const QString& line) { onLineFramed(line); });
+    m_supervisor.setSerialReopenHook([this] { reopenSerialLink(); });
+
+    m_jobs.setLinkUp([this] { return m_supervisor.LinkUp(); });
+    m_jobs.setCancelRequested([this] { return m_jobShowsProgress && !m_progress.visible(); });
+    connect(&m_jobs, &JobRunner::started, this, [this](const QString&, int total, bool showsProgress) {
+        m_jobShowsProgress = showsProgress;
+        if (showsProgress)
+            m_progress.ShowProgress(total);
+    });
+    connect(&m_jobs, &JobRunner::progress, this, [this](int done, int) {
+        if (m_jobShowsProgress)
+            m_progress.SetProgressValue(done);
+    });
+    connect(&m_jobs, &JobRunner::finished, this, [this](const JobReport&) {
+        if (m_jobShowsProgress)
+            m_progress.HideProgress();
+        m_jobShowsProgress = false;
+    });
+}
+
+void SwitchLink::onLineFramed(const QString& line)
+{
+    // The owning module handles the line first; a job waiting for it then
+    // sees the state the handler left.
+    m_dispatcher.ComDataHandling(line);
+    m_jobs.onLineReceived(line);
 }
 
 SwitchLink::~SwitchLink()
@@ -67,6 +93,29 @@ void SwitchLink::attach(std::unique_ptr<LinkTransport> transport)
     m_receiver.setTransport(transport.get());
     m_supervisor.setReconnectTransport(m_useNetwork ? transport.get() : nullptr);
     m_transport = std::move(transport);
+    connect(m_transport.get(), &LinkTransport::stateChanged, this, [this](LinkTransport::State state) {
+        // A serial port that goes away (adapter unplugged) shows at once;
+        // the link tick reopens it.
+        if (!m_useNetwork && state == LinkTransport::State::Closed && m_serialPort > 0)
+            m_panes.setText(StatusPanes::LinkPort, QStringLiteral("串口不可用"));
+    });
+}
+
+void SwitchLink::reopenSerialLink()
+{
+    if (m_useNetwork || !m_transport || m_serialPort <= 0 || m_transport->isConnected())
+        return;
+    if (!m_transport->open()) {
+        if (!m_serialDownLogged)
+            qCWarning(lcLink).noquote() << "serial port" << m_transport->endpoint()
+                                        << "not available; trying again every few seconds";
+        m_serialDownLogged = true;
+        m_panes.setText(StatusPanes::LinkPort, QStringLiteral("串口不可用"));
+        return;
+    }
+    qCInfo(lcLink).noquote() << "serial port" << m_transport->endpoint() << "reopened";
+    m_serialDownLogged = false;
+    m_panes.setText(StatusPanes::LinkPort, QStringLiteral("使用串口") + QString::number(m_serialPort));
 }
 
 qint64 SwitchLink::writeRaw(const QByteArray& bytes)
@@ -86,6 +135,7 @@ bool SwitchLink::OpenSerialLink()
         if (!m_settings.writeLong(slot::LinkSerialPort, port))
             qCWarning(lcLink) << "could not write serial port number 1 back";
     }
+    m_serialPort = port;
     const QString name = SerialTransport::portNameFor(port, m_dataDir);
     if (!m_transport)
         attach(std::make_unique<SerialTransport>(name));

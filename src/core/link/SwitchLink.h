@@ -2,9 +2,9 @@
 
 #include "app/ProgressWindow.h"
 #include "app/Timing.h"
+#include "link/JobRunner.h"
 #include "link/LineReceiver.h"
 #include "link/LinkSupervisor.h"
-#include "link/LinkWaits.h"
 #include "link/MessageDispatcher.h"
 #include "link/SendQueue.h"
 
@@ -24,7 +24,9 @@ class UiServices;
 // The link to the exchange, as the rest of the program sees it: one serial
 // port or one TCP connection (chosen by Long slot 1 at start), the send
 // queue and its tick, the receive tick and its framing, supervision by
-// heartbeat, the dispatcher of received lines, and the waits.
+// heartbeat, the dispatcher of received lines, and the job runner that
+// carries every long operation (the waits of SendAndConfirm, pauses, batch
+// work) without ever waiting inside a tick.
 //
 // Construct it, register the report handlers and hooks, then start(). It
 // writes the link-state and port panes of the status bar.
@@ -48,7 +50,7 @@ public:
 
     // --- sending --------------------------------------------------------
     // Queues one command line (without CR); dropped during a raw transfer.
-    void SendCommand(const QString& text) { m_queue.SendCommand(text); }
+    SendQueue::Ticket SendCommand(const QString& text) { return m_queue.SendCommand(text); }
     // Writes bytes straight to the link, bypassing the queue (voice and
     // firmware transfers, while TransferInProgress is set). -1 when the
     // link is not connected.
@@ -87,16 +89,17 @@ public:
     // A sign of life seen by another module (transfer acknowledgements).
     void markAlive() { m_supervisor.markAlive(); }
     const QString& LastReceivedLine() const { return m_receiver.LastReceivedLine(); }
-    const QString& SendQueueContents() const { return m_queue.contents(); }
+    QString SendQueueContents() const { return m_queue.contents(); }
     void clearSendQueue() { m_queue.clear(); }
     // The link's transport (nullptr before start).
     LinkTransport* transport() const { return m_transport.get(); }
 
-    // --- waits ----------------------------------------------------------
-    void Pause(double seconds) { m_waits.Pause(seconds); }
-    bool WaitForEcho(const QString& text) { return m_waits.WaitForEcho(text); }
-    bool SendAndConfirm(const QString& text) { return m_waits.SendAndConfirm(text); }
-    // The shared progress window the waits step.
+    // --- jobs -----------------------------------------------------------
+    // Long operations: SendAndConfirm, pauses, batch work (see LinkJob).
+    // A job that shows progress opens the shared progress window; closing
+    // the window cancels the job.
+    JobRunner& jobs() { return m_jobs; }
+    // The shared progress window.
     ProgressWindow& progress() { return m_progress; }
 
     // --- parts, for tests and for modules that need one piece ----------
@@ -112,6 +115,10 @@ public:
 
 private:
     void attach(std::unique_ptr<LinkTransport> transport);
+    // Every third link tick on a serial link: reopen a port that is not
+    // open (an adapter unplugged and plugged in again, or missing at start).
+    void reopenSerialLink();
+    void onLineFramed(const QString& line);
 
     Settings& m_settings;
     StatusPanes& m_panes;
@@ -121,9 +128,12 @@ private:
     LineReceiver m_receiver;
     LinkSupervisor m_supervisor;
     MessageDispatcher m_dispatcher;
-    LinkWaits m_waits;
+    JobRunner m_jobs;
     std::unique_ptr<LinkTransport> m_transport;
     bool m_useNetwork = false;
+    int m_serialPort = 0;            // the port number in use on a serial link
+    bool m_serialDownLogged = false; // one log line per outage of the serial port
+    bool m_jobShowsProgress = false;
 };
 
 } // namespace quorvel

@@ -49,7 +49,7 @@ protected:
     Rig rig { ui };
     MessageDispatcher& dispatcher = rig.dispatcher;
     QStringList& handled = rig.handled;
-    const QString& queued() const { return rig.queue.contents(); }
+    QString queued() const { return rig.queue.contents(); }
 };
 
 struct DispatchCase {
@@ -89,8 +89,11 @@ TEST(Dispatch, LinesReachTheirHandlers)
             r.dispatcher.ComDataHandling(l);
         EXPECT_EQ(r.alive(), c.alive);
         EXPECT_EQ(r.handled, c.handled);
-        ASSERT_EQ(caseUi.messages.size(), c.upgradeMessages);
-        for (const auto& m : caseUi.messages) {
+        // Told without waiting for the operator, never as a box that holds
+        // the receive tick.
+        EXPECT_TRUE(caseUi.messages.isEmpty());
+        ASSERT_EQ(caseUi.notices.size(), c.upgradeMessages);
+        for (const auto& m : caseUi.notices) {
             EXPECT_EQ(m.text, kUpgradeDone);
             EXPECT_EQ(m.icon, MsgIcon::Warning);
         }

@@ -78,6 +78,56 @@ TEST_F(SendQueueTest, QueueHoldsWhileTheLinkIsDownAndDrainsInOrderOnceUp)
     }
 }
 
+TEST_F(SendQueueTest, AFailedOrPartWriteKeepsTheLineUntilTheLinkHasTakenAllOfIt)
+{
+    queue.SendCommand(QStringLiteral("CC2201000105"));
+    queue.SendCommand(QStringLiteral("CC0907"));
+    QStringList written;
+    QObject::connect(
+        &queue, &SendQueue::lineWritten, [&](const QString& l, quint64, quint64) { written << l; });
+
+    // Two refused writes: nothing leaves the queue, nothing is reported as sent.
+    link.failingWrites = 2;
+    queue.tick();
+    queue.tick();
+    EXPECT_TRUE(link.writes.isEmpty());
+    EXPECT_EQ(queue.lines(), (QStringList { QStringLiteral("CC2201000105"), QStringLiteral("CC0907") }));
+    EXPECT_TRUE(written.isEmpty());
+
+    // The link takes five bytes: the rest follows on the next tick, never a
+    // second copy of what it took.
+    link.acceptAtMost = 5;
+    queue.tick();
+    EXPECT_EQ(queue.size(), 2);
+    queue.tick();
+    queue.tick();
+    EXPECT_EQ(link.written(), QByteArray("CC2201000105\rCC0907\r"));
+    EXPECT_EQ(written, (QStringList { QStringLiteral("CC2201000105"), QStringLiteral("CC0907") }));
+    EXPECT_TRUE(queue.isEmpty());
+}
+
+TEST_F(SendQueueTest, AnOwnerWithdrawsItsUnsentLinesAndLeavesTheOthers)
+{
+    constexpr SendQueue::Owner job = 7;
+    queue.SendCommand(QStringLiteral("CC6501"));
+    const SendQueue::Ticket first = queue.SendCommand(QStringLiteral("CC2201000105"), job);
+    queue.SendCommand(QStringLiteral("CC2202000105"), job);
+    queue.SendCommand(QStringLiteral("CC0909"));
+    EXPECT_TRUE(queue.isQueued(first));
+
+    // A line half written cannot be taken back: the exchange would see a broken line.
+    queue.tick(); // CC6501
+    link.acceptAtMost = 3;
+    queue.tick(); // "CC2" of the first line of the job
+    EXPECT_FALSE(queue.withdrawTicket(first));
+    EXPECT_EQ(queue.withdraw(job), 1);
+    EXPECT_EQ(queue.lines(), (QStringList { QStringLiteral("CC2201000105"), QStringLiteral("CC0909") }));
+    EXPECT_EQ(queue.withdraw(SendQueue::kNoOwner), 0);
+    for (int i = 0; i < 3; ++i)
+        queue.tick();
+    EXPECT_EQ(link.written(), QByteArray("CC6501\rCC2201000105\rCC0909\r"));
+}
+
 TEST_F(SendQueueTest, NoTransportHoldsTheQueue)
 {
     queue.setTransport(nullptr);

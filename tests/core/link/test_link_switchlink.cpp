@@ -84,13 +84,20 @@ TEST_F(SwitchLinkTest, ARawTransferBypassesTheQueueAndDropsCommands)
     EXPECT_EQ(link.writeRaw("x"), -1);
 }
 
-TEST_F(SwitchLinkTest, OnlyATcpLinkIsReconnected)
+TEST_F(SwitchLinkTest, ALostLinkIsReopenedEveryThirdTickAndThePortPaneSaysSo)
 {
     struct Case {
         int linkType;
-        int opensAfterThreeTicks;
+        const char* paneWhileLost; // the port pane after the loss, before the third tick
+        const char* paneAfter;     // after the third tick has reopened it
     };
-    for (const Case c : { Case { 0, 1 }, Case { 1, 2 } }) {
+    // A serial adapter unplugged and plugged in again is reopened like a
+    // dropped TCP connection.
+    const std::vector<Case> cases {
+        { 0, "串口不可用", "使用串口1" },
+        { 1, "使用网络连接：127.0.0.1:5000", "使用网络连接：127.0.0.1:5000" },
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.linkType);
         SwitchLink l(settings, clock, timing, ui, panes, dir.path());
         settings.writeLong(slot::LinkType, c.linkType);
@@ -102,9 +109,23 @@ TEST_F(SwitchLinkTest, OnlyATcpLinkIsReconnected)
         l.supervisor().stop();
         EXPECT_EQ(f->openCount, 1);
         f->setState(LinkTransport::State::Closed);
+        for (int i = 0; i < 2; ++i)
+            l.supervisor().tick();
+        EXPECT_EQ(f->openCount, 1);
+        EXPECT_EQ(panes.text(StatusPanes::LinkPort), QString::fromUtf8(c.paneWhileLost));
+
+        // The third tick: a reopen that fails keeps saying so, the next
+        // third tick tries again.
+        f->openResult = FakeTransport::OpenResult::Fail;
+        l.supervisor().tick();
+        EXPECT_EQ(f->openCount, 2);
+        EXPECT_FALSE(f->isConnected());
+        f->openResult = FakeTransport::OpenResult::Connect;
         for (int i = 0; i < 3; ++i)
             l.supervisor().tick();
-        EXPECT_EQ(f->openCount, c.opensAfterThreeTicks);
+        EXPECT_EQ(f->openCount, 3);
+        EXPECT_TRUE(f->isConnected());
+        EXPECT_EQ(panes.text(StatusPanes::LinkPort), QString::fromUtf8(c.paneAfter));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "CommandRouter.h"
 #include "SimContext.h"
+#include "StatusLines.h"
 #include "TableStore.h"
 #include "app/Log.h"
 
@@ -74,6 +75,8 @@ void applySetCommand(SimContext& context, const QString& line)
     }
     apply(context.tables(), line);
     context.reply(line);
+    if (context.echoTailOn())
+        context.reply(StatusLines::portStatus(StatusLines::ExtIdle, 0, StatusLines::kNone));
 }
 
 } // namespace quorvel::sim
