@@ -3,7 +3,8 @@
 #include "app/Log.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QStringList>
 
 namespace quorvel {
@@ -105,23 +106,18 @@ QString SerialTransport::portNameFor(int number, const QString& dataDir)
     return QStringLiteral("COM") + QString::number(number);
 #else
     const QString key = QStringLiteral("COM") + QString::number(number);
-    QFile ini(QDir(dataDir).filePath(QStringLiteral("ports.ini")));
-    if (ini.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        int lineNo = 0;
-        while (!ini.atEnd() && lineNo < 10000) {
-            ++lineNo;
-            const QString line = QString::fromUtf8(ini.readLine()).trimmed();
-            if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))
-                || line.startsWith(QLatin1Char('[')))
+    const QString path = QDir(dataDir).filePath(QStringLiteral("ports.ini"));
+    if (QFileInfo::exists(path)) {
+        QSettings ini(path, QSettings::IniFormat);
+        if (ini.status() != QSettings::NoError)
+            qCWarning(lcLink).noquote() << "ports.ini cannot be read; using the default port names";
+        // Keys in any case, with or without a [General] section.
+        const QStringList keys = ini.allKeys();
+        for (const QString& k : keys) {
+            const QString name = k.section(QLatin1Char('/'), -1);
+            if (name.compare(key, Qt::CaseInsensitive) != 0)
                 continue;
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            if (eq <= 0) {
-                qCWarning(lcLink).noquote() << "ports.ini line" << lineNo << "is not NAME=DEVICE:" << line;
-                continue;
-            }
-            if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
-                continue;
-            const QString device = line.mid(eq + 1).trimmed();
+            const QString device = ini.value(k).toString().trimmed();
             if (device.isEmpty()) {
                 qCWarning(lcLink).noquote() << "ports.ini maps" << key << "to nothing; using the default";
                 break;
