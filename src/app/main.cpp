@@ -4,6 +4,7 @@
 #include "TerminationSignals.h"
 #include "app/Clock.h"
 #include "app/DataDir.h"
+#include "app/DataDirPermissions.h"
 #include "app/InstanceGuard.h"
 #include "app/Log.h"
 #include "ui/MainWindow.h"
@@ -16,6 +17,9 @@ using namespace quorvel;
 
 int main(int argc, char** argv)
 {
+    // Before anything is written: the databases, the slot files and the log
+    // are for the operator's account alone.
+    restrictNewFilesToOwner();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
 
@@ -38,6 +42,7 @@ int main(int argc, char** argv)
 
     const QString dataDir = dataDirectory();
     installFileLog(dataDir);
+    tightenDataDirectory(dataDir); // a folder from before, or copied in open
     ui::WidgetUiServices ui;
 
     InstanceGuard guard(dataDir);

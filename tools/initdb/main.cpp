@@ -5,6 +5,7 @@
 
 #include "DataDirCreator.h"
 
+#include "app/DataDirPermissions.h"
 #include "db/PasswordHash.h"
 
 #include <QCommandLineParser>
@@ -18,6 +19,8 @@ using namespace quorvel;
 
 int main(int argc, char** argv)
 {
+    // The folder and both databases are for the installing account alone.
+    restrictNewFilesToOwner();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvel-initdb"));
 
@@ -85,6 +88,8 @@ int main(int argc, char** argv)
         err << "quorvel-initdb: " << error << "\n";
         return 1;
     }
+    // A folder that existed before (made by hand, 0755) is closed as well.
+    tightenDataDirectory(dir);
 
     const QString where = QDir::toNativeSeparators(QDir(dir).absolutePath());
     out << "quorvel-initdb: created Switch.db and bill.db in " << where << "\n";

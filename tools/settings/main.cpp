@@ -7,6 +7,7 @@
 //   quorvel-settings DIR link serial N           link over serial port N (1-16)
 //
 // KIND is one of boolean, long, currency, string, huastr, lastticket.
+#include "app/DataDirPermissions.h"
 #include "app/Settings.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,8 @@ int fail(const QString& why)
 
 int main(int argc, char** argv)
 {
+    // A slot file made here is for the data directory's owner alone.
+    restrictNewFilesToOwner();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 2)
@@ -58,6 +61,10 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("no such directory: %1").arg(dir));
     Settings settings(dir);
     const QString verb = args[1];
+    // Before writing into a folder from before: it is closed like the
+    // program closes it at its start.
+    if (verb == QLatin1String("set") || verb == QLatin1String("link"))
+        tightenDataDirectory(dir);
 
     if (verb == QLatin1String("get") && args.size() == 4) {
         SettingKind kind;

@@ -20,14 +20,23 @@ QByteArray derive(const QString& password, const QByteArray& salt, int iteration
         QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, kHashBytes);
 }
 
-// Compares without stopping at the first difference.
-bool sameBytes(const QByteArray& a, const QByteArray& b)
+// Whether two secrets are equal, in a time that tells nothing about them:
+// neither where they first differ nor how long either is. Qt offers no public
+// constant-time comparison, and OpenSSL's CRYPTO_memcmp would bring in a
+// library for one function, so the comparison is our own and kept free of
+// early exits: both sides are first reduced to SHA-256 digests (which also
+// takes the lengths out of the comparison; equal digests mean equal inputs),
+// then the XOR of every byte pair of the two fixed 32-byte digests is
+// accumulated and looked at only once, at the end. The accumulator is
+// volatile so that the compiler cannot turn the loop into an early-exit
+// search.
+bool sameSecret(const QByteArray& a, const QByteArray& b)
 {
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    const QByteArray da = QCryptographicHash::hash(a, QCryptographicHash::Sha256);
+    const QByteArray db = QCryptographicHash::hash(b, QCryptographicHash::Sha256);
+    volatile unsigned char diff = 0;
+    for (qsizetype i = 0; i < da.size(); ++i)
+        diff = diff | static_cast<unsigned char>(da[i] ^ db[i]);
     return diff == 0;
 }
 
@@ -74,8 +83,8 @@ bool checkPassword(const QString& stored, const QString& typed)
 {
     Parsed p;
     if (!parse(stored, p))
-        return sameBytes(stored.toUtf8(), typed.toUtf8());
-    return sameBytes(derive(typed, p.salt, p.iterations), p.hash);
+        return sameSecret(stored.toUtf8(), typed.toUtf8());
+    return sameSecret(derive(typed, p.salt, p.iterations), p.hash);
 }
 
 QString generatePassword(int length)

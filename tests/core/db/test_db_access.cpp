@@ -174,6 +174,32 @@ TEST(PasswordHash, OlderPlainTextIsComparedDirectlyAndMangledHashesNeverMatch)
     EXPECT_FALSE(db::checkPassword(cut, QStringLiteral("pw")));
 }
 
+// The comparison runs over both whole texts: a difference in the last
+// character, or one text a prefix of the other (either way round), is a
+// mismatch in the stored hashed form and in an older plain-text one alike.
+TEST(PasswordHash, NearMissesAreMismatchesInBothForms)
+{
+    const QString right = QStringLiteral("Pa55word");
+    struct Case {
+        const char* name;
+        QString typed;
+        bool matches;
+    };
+    const std::vector<Case> cases = {
+        { "the same", right, true },
+        { "last character differs", QStringLiteral("Pa55worD"), false },
+        { "first character differs", QStringLiteral("pa55word"), false },
+        { "one character short", QStringLiteral("Pa55wor"), false },
+        { "one character more", QStringLiteral("Pa55word!"), false },
+        { "empty", QString(), false },
+    };
+    const QString hashed = db::hashPassword(right);
+    for (const Case& c : cases) {
+        EXPECT_EQ(db::checkPassword(hashed, c.typed), c.matches) << "hashed, " << c.name;
+        EXPECT_EQ(db::checkPassword(right, c.typed), c.matches) << "plain text, " << c.name;
+    }
+}
+
 TEST(PasswordHash, GeneratedPasswordsHaveTheLengthAndDiffer)
 {
     const QString a = db::generatePassword(12);

@@ -17,6 +17,10 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace quorvel;
 using quorvel::test::ScriptedUiServices;
 
@@ -51,6 +55,27 @@ QStringList entries(const QString& dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+#ifdef Q_OS_UNIX
+// The group and other permission bits of a path (-1 when it cannot be read).
+int groupAndOtherBits(const QString& path)
+{
+    struct stat st { };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 077);
+}
+
+// The folder and every file in it: another account can neither list, read nor write them.
+void expectOwnerOnly(const QString& dir)
+{
+    EXPECT_EQ(groupAndOtherBits(dir), 0) << dir.toStdString();
+    const QStringList files = entries(dir);
+    EXPECT_FALSE(files.isEmpty());
+    for (const QString& f : files)
+        EXPECT_EQ(groupAndOtherBits(QDir(dir).filePath(f)), 0) << f.toStdString();
+}
+#endif
 
 // The columns every owning table names, as the rest of the program uses them.
 const std::map<QString, QStringList>& expectedSwitchColumns()
@@ -367,6 +392,25 @@ TEST_F(FreshDataDir, OpensAsADataDirectoryWithoutAnyMessage)
         EXPECT_TRUE(f.startsWith(QStringLiteral("Switch.db")) || f.startsWith(QStringLiteral("bill.db")))
             << f.toStdString();
 }
+
+#ifdef Q_OS_UNIX
+TEST_F(FreshDataDir, IsForItsOwnerAlone)
+{
+    expectOwnerOnly(s_dir);
+}
+
+TEST(Initdb, ClosesAFolderThatWasMadeOpenBefore)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString dir = tmp.filePath(QStringLiteral("by-hand"));
+    ASSERT_TRUE(QDir().mkdir(dir));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+    const InitdbRun r = runInitdb({ dir, QStringLiteral("--admin-password"), QStringLiteral("pw") });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    expectOwnerOnly(dir);
+}
+#endif
 
 TEST(Initdb, GeneratesTheSuperUsersPasswordWhenNoneIsGiven)
 {
