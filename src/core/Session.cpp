@@ -1,7 +1,6 @@
 #include "Session.h"
 
 #include "app/Log.h"
-#include "app/NameTables.h"
 #include "link/SwitchLink.h"
 #include "monitor/TrafficWatch.h"
 #include "params/PortByCode.h"
@@ -24,6 +23,8 @@ Session::Session(QString dataDir, UiServices& ui, Clock& clock, Timing timing, Q
     m_switchClock
         = std::make_unique<SwitchClock>(m_clock, [this](const QString& l) { m_link->SendCommand(l); });
     m_watch = std::make_unique<TrafficWatch>();
+    connect(&m_operators, &Operators::changed, this,
+        [this](const CurrentOperator& op) { m_panes.setText(StatusPanes::Operator, OperatorPaneText(op)); });
 }
 
 Session::~Session()
@@ -40,31 +41,29 @@ bool Session::start()
     if (m_started)
         return true;
 
-    // 1-2. Name tables; no parameter table on screen.
-    TicketTypeNames = BuildTicketTypeNames();
-    HeadTypeNames = BuildHeadTypeNames();
-    CurrentParaTable = 0;
+    // The name tables are built with their modules; no parameter table is
+    // on screen yet.
+    m_paramTables.setCurrentParaTable(0);
 
-    // 3. Both databases, with the version check; a failure ends the program.
+    // Both databases, with the version check; a failure ends the program.
     if (m_databases.open(m_dataDir, m_ui) != db::Databases::OpenResult::Ok)
         return false;
 
-    // 4. Port counts and code length.
+    // Port counts and code length.
     LoadSysParaCounts(m_databases.switchDb(), m_counts);
 
-    // 5. The default operator and its rights.
-    LoadDefaultOperator();
+    // The default operator and its rights; the operator pane follows.
+    m_operators.LoadDefaultOperator(m_databases.switchDb());
 
-    // 6. The command bar and status bar are the window's (the status texts
-    //    live in m_panes from construction).
+    // The command bar and status bar are the window's (the status texts
+    // live in m_panes from construction).
 
-    // 7. Traffic watch grids and ExtCodeByPort.
+    // Traffic watch grids and ExtCodeByPort.
     m_watch->InitWatchGrids(m_databases.switchDb());
 
-    // 8.
-    TicketQueryValid = false;
+    m_ticketQuery.setTicketQueryValid(false);
 
-    // 10. The ticket intake loads the last ticket serial (bill.db first, then
+    // The ticket intake loads the last ticket serial (bill.db first, then
     //     String slot 2) when it is made.
     auto send = [this](const QString& l) { m_link->SendCommand(l); };
     m_tickets = std::make_unique<TicketIntake>(
@@ -84,14 +83,14 @@ bool Session::start()
 
     registerHandlers();
 
-    // 9, 11. Empty queue and buffer, then open the serial port or start the
-    //        TCP connection as Long slot 1 says; the ticks start with it.
+    // Empty queue and buffer, then open the serial port or start the TCP
+    // connection as Long slot 1 says; the ticks start with it.
     m_link->start();
 
-    // 12. Ticket forwarding.
+    // Ticket forwarding.
     m_forwarder->RetransSetupInit();
 
-    // 13. The ticket management pane.
+    // The ticket management pane.
     SetupTicketPane();
 
     m_started = true;
@@ -125,12 +124,6 @@ void Session::saveOnClose()
     if (m_tickets)
         m_settings.writeString(slot::LastTicketSerial, m_tickets->LastTicketSerial());
     qCInfo(lcApp) << "closing: state saved";
-}
-
-void Session::LoadDefaultOperator()
-{
-    quorvel::LoadDefaultOperator(m_databases.switchDb(), currentOperator);
-    m_panes.setText(StatusPanes::Operator, OperatorPaneText(currentOperator));
 }
 
 void Session::SetupTicketPane()

@@ -6,7 +6,9 @@
 #include "app/Timing.h"
 #include "app/UiServices.h"
 #include "db/Databases.h"
-#include "operators/CurrentOperator.h"
+#include "operators/Operators.h"
+#include "params/ParamTableState.h"
+#include "tickets/TicketQueryState.h"
 
 #include <QObject>
 #include <QString>
@@ -53,19 +55,16 @@ public:
     TicketIntake* tickets() { return m_tickets.get(); }
     TicketForwarder* forwarder() { return m_forwarder.get(); }
 
-    // Program-wide state first set at start-up.
-    QStringList TicketTypeNames;
-    QStringList HeadTypeNames;
-    int CurrentParaTable = 0;
-    bool TicketQueryValid = false;
+    // Who is logged in and with which rights (changed() on every login).
+    Operators& operators() { return m_operators; }
+    // The parameter table shown (CurrentParaTable) and HeadTypeNames.
+    ParamTableState& paramTables() { return m_paramTables; }
+    // TicketQueryValid and TicketTypeNames.
+    TicketQueryState& ticketQuery() { return m_ticketQuery; }
     // Serial of the last ticket handed to decoding (String slot 2).
     QString LastTicketSerial() const;
-    // Who is logged in and with which rights.
-    CurrentOperator currentOperator;
 
 private:
-    // The default login, shown in the operator pane.
-    void LoadDefaultOperator();
     // A step whose module is not part of this build yet; named for the step
     // it will hold, it does nothing until then.
     void SetupTicketPane();
@@ -80,6 +79,9 @@ private:
     StatusPanes m_panes;
     db::Databases m_databases;
     PortCounts m_counts;
+    Operators m_operators;
+    ParamTableState m_paramTables;
+    TicketQueryState m_ticketQuery;
     std::unique_ptr<SwitchLink> m_link;
     std::unique_ptr<SwitchClock> m_switchClock;
     std::unique_ptr<TrafficWatch> m_watch;
