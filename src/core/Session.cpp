@@ -45,7 +45,7 @@ bool Session::start()
     HeadTypeNames = BuildHeadTypeNames();
     CurrentParaTable = 0;
 
-    // 3. Both databases, with the version and structure checks and the
+    // Both databases, with the version and structure checks and the
     //    upgrade of an older file. A refused file (newer, damaged) or a
     //    failed upgrade ends the program before the link is ever started.
     if (m_databases.open(m_dataDir, m_ui) != db::Databases::OpenResult::Ok)
@@ -66,7 +66,7 @@ bool Session::start()
     // 8.
     TicketQueryValid = false;
 
-    // 10. The ticket intake loads the last ticket serial from bill.db's
+    // The ticket intake loads the last ticket serial from bill.db's
     //     TicketState when it is made.
     auto send = [this](const QString& l) { m_link->SendCommand(l); };
     m_tickets = std::make_unique<TicketIntake>(

@@ -133,14 +133,14 @@ DataBaseRelated::OpenResult DataBaseRelated::open(const QString& dataDir, UiServ
         return OpenResult::Failed;
     };
 
-    // 1. The parameter database must be there.
+    // The parameter database must be there.
     if (!QFileInfo(switchPath).isFile()) {
         qCWarning(lcDb).noquote() << "parameter database not found:" << switchPath;
         ui.messageBox(MsgIcon::None, title, QStringLiteral("Switch.db文件未找到！"), MsgButtons::Ok);
         return OpenResult::Failed;
     }
 
-    // 2. Open both; any failure shows the engine's error number and text.
+    // Open both; any failure shows the engine's error number and text.
     //    Up to the end of the checks below nothing is written to either file:
     //    a file this program must refuse is left exactly as it was.
     m_switchName = uniqueConnectionName(kSwitchConnection);
@@ -176,7 +176,7 @@ DataBaseRelated::OpenResult DataBaseRelated::open(const QString& dataDir, UiServ
     QSqlDatabase sw = QSqlDatabase::database(m_switchName, false);
     QSqlDatabase bill = QSqlDatabase::database(m_billName, false);
 
-    // 3. The structure's version: Variant row 3, Value above 0.
+    // The structure's version: Variant row 3, Value above 0.
     const std::optional<int> switchVersion = readSwitchVersion(sw);
     if (!switchVersion)
         return refuse(kVersionTooLow);
@@ -217,7 +217,7 @@ DataBaseRelated::OpenResult DataBaseRelated::open(const QString& dataDir, UiServ
         }
     }
 
-    // 4. From here on the files are written. An older file is copied beside
+    // From here on the files are written. An older file is copied beside
     //    itself, then upgraded in one transaction; an empty bill.db (0 bytes,
     //    as a copy that never got its content leaves it) gets the structure
     //    of a new installation, as it holds nothing that could be lost.
