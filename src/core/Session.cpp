@@ -45,7 +45,9 @@ bool Session::start()
     // on screen yet.
     m_paramTables.setCurrentParaTable(0);
 
-    // Both databases, with the version check; a failure ends the program.
+    // Both databases, with the version and structure checks and the
+    // upgrade of an older file. A refused file (newer, damaged) or a
+    // failed upgrade ends the program before the link is ever started.
     if (m_databases.open(m_dataDir, m_ui) != db::Databases::OpenResult::Ok)
         return false;
 
@@ -63,8 +65,8 @@ bool Session::start()
 
     m_ticketQuery.setTicketQueryValid(false);
 
-    // The ticket intake loads the last ticket serial (bill.db first, then
-    //     String slot 2) when it is made.
+    // The ticket intake loads the last ticket serial from bill.db's
+    // TicketState when it is made.
     auto send = [this](const QString& l) { m_link->SendCommand(l); };
     m_tickets = std::make_unique<TicketIntake>(
         m_databases.billDb(), m_databases.switchDb(), m_settings, m_panes, m_clock, send);

@@ -2,13 +2,17 @@
 
 #include "app/Log.h"
 #include "app/UiServices.h"
+#include "db/Migrations.h"
 #include "db/Schema.h"
+#include "db/SqlAccess.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <optional>
+#include <utility>
 
 namespace quorvel::db {
 
@@ -21,6 +25,21 @@ namespace {
 constexpr int kBusyTimeoutMs = 500;
 
 const QString kVersionTooLow = QStringLiteral("数据库版本太低，请重新完整安装程序，现在将退出程序运行！");
+// File, its version, the program's version.
+const QString kVersionTooNew = QStringLiteral(
+    "%1的数据库版本（%2）比本程序支持的版本（%"
+    "3）新，请安装新版本的程序。数据库未作任何改动，现在将退出程序运行！\n"
+    "%1 has schema version %2, newer than version %3 that this program knows. Install the newer "
+    "program; the database was not changed.");
+// File, the missing tables and columns.
+const QString kDamaged = QStringLiteral(
+    "%1已损坏，缺少表或列：%2。请从备份恢复或重新完整安装程序。数据库未作任何改动，现在将退出程序运行！\n"
+    "%1 is damaged; missing tables or columns: %2. Restore it from a backup or reinstall; the "
+    "database was not changed.");
+// File, from, to, the engine's reason.
+const QString kUpgradeFailed
+    = QStringLiteral("%1从版本%2升级到版本%3失败：%4。数据库未作任何改动，现在将退出程序运行！\n"
+                     "%1 could not be upgraded from version %2 to %3: %4. The database was not changed.");
 
 QString uniqueConnectionName(const char* base)
 {
@@ -106,21 +125,35 @@ DataBaseRelated::OpenResult DataBaseRelated::open(const QString& dataDir, UiServ
     const QString switchPath = dir.filePath(QString::fromLatin1(kSwitchFileName));
     const QString billPath = dir.filePath(QString::fromLatin1(kBillFileName));
 
-    // 1. The parameter database must be there.
+    // Every refusal closes both connections again and tells the operator.
+    auto refuse = [&](const QString& text) {
+        m_open = true; // so that close() removes what was added
+        close();
+        ui.messageBox(MsgIcon::Critical, title, text, MsgButtons::Ok);
+        return OpenResult::Failed;
+    };
+
+    // The parameter database must be there.
     if (!QFileInfo(switchPath).isFile()) {
         qCWarning(lcDb).noquote() << "parameter database not found:" << switchPath;
         ui.messageBox(MsgIcon::None, title, QStringLiteral("Switch.db文件未找到！"), MsgButtons::Ok);
         return OpenResult::Failed;
     }
 
-    // 2. Open both; any failure shows the engine's error number and text.
+    // Open both; any failure shows the engine's error number and text.
+    //    Up to the end of the checks below nothing is written to either file:
+    //    a file this program must refuse is left exactly as it was.
     m_switchName = uniqueConnectionName(kSwitchConnection);
     m_billName = uniqueConnectionName(kBillConnection);
+    // Read before the engine creates anything beside it.
+    const bool billEmpty = QFileInfo(billPath).isFile() && QFileInfo(billPath).size() == 0
+        && !QFileInfo::exists(billPath + QStringLiteral("-wal"));
     EngineError error;
     QString failedPath = switchPath;
     bool ok = openExisting(m_switchName, switchPath, error);
     if (ok) {
-        // Reading the schema version makes the engine read the file's header.
+        // Reading the schema version makes the engine read the file's header;
+        // synchronous belongs to the connection, not to the file.
         QSqlDatabase sw = QSqlDatabase::database(m_switchName, false);
         ok = pragma(sw, QStringLiteral("PRAGMA schema_version"), nullptr, error)
             && pragma(sw, QStringLiteral("PRAGMA synchronous=FULL"), nullptr, error);
@@ -132,49 +165,105 @@ DataBaseRelated::OpenResult DataBaseRelated::open(const QString& dataDir, UiServ
     if (ok) {
         // An acknowledged ticket must survive a power cut.
         QSqlDatabase bill = QSqlDatabase::database(m_billName, false);
-        QString mode;
-        ok = pragma(bill, QStringLiteral("PRAGMA journal_mode=WAL"), &mode, error)
+        ok = pragma(bill, QStringLiteral("PRAGMA schema_version"), nullptr, error)
             && pragma(bill, QStringLiteral("PRAGMA synchronous=FULL"), nullptr, error);
-        if (ok && mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-            qCWarning(lcDb).noquote()
-                << "bill.db stays in journal mode" << mode << "(WAL not available here)";
     }
     if (!ok) {
         qCWarning(lcDb).noquote() << "cannot open" << failedPath << ": error" << error.number
                                   << error.description;
-        m_open = true; // so that close() removes what was added
-        close();
-        ui.messageBox(
-            MsgIcon::Critical, title, error.number + QLatin1Char('\n') + error.description, MsgButtons::Ok);
-        return OpenResult::Failed;
+        return refuse(error.number + QLatin1Char('\n') + error.description);
+    }
+    QSqlDatabase sw = QSqlDatabase::database(m_switchName, false);
+    QSqlDatabase bill = QSqlDatabase::database(m_billName, false);
+
+    // The structure's version: Variant row 3, Value above 0.
+    const std::optional<int> switchVersion = readSwitchVersion(sw);
+    if (!switchVersion)
+        return refuse(kVersionTooLow);
+    QString why;
+    std::optional<int> billVersion
+        = billEmpty ? std::optional<int>(kSchemaVersion) : readBillVersion(bill, why);
+    if (!billVersion) {
+        qCWarning(lcDb).noquote() << "cannot read the version of bill.db:" << why;
+        return refuse(QStringLiteral("-1\n") + why);
     }
 
-    // 3. The structure's version: Variant row 3, Value above 0.
-    bool versionOk = false;
-    {
-        QSqlQuery q(QSqlDatabase::database(m_switchName, false));
-        q.setForwardOnly(true);
-        if (q.prepare(QStringLiteral("SELECT Value FROM Variant WHERE CsIndex = ?"))) {
-            q.addBindValue(kVersionRow);
-            if (q.exec() && q.next()) {
-                bool isNumber = false;
-                const double v = q.value(0).toString().trimmed().toDouble(&isNumber);
-                versionOk = isNumber && v > 0;
-                if (!versionOk)
-                    qCWarning(lcDb).noquote()
-                        << "schema version in Variant row 3 is not above 0:" << q.value(0).toString();
-            } else {
-                qCWarning(lcDb).noquote() << "no schema version in Variant row 3" << q.lastError().text();
-            }
-        } else {
-            qCWarning(lcDb).noquote() << "cannot read the schema version:" << q.lastError().text();
+    // A file of a later program is left alone: this one does not know its
+    // structure, and an older program writing into it could spoil it.
+    for (const auto& [file, version] :
+        { std::pair { DbFile::Switch, *switchVersion }, std::pair { DbFile::Bill, *billVersion } }) {
+        if (version <= kSchemaVersion)
+            continue;
+        qCWarning(lcDb).noquote() << fileName(file) << "has schema version" << version << ", newer than"
+                                  << kSchemaVersion << "; not opened";
+        return refuse(kVersionTooNew.arg(fileName(file)).arg(version).arg(kSchemaVersion));
+    }
+
+    // Every table and column the file's version has must be there; a file
+    // that lacks one would take every ticket or edit and lose it.
+    for (const auto& [file, version] :
+        { std::pair { DbFile::Switch, *switchVersion }, std::pair { DbFile::Bill, *billVersion } }) {
+        if (file == DbFile::Bill && billEmpty)
+            continue;
+        const auto missing = missingStructure(file == DbFile::Switch ? sw : bill, file, version, why);
+        if (!missing) {
+            qCWarning(lcDb).noquote() << "cannot read the structure of" << fileName(file) << ":" << why;
+            return refuse(QStringLiteral("-1\n") + why);
+        }
+        if (!missing->isEmpty()) {
+            const QString list = missing->join(QStringLiteral(", "));
+            qCWarning(lcDb).noquote() << fileName(file) << "is damaged; missing:" << list;
+            return refuse(kDamaged.arg(fileName(file), list));
         }
     }
-    if (!versionOk) {
-        m_open = true;
-        close();
-        ui.messageBox(MsgIcon::Critical, title, kVersionTooLow, MsgButtons::Ok);
-        return OpenResult::Failed;
+
+    // From here on the files are written. An older file is copied beside
+    //    itself, then upgraded in one transaction; an empty bill.db (0 bytes,
+    //    as a copy that never got its content leaves it) gets the structure
+    //    of a new installation, as it holds nothing that could be lost.
+    for (const auto& [file, version] :
+        { std::pair { DbFile::Switch, *switchVersion }, std::pair { DbFile::Bill, *billVersion } }) {
+        if (version == kSchemaVersion)
+            continue;
+        const QString path = file == DbFile::Switch ? switchPath : billPath;
+        QSqlDatabase db = file == DbFile::Switch ? sw : bill;
+        const QString copy = backupPath(path, version);
+        if (!copyDatabase(db, copy, why)) {
+            qCWarning(lcDb).noquote()
+                << "cannot copy" << path << "to" << copy << "before its upgrade:" << why;
+            return refuse(kUpgradeFailed.arg(fileName(file)).arg(version).arg(kSchemaVersion).arg(why));
+        }
+        qCInfo(lcDb).noquote() << "copied" << path << "to" << copy << "before its upgrade";
+        if (!migrate(db, file, version, why)) {
+            qCWarning(lcDb).noquote() << "upgrade of" << path << "failed, nothing changed:" << why;
+            return refuse(kUpgradeFailed.arg(fileName(file)).arg(version).arg(kSchemaVersion).arg(why));
+        }
+        qCInfo(lcDb).noquote() << "upgraded" << path << "from version" << version << "to" << kSchemaVersion;
+    }
+    if (billEmpty) {
+        bool created = false;
+        {
+            Transaction tx(bill);
+            created = tx.active() && createSchema(bill, DbFile::Bill) && tx.commit();
+            why = tx.lastError();
+        }
+        if (!created) {
+            qCWarning(lcDb).noquote() << "cannot create the tables of the empty" << billPath << ":" << why;
+            return refuse(QStringLiteral("-1\n") + why);
+        }
+        qCWarning(lcDb).noquote() << billPath << "was empty; created the tables of a new ticket database";
+    }
+
+    {
+        QString mode;
+        if (!pragma(bill, QStringLiteral("PRAGMA journal_mode=WAL"), &mode, error)) {
+            qCWarning(lcDb).noquote() << "cannot set the journal mode of" << billPath << ": error"
+                                      << error.number << error.description;
+            return refuse(error.number + QLatin1Char('\n') + error.description);
+        }
+        if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+            qCWarning(lcDb).noquote()
+                << "bill.db stays in journal mode" << mode << "(WAL not available here)";
     }
 
     m_open = true;

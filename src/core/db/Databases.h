@@ -24,7 +24,8 @@ inline constexpr const char* kProgramTitle = "Quorvel程控电话交换机管理
 
 // The two databases of a session: the parameter database Switch.db and the
 // ticket database bill.db. Opened once at start-up, checked, and kept open
-// for the run. Neither file is ever created here (quorvel-initdb does that).
+// for the run. Neither file is ever created here (quorvel-initdb does that);
+// an empty (0-byte) bill.db gets the tables of a new installation.
 class DataBaseRelated {
 public:
     enum class OpenResult { Ok, Failed }; // Failed: the caller ends the program
@@ -34,9 +35,14 @@ public:
     DataBaseRelated(const DataBaseRelated&) = delete;
     DataBaseRelated& operator=(const DataBaseRelated&) = delete;
 
-    // Opens Switch.db, then bill.db, in dataDir and checks the parameter
-    // database's version. Every failure is told to the operator through ui
-    // (and logged) and returns Failed with both connections closed again.
+    // Opens Switch.db, then bill.db, in dataDir and checks both files'
+    // structure versions and their tables and columns before writing
+    // anything. A file of a newer version or one lacking a table or column
+    // is refused and left byte for byte as it was. A file of an older
+    // version is copied beside itself ("Switch.db.v1.bak", see backupPath)
+    // and upgraded in one transaction (Migrations.h). Every failure is told
+    // to the operator through ui (and logged) and returns Failed with both
+    // connections closed again.
     OpenResult open(const QString& dataDir, UiServices& ui);
     bool isOpen() const { return m_open; }
 

@@ -189,9 +189,61 @@ QStringList createStatements(DbFile file)
     return out;
 }
 
+QString fileName(DbFile file)
+{
+    return QString::fromLatin1(file == DbFile::Switch ? "Switch.db" : "bill.db");
+}
+
 bool createSchema(QSqlDatabase db, DbFile file)
 {
-    return runAll(db, createStatements(file));
+    if (!runAll(db, createStatements(file)))
+        return false;
+    // Switch.db's mark is its Variant row 3, written with the other rows of
+    // an installation; bill.db carries its version in the header.
+    return file == DbFile::Switch
+        || runAll(db, { QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion) });
+}
+
+std::optional<QStringList> missingStructure(QSqlDatabase db, DbFile file, int version, QString& error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    auto failed = [&] {
+        error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+        return std::nullopt;
+    };
+    // Names of tables and columns compare without regard to case, as the
+    // engine compares them.
+    QStringList present;
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        return failed();
+    while (q.next())
+        present << q.value(0).toString().toLower();
+
+    QStringList missing;
+    for (const TableDef& t : tables()) {
+        if (t.file != file || t.since > version)
+            continue;
+        const QString table = QString::fromUtf8(t.name);
+        if (!present.contains(table.toLower())) {
+            missing << table;
+            continue;
+        }
+        QStringList columns;
+        if (!q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)")))
+            return failed();
+        q.addBindValue(table);
+        if (!q.exec())
+            return failed();
+        while (q.next())
+            columns << q.value(0).toString().toLower();
+        for (const ColumnDef& c : t.columns) {
+            const QString column = QString::fromUtf8(c.name);
+            if (c.since <= version && !columns.contains(column.toLower()))
+                missing << table + QLatin1Char('.') + column;
+        }
+    }
+    return missing;
 }
 
 bool ensurePrintTable(QSqlDatabase billDb)

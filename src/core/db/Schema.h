@@ -3,13 +3,16 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace quorvel::db {
 
 // The structure of both database files, in this one place. quorvel-initdb
-// creates it; the program never changes it, except for the report scratch
-// table Print, which it creates when missing (ensurePrintTable).
+// creates it; the program changes it only through the migration steps of
+// Migrations.cpp (at start, for a file of an older version) and for the
+// report scratch table Print, which it creates when missing
+// (ensurePrintTable).
 //
 // Storage conventions (SqlValues.h): money INTEGER of ten-thousandths,
 // date-times TEXT "YYYY-MM-DD HH:MM:SS", truth values INTEGER 0/1. Every
@@ -18,8 +21,12 @@ namespace quorvel::db {
 // default rows of PabxFee and Dest rely on) is rowid order: read such tables
 // with ORDER BY rowid.
 
-// Version of the structure, kept in Variant row 3 column Value.
-inline constexpr int kSchemaVersion = 1;
+// Version of the structure of both files. Switch.db keeps the version of
+// its own structure in Variant row 3 column Value, bill.db in its header
+// (PRAGMA user_version). A bill.db without a mark (user_version 0) that holds
+// tables is of version 1, the first structure. Every later change of the
+// structure raises kSchemaVersion and adds a step in Migrations.cpp.
+inline constexpr int kSchemaVersion = 2;
 inline constexpr int kVersionRow = 3;
 
 // Table names.
@@ -46,9 +53,12 @@ inline constexpr int kLastTicketSerialRow = 1;
 
 enum class DbFile { Switch, Bill };
 
+// `since`: the structure version that brought the column or table; a file
+// of an older version is checked only for what it already had.
 struct ColumnDef {
     const char* name;
     const char* type; // SQL type and column constraints
+    int since = 1;
 };
 
 struct TableDef {
@@ -56,6 +66,7 @@ struct TableDef {
     const char* name;
     std::vector<ColumnDef> columns;
     const char* tableConstraint = nullptr; // e.g. a composite primary key
+    int since = 1;
 };
 
 struct IndexDef {
@@ -72,11 +83,22 @@ const std::vector<IndexDef>& indexes();
 const TableDef* findTable(const QString& name);
 QStringList columnNames(const TableDef& table);
 
+// The name a file carries in messages: "Switch.db" or "bill.db".
+QString fileName(DbFile file);
+
 // CREATE TABLE and CREATE INDEX statements of one file.
 QStringList createStatements(DbFile file);
-// Runs them on db (inside the caller's transaction, if any). Logs and returns
-// false on the first failure.
+// Runs them on db (inside the caller's transaction, if any) and, for
+// bill.db, sets the version mark to kSchemaVersion. Logs and returns false on
+// the first failure.
 bool createSchema(QSqlDatabase db, DbFile file);
+
+// What db lacks of the structure `file` has at `version`: the names of the
+// missing tables ("TicketState") and of the missing columns of the tables
+// that are there ("Bill.Total"), in schema order. Columns the file has
+// beyond these are allowed. Nothing (with error set) when the file's
+// structure cannot be read.
+std::optional<QStringList> missingStructure(QSqlDatabase db, DbFile file, int version, QString& error);
 
 // The caller summary scratch table of bill.db, created when missing
 // (columns 主叫, 话单条数, 合计时长, 合计金额; index idxCaller on 主叫).

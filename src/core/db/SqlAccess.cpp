@@ -134,9 +134,11 @@ std::optional<qint64> insertRow(QSqlDatabase db, const QString& table, const Col
 Transaction::Transaction(QSqlDatabase db)
     : m_db(std::move(db))
 {
-    m_active = m_db.transaction();
-    if (!m_active)
-        qCWarning(lcDb).noquote() << "cannot begin a transaction:" << m_db.lastError().text();
+    if (!m_db.isOpen()) {
+        m_error = QStringLiteral("database is not open");
+        return;
+    }
+    m_active = run("BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction()
@@ -145,15 +147,36 @@ Transaction::~Transaction()
         rollback();
 }
 
+bool Transaction::run(const char* statement)
+{
+    QSqlQuery q(m_db);
+    if (q.exec(QString::fromLatin1(statement)))
+        return true;
+    const QSqlError e = q.lastError();
+    m_error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("unknown database error");
+    // A locked database is the caller's to report (a ticket store retries
+    // at every repeat of the exchange); a failed commit or rollback is rare
+    // and always worth a line.
+    if (qstrcmp(statement, "BEGIN IMMEDIATE") == 0)
+        qCDebug(lcDb).noquote() << statement << "failed:" << m_error;
+    else
+        qCWarning(lcDb).noquote() << statement << "failed:" << m_error;
+    return false;
+}
+
 bool Transaction::commit()
 {
     if (!m_active)
         return false;
     m_active = false;
-    if (m_db.commit())
+    if (run("COMMIT"))
         return true;
-    qCWarning(lcDb).noquote() << "commit failed:" << m_db.lastError().text();
-    m_db.rollback();
+    // After a failed COMMIT the engine may have rolled back already; a
+    // second ROLLBACK then only reports that no transaction is active.
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("ROLLBACK"));
     return false;
 }
 
@@ -162,8 +185,10 @@ void Transaction::rollback()
     if (!m_active)
         return;
     m_active = false;
-    if (!m_db.rollback())
-        qCWarning(lcDb).noquote() << "rollback failed:" << m_db.lastError().text();
+    const QString kept = m_error;
+    run("ROLLBACK");
+    if (!kept.isEmpty())
+        m_error = kept; // the cause of the rollback is the more useful text
 }
 
 } // namespace quorvel::db

@@ -48,7 +48,11 @@ RowResult updateRow(QSqlDatabase db, const QString& table, const QString& keyCol
 // such as Bill.ID, that is the key), or nothing when the insert fails.
 std::optional<qint64> insertRow(QSqlDatabase db, const QString& table, const ColumnValues& values);
 
-// A transaction that rolls back unless committed.
+// A write transaction that rolls back unless committed. It begins with
+// BEGIN IMMEDIATE, which takes the write lock at once: a locked database
+// fails here, before anything is written, instead of at the first write or
+// at the commit. Every failure is logged and its engine text kept in
+// lastError().
 class Transaction {
 public:
     explicit Transaction(QSqlDatabase db);
@@ -57,12 +61,17 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     bool active() const { return m_active; }
+    // Commits; on failure rolls back and returns false.
     bool commit();
     void rollback();
+    const QString& lastError() const { return m_error; }
 
 private:
+    bool run(const char* statement);
+
     QSqlDatabase m_db;
     bool m_active = false;
+    QString m_error;
 };
 
 } // namespace quorvel::db

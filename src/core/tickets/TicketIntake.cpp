@@ -30,7 +30,6 @@ QString startTimeText(const QDateTime& t)
 TicketIntake::TicketIntake(QSqlDatabase billDb, QSqlDatabase switchDb, const Settings& settings,
     StatusPanes& panes, const Clock& clock, SendCommandFn sendCommand, QObject* parent)
     : QObject(parent)
-    , m_billDb(billDb)
     , m_settings(settings)
     , m_panes(panes)
     , m_clock(clock)
@@ -38,13 +37,17 @@ TicketIntake::TicketIntake(QSqlDatabase billDb, QSqlDatabase switchDb, const Set
     , m_store(std::move(billDb))
     , m_destinations(std::move(switchDb))
 {
+    // Only the serial stored with the last ticket of this very bill.db tells
+    // a repeat. String slot 2 may name a ticket of another bill.db (one
+    // restored from a backup, or a new one): trusting it would acknowledge a
+    // new ticket with that serial and never store it.
     if (const auto stored = m_store.loadLastSerial()) {
         m_lastSerial = *stored;
     } else {
-        m_lastSerial = m_settings.readString(slot::LastTicketSerial);
-        if (!m_lastSerial.isEmpty())
-            qCInfo(lcTickets) << "no serial in TicketState; last ticket serial from the settings:"
-                              << m_lastSerial;
+        const QString slotSerial = m_settings.readString(slot::LastTicketSerial);
+        if (!slotSerial.isEmpty())
+            qCInfo(lcTickets).noquote() << "no serial in TicketState; String slot 2 (" + slotSerial
+                    + ") belongs to another ticket database and is not used to tell repeats";
     }
 }
 
@@ -164,9 +167,8 @@ void TicketIntake::showLatest(const TicketRecord& t)
         m_grid->removeRow(m_grid->rows() - 1);
     const QString total = FormatMoney(t.Total);
     m_grid->insertRow(1,
-        QStringList { QString::number(t.ID), t.Caller, t.Recver, t.Dest,
-            startTimeText(t.StartTime), SecondsToHms(t.TimeLen), total,
-            QStringLiteral("0.00"), total, FormatMoney(t.Feeratio) });
+        QStringList { QString::number(t.ID), t.Caller, t.Recver, t.Dest, startTimeText(t.StartTime),
+            SecondsToHms(t.TimeLen), total, QStringLiteral("0.00"), total, FormatMoney(t.Feeratio) });
 }
 
 } // namespace quorvel

@@ -35,8 +35,9 @@ public:
 
     static constexpr int kLatestTicketsMax = 100; // tickets shown, header row not counted
 
-    // Loads the last stored serial from TicketState row 1 of billDb, falling
-    // back to String slot 2 when bill.db holds none.
+    // Loads the last stored serial from TicketState row 1 of billDb. When
+    // bill.db holds none, no serial counts as a repeat; String slot 2 is
+    // still written after every ticket, for the programs that read it.
     TicketIntake(QSqlDatabase billDb, QSqlDatabase switchDb, const Settings& settings, StatusPanes& panes,
         const Clock& clock, SendCommandFn sendCommand, QObject* parent = nullptr);
     ~TicketIntake() override;
@@ -71,7 +72,6 @@ private:
     void storeFailed(const QString& line, const QString& reason);
     void showLatest(const TicketRecord& t);
 
-    QSqlDatabase m_billDb;
     const Settings& m_settings;
     StatusPanes& m_panes;
     const Clock& m_clock;

@@ -1,5 +1,6 @@
 #include "tickets/TicketStore.h"
 
+#include "db/SqlAccess.h"
 #include "db/SqlValues.h"
 
 #include <QSqlError>
@@ -13,15 +14,6 @@ QString errorText(const QSqlError& e)
 {
     const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     return text.isEmpty() ? QStringLiteral("unknown database error") : text;
-}
-
-bool run(QSqlDatabase& db, const QString& sql, QString& error)
-{
-    QSqlQuery q(db);
-    if (q.exec(sql))
-        return true;
-    error = errorText(q.lastError());
-    return false;
 }
 
 } // namespace
@@ -45,30 +37,6 @@ bool TicketStore::prepare(QSqlQuery& query, const QString& sql, QString& error)
     return false;
 }
 
-bool TicketStore::begin(QString& error)
-{
-    if (!m_db.isOpen()) {
-        error = QStringLiteral("ticket database is not open");
-        return false;
-    }
-    // IMMEDIATE takes the write lock now, so a locked database fails here
-    // before anything is written.
-    return run(m_db, QStringLiteral("BEGIN IMMEDIATE"), error);
-}
-
-bool TicketStore::commit(QString& error)
-{
-    return run(m_db, QStringLiteral("COMMIT"), error);
-}
-
-void TicketStore::rollback()
-{
-    QString ignored;
-    // After a failed COMMIT SQLite may already have rolled back; ROLLBACK then
-    // reports "no transaction is active", which is harmless.
-    run(m_db, QStringLiteral("ROLLBACK"), ignored);
-}
-
 bool TicketStore::setSerial(const QString& serial, QString& error)
 {
     if (!prepare(m_setState,
@@ -85,8 +53,12 @@ bool TicketStore::setSerial(const QString& serial, QString& error)
 TicketStore::Result TicketStore::storeTicket(const TicketRecord& t)
 {
     Result r;
-    if (!begin(r.error))
+    // IMMEDIATE: a locked database fails here, before anything is written.
+    db::Transaction tx(m_db);
+    if (!tx.active()) {
+        r.error = tx.lastError();
         return r;
+    }
     const QString sql = QStringLiteral("INSERT INTO Bill (Caller, Acc, Recver, Dest, TShCls, StartTime, "
                                        "TimeLen, Inf, Feeratio, Total, Paid) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -106,7 +78,7 @@ TicketStore::Result TicketStore::storeTicket(const TicketRecord& t)
         m_insertBill.bindValue(10, db::boolValue(false));
         ok = runInsert(m_insertBill, r);
     }
-    return settle(ok && setSerial(t.serial, r.error), r);
+    return settle(tx, ok && setSerial(t.serial, r.error), r);
 }
 
 bool TicketStore::runInsert(QSqlQuery& insert, Result& r)
@@ -120,13 +92,15 @@ bool TicketStore::runInsert(QSqlQuery& insert, Result& r)
     return ok;
 }
 
-TicketStore::Result TicketStore::settle(bool ok, Result r)
+TicketStore::Result TicketStore::settle(db::Transaction& tx, bool ok, Result r)
 {
-    if (ok && commit(r.error)) {
+    if (ok && tx.commit()) {
         r.ok = true;
         return r;
     }
-    rollback();
+    if (ok)
+        r.error = tx.lastError(); // the commit failed
+    tx.rollback();
     r.id = 0;
     return r;
 }
@@ -135,8 +109,11 @@ TicketStore::Result TicketStore::storeBadLine(
     const QString& line, const QString& reason, const QDateTime& receivedAt, const QString& serial)
 {
     Result r;
-    if (!begin(r.error))
+    db::Transaction tx(m_db);
+    if (!tx.active()) {
+        r.error = tx.lastError();
         return r;
+    }
     bool ok = prepare(m_insertBad,
         QStringLiteral("INSERT INTO BadTicket (ReceivedAt, Line, Reason) VALUES (?, ?, ?)"), r.error);
     if (ok) {
@@ -147,7 +124,7 @@ TicketStore::Result TicketStore::storeBadLine(
     }
     if (ok && !serial.isEmpty())
         ok = setSerial(serial, r.error);
-    return settle(ok, r);
+    return settle(tx, ok, r);
 }
 
 std::optional<QString> TicketStore::loadLastSerial()

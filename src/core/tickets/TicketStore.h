@@ -10,7 +10,12 @@
 
 namespace quorvel {
 
-// Durable writes of the ticket database. Every store is one transaction that
+namespace db {
+class Transaction;
+}
+
+// Durable writes of the ticket database. Every store is one transaction (the
+// database layer's db::Transaction, BEGIN IMMEDIATE) that
 // also records the ticket's serial in TicketState row 1, so after a crash at
 // any moment the stored serial names exactly the last ticket in Bill (or in
 // BadTicket). bill.db runs with WAL and synchronous=FULL: a commit that
@@ -40,14 +45,11 @@ public:
     std::optional<QString> loadLastSerial();
 
 private:
-    bool begin(QString& error);
-    bool commit(QString& error);
-    void rollback();
     // Runs a bound insert: the new row's ID into r.id, or the error into r.error.
     static bool runInsert(QSqlQuery& insert, Result& r);
     // Ends the transaction: commits when everything so far went well, else
     // rolls back and leaves r failed.
-    Result settle(bool ok, Result r);
+    static Result settle(db::Transaction& tx, bool ok, Result r);
     bool prepare(QSqlQuery& query, const QString& sql, QString& error);
     bool setSerial(const QString& serial, QString& error);
 

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
@@ -15,8 +17,8 @@ namespace quorvel::test {
 
 // Writes a database file with the schema of one of the two files, outside
 // any session (its own short-lived connection).
-inline void writeSchemaFile(
-    const QString& path, db::DbFile file, std::optional<QString> versionValue = QString("1"))
+inline void writeSchemaFile(const QString& path, db::DbFile file,
+    std::optional<QString> versionValue = QString::number(db::kSchemaVersion))
 {
     const QString name = QStringLiteral("fixture-") + path;
     {
@@ -35,7 +37,29 @@ inline void writeSchemaFile(
     QSqlDatabase::removeDatabase(name);
 }
 
-// A temporary data directory holding Switch.db (version 1) and bill.db.
+// Runs statements on a database file outside any session.
+inline void execOnFile(const QString& path, const QStringList& statements)
+{
+    const QString name = QStringLiteral("edit-") + path;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const QString& s : statements)
+            ASSERT_TRUE(q.exec(s)) << s.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A temporary data directory holding Switch.db and bill.db of the current
+// structure.
 struct DataDirFixture {
     QTemporaryDir tmp;
     QString dir() const { return tmp.path(); }

@@ -166,28 +166,54 @@ TEST_F(IntakeTest, RepeatedSerialIsAcknowledgedAndForwardedEachTimeButStoredOnce
 
 TEST_F(IntakeTest, RestartRecognisesTheLastStoredSerial)
 {
+    const QString line = ticketLine(with([](auto& f) { f.serial = "07"; }));
+    m_intake->HandleTicketLine(line);
+    ASSERT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 1);
+
+    makeIntake(); // a new run over the same files
+    EXPECT_EQ(m_intake->LastTicketSerial(), QStringLiteral("07"));
+    m_sent.clear();
+    m_intake->HandleTicketLine(line);
+    EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 1);
+    EXPECT_EQ(m_sent, QStringList { QStringLiteral("CC6507") });
+}
+
+// Only the serial stored in the same bill.db as the tickets tells a repeat.
+// String slot 2 outlives a bill.db restored from a backup or replaced by a
+// new one; a new ticket that happens to carry the serial it names must be
+// stored, not acknowledged and dropped.
+TEST_F(IntakeTest, SerialInStringSlot2AloneIsNoRepeat)
+{
     struct Case {
         const char* name;
-        bool keepTicketState; // false: only String slot 2 knows the serial (an older data directory)
+        bool billHoldsTickets; // restored copy with old tickets, or a new empty file
     };
-    for (const Case c : { Case { "from TicketState", true }, Case { "from String slot 2", false } }) {
+    for (const Case c : { Case { "restored bill.db", true }, Case { "new bill.db", false } }) {
         SCOPED_TRACE(c.name);
         TicketDatabases::exec(m_dbs.bill(), "DELETE FROM Bill");
+        if (c.billHoldsTickets)
+            TicketDatabases::exec(m_dbs.bill(),
+                "INSERT INTO Bill (Caller, Recver, StartTime) VALUES ('8001', 'old', '2024-01-01 08:00:00')");
         TicketDatabases::exec(m_dbs.bill(), "DELETE FROM TicketState");
-        m_settings.writeString(slot::LastTicketSerial, QString());
+        ASSERT_TRUE(m_settings.writeString(slot::LastTicketSerial, QStringLiteral("C1")));
         makeIntake();
-        const QString line = ticketLine(with([](auto& f) { f.serial = "07"; }));
-        m_intake->HandleTicketLine(line);
-        ASSERT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 1);
-        if (!c.keepTicketState)
-            TicketDatabases::exec(m_dbs.bill(), "DELETE FROM TicketState");
+        EXPECT_EQ(m_intake->LastTicketSerial(), QString());
 
-        makeIntake(); // a new run over the same files
-        EXPECT_EQ(m_intake->LastTicketSerial(), QStringLiteral("07"));
         m_sent.clear();
+        const QString line = ticketLine(with([](auto& f) {
+            f.serial = "C1";
+            f.called = "4321";
+        }));
         m_intake->HandleTicketLine(line);
-        EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 1);
-        EXPECT_EQ(m_sent, QStringList { QStringLiteral("CC6507") });
+        EXPECT_EQ(m_dbs.recvers().filter(QStringLiteral("4321")).size(), 1) << "the new ticket is stored";
+        EXPECT_EQ(m_sent, QStringList { QStringLiteral("CC65C1") });
+        EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM TicketState WHERE CsIndex = 1 AND Value = 'C1'"), 1);
+        EXPECT_EQ(m_settings.readString(slot::LastTicketSerial), QStringLiteral("C1"))
+            << "the slot is still written";
+
+        // Its repeat now is one.
+        m_intake->HandleTicketLine(line);
+        EXPECT_EQ(m_dbs.recvers().filter(QStringLiteral("4321")).size(), 1);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "db/Databases.h"
 #include "db/PasswordHash.h"
+#include "db/Schema.h"
 #include "params/SysParaCounts.h"
 
 #include <QDir>
@@ -272,7 +273,11 @@ TEST_F(FreshDataDir, SeedsThePortAndPeriodTables)
             .isEmpty());
     EXPECT_TRUE(rows(m_switch, QStringLiteral("SELECT * FROM HeadNumber")).isEmpty());
     EXPECT_TRUE(rows(m_switch, QStringLiteral("SELECT * FROM WakeRecord")).isEmpty());
-    EXPECT_EQ(rows(m_switch, QStringLiteral("SELECT Value FROM Variant WHERE CsIndex = 3"))[0][0].toInt(), 1);
+    // Both files carry the structure's version: Switch.db in Variant row 3,
+    // bill.db in its header.
+    EXPECT_EQ(rows(m_switch, QStringLiteral("SELECT Value FROM Variant WHERE CsIndex = 3"))[0][0].toInt(),
+        db::kSchemaVersion);
+    EXPECT_EQ(rows(m_bill, QStringLiteral("PRAGMA user_version"))[0][0].toInt(), db::kSchemaVersion);
     for (const auto& t : expectedBillColumns())
         EXPECT_TRUE(rows(m_bill, QStringLiteral("SELECT * FROM %1").arg(t.first)).isEmpty())
             << t.first.toStdString();

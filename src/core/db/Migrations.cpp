@@ -1,0 +1,197 @@
+#include "db/Migrations.h"
+
+#include "app/Log.h"
+#include "db/SqlAccess.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <cmath>
+
+namespace quorvel::db {
+
+namespace {
+
+QString errorText(const QSqlError& e)
+{
+    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+}
+
+bool runAll(QSqlDatabase db, const QStringList& statements, QString& error)
+{
+    QSqlQuery q(db);
+    for (const QString& s : statements) {
+        if (!q.exec(s)) {
+            error = s + QStringLiteral(": ") + errorText(q.lastError());
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- the steps ------------------------------------------------------------
+// A step is frozen once released: it spells out its own statements instead
+// of reading today's tables() or indexes(), so that it still does the same
+// thing after later versions change those.
+
+// 1 -> 2: the indexes of the ticket filter (start time, caller, called
+// number) and of the look-ups by extension number and by wake-up port. An
+// installation of the first structure was only bound to the tables, so a
+// file may lack them; every ticket query would then read the whole of Bill.
+bool addLookupIndexesSwitch(QSqlDatabase db, QString& error)
+{
+    return runAll(db,
+        { QStringLiteral("CREATE INDEX IF NOT EXISTS idxInsideExtCode ON InsideExt (CsCode)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS idxWakeRecordPort ON WakeRecord (CsIndex)") },
+        error);
+}
+
+bool addLookupIndexesBill(QSqlDatabase db, QString& error)
+{
+    return runAll(db,
+        { QStringLiteral("CREATE INDEX IF NOT EXISTS idxBillStartTime ON Bill (StartTime)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS idxBillCaller ON Bill (Caller)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS idxBillRecver ON Bill (Recver)") },
+        error);
+}
+
+bool writeVersion(QSqlDatabase db, DbFile file, int version, QString& error)
+{
+    if (file == DbFile::Bill)
+        return runAll(db, { QStringLiteral("PRAGMA user_version = %1").arg(version) }, error);
+    QSqlQuery q(db);
+    if (!execBound(q, QStringLiteral("UPDATE Variant SET Value = ? WHERE CsIndex = ?"),
+            { QString::number(version), kVersionRow })) {
+        error = errorText(q.lastError());
+        return false;
+    }
+    if (q.numRowsAffected() != 1) {
+        error = QStringLiteral("Variant row %1 not found").arg(kVersionRow);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// To change the structure: raise kSchemaVersion (Schema.h) to N, change
+// tables() / indexes() so that a new file is created as version N (a new
+// table or column gets since = N), and append here one step { N - 1, ... }
+// with a function per file it changes. The step gets a file of version N - 1
+// with all the rows it holds and must leave it exactly as a new file of
+// version N would be, rows kept. Add a test that lowers a fresh file to
+// N - 1, undoes what the step adds, and opens it.
+const std::vector<MigrationStep>& migrationSteps()
+{
+    static const std::vector<MigrationStep> steps = {
+        { 1, "indexes of the ticket filter and of the look-ups by number", &addLookupIndexesSwitch,
+            &addLookupIndexesBill },
+    };
+    return steps;
+}
+
+std::optional<int> readSwitchVersion(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!execBound(q, QStringLiteral("SELECT Value FROM Variant WHERE CsIndex = ?"), { kVersionRow })) {
+        qCWarning(lcDb).noquote() << "cannot read the schema version of Switch.db";
+        return std::nullopt;
+    }
+    if (!q.next()) {
+        qCWarning(lcDb).noquote() << "no schema version in Variant row 3 of Switch.db";
+        return std::nullopt;
+    }
+    bool isNumber = false;
+    const double v = q.value(0).toString().trimmed().toDouble(&isNumber);
+    if (!isNumber || !(v > 0)) {
+        qCWarning(lcDb).noquote() << "schema version in Variant row 3 is not above 0:"
+                                  << q.value(0).toString();
+        return std::nullopt;
+    }
+    // A fraction belongs to the version below it; anything above the last
+    // version is simply "newer".
+    if (v > kSchemaVersion)
+        return static_cast<int>(std::min(std::ceil(v), 1e9));
+    return std::max(1, static_cast<int>(std::floor(v)));
+}
+
+std::optional<int> readBillVersion(QSqlDatabase db, QString& error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
+        error = errorText(q.lastError());
+        return std::nullopt;
+    }
+    const int mark = q.value(0).toInt();
+    return mark <= 0 ? 1 : mark;
+}
+
+QString backupPath(const QString& path, int from)
+{
+    const QString first = path + QStringLiteral(".v%1.bak").arg(from);
+    if (!QFileInfo::exists(first))
+        return first;
+    for (int i = 2; i < 1000; ++i) {
+        const QString next = first + QLatin1Char('.') + QString::number(i);
+        if (!QFileInfo::exists(next))
+            return next;
+    }
+    return QString();
+}
+
+bool copyDatabase(QSqlDatabase db, const QString& target, QString& error)
+{
+    if (target.isEmpty()) {
+        error = QStringLiteral("no free name for the copy");
+        return false;
+    }
+    // The engine writes the copy from a read snapshot, so whatever the
+    // journal still holds is in it too; a plain file copy would miss that.
+    QSqlQuery q(db);
+    if (execBound(q, QStringLiteral("VACUUM INTO ?"), { target }))
+        return true;
+    error = errorText(q.lastError());
+    QFile::remove(target);
+    return false;
+}
+
+bool migrate(QSqlDatabase db, DbFile file, int from, QString& error)
+{
+    Transaction tx(db);
+    if (!tx.active()) {
+        error = tx.lastError();
+        return false;
+    }
+    for (const MigrationStep& step : migrationSteps()) {
+        if (step.from < from)
+            continue;
+        const MigrationFn fn = file == DbFile::Switch ? step.onSwitch : step.onBill;
+        if (fn && !fn(db, error)) {
+            error = QStringLiteral("version %1 -> %2: ").arg(step.from).arg(step.from + 1) + error;
+            return false;
+        }
+        qCInfo(lcDb).noquote() << fileName(file) << "version" << step.from << "->" << step.from + 1 << ":"
+                               << step.what;
+    }
+    if (!writeVersion(db, file, kSchemaVersion, error))
+        return false;
+    const auto missing = missingStructure(db, file, kSchemaVersion, error);
+    if (!missing)
+        return false;
+    if (!missing->isEmpty()) {
+        error = QStringLiteral("still missing after the upgrade: ") + missing->join(QStringLiteral(", "));
+        return false;
+    }
+    if (!tx.commit()) {
+        error = tx.lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace quorvel::db

@@ -1,0 +1,450 @@
+// The structure's version and shape at start: an older file is copied and
+// upgraded with every row kept; a newer or damaged one is refused with
+// nothing written (the session then never starts the link); an empty
+// bill.db gets the structure of a new installation.
+#include "DbTestSupport.h"
+#include "ScriptedUiServices.h"
+
+#include "Session.h"
+#include "app/Clock.h"
+#include "db/Databases.h"
+#include "db/Migrations.h"
+#include "db/Schema.h"
+#include "db/SqlAccess.h"
+#include "link/SwitchLink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+
+using namespace quorvel;
+using quorvel::test::DataDirFixture;
+using quorvel::test::execOnFile;
+using quorvel::test::fileBytes;
+using quorvel::test::ScriptedUiServices;
+
+namespace {
+
+// Every row of every table and index of a file as text, and its version
+// marks, read through a connection of its own.
+struct FileContent {
+    QStringList rows;
+    QStringList indexes;
+    int userVersion = -1;
+    QString variantVersion;
+};
+
+FileContent readContent(const QString& path)
+{
+    FileContent out;
+    const QString name = QStringLiteral("content-") + path;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        QStringList tables;
+        q.exec(QStringLiteral(
+            "SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name"));
+        while (q.next())
+            (q.value(0).toString() == QLatin1String("index") ? out.indexes : tables) << q.value(1).toString();
+        for (const QString& t : tables) {
+            QSqlQuery r(db);
+            EXPECT_TRUE(r.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t)));
+            while (r.next()) {
+                QStringList cells;
+                for (int i = 0; i < r.record().count(); ++i)
+                    cells << r.record().fieldName(i) + QLatin1Char('=') + r.value(i).toString();
+                out.rows << t + QLatin1Char(':') + cells.join(QLatin1Char(','));
+            }
+        }
+        if (q.exec(QStringLiteral("PRAGMA user_version")) && q.next())
+            out.userVersion = q.value(0).toInt();
+        if (q.exec(QStringLiteral("SELECT Value FROM Variant WHERE CsIndex = 3")) && q.next())
+            out.variantVersion = q.value(0).toString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+// A data directory of the current structure holding rows in every table the
+// tickets and the look-ups use.
+void writeFilledDir(DataDirFixture& fx)
+{
+    fx.writeBoth();
+    execOnFile(fx.switchPath(),
+        { QStringLiteral("INSERT INTO InsideExt (CsIndex, CsCode) VALUES (0, '8000'), (1, '8001')"),
+            QStringLiteral("INSERT INTO Dest (csPre, csDest, csType) VALUES ('0571', '杭州', 3)"),
+            QStringLiteral("INSERT INTO WakeRecord (CsWakeType, CsTime, CsIndex) VALUES (1, '0730', 5)") });
+    execOnFile(fx.billPath(),
+        { QStringLiteral("INSERT INTO Bill (Caller, Recver, Dest, TShCls, StartTime, TimeLen, Total) "
+                         "VALUES ('8001', '05711234', '杭州', 3, '2024-03-06 12:00:05', 300, 15000), "
+                         "('8002', ' ', '市话默认', 5, '2024-03-06 12:01:00', 0, 0)"),
+            QStringLiteral("INSERT INTO BadTicket (ReceivedAt, Line, Reason) VALUES ('2024-03-06 12:02:00', "
+                           "'CC65xx', 'bad date')"),
+            QStringLiteral("INSERT INTO TicketState (CsIndex, Value) VALUES (1, '3A')") });
+}
+
+// Turns a file of the current structure back into one of version 1: the
+// version mark lowered, the indexes of the 1 -> 2 step gone.
+void lowerToVersion1(DataDirFixture& fx, db::DbFile file)
+{
+    if (file == db::DbFile::Switch)
+        execOnFile(fx.switchPath(),
+            { QStringLiteral("UPDATE Variant SET Value = '1' WHERE CsIndex = 3"),
+                QStringLiteral("DROP INDEX idxInsideExtCode"),
+                QStringLiteral("DROP INDEX idxWakeRecordPort") });
+    else
+        execOnFile(fx.billPath(),
+            { QStringLiteral("PRAGMA user_version = 0"), QStringLiteral("DROP INDEX idxBillStartTime"),
+                QStringLiteral("DROP INDEX idxBillCaller"), QStringLiteral("DROP INDEX idxBillRecver") });
+}
+
+QStringList dirEntries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+TEST(SchemaVersions, StepsRunWithoutGapsUpToTheCurrentVersion)
+{
+    int next = 1;
+    for (const db::MigrationStep& step : db::migrationSteps()) {
+        EXPECT_EQ(step.from, next) << step.what;
+        next = step.from + 1;
+    }
+    EXPECT_EQ(next, db::kSchemaVersion);
+}
+
+struct UpgradeCase {
+    const char* name;
+    bool switchOld;
+    bool billOld;
+    bool billBackupTaken; // a bill.db.v1.bak from an earlier upgrade is there already
+};
+
+void PrintTo(const UpgradeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Upgrade : public ::testing::TestWithParam<UpgradeCase> { };
+
+TEST_P(Upgrade, CopiesTheOldFileThenUpgradesItKeepingEveryRow)
+{
+    const UpgradeCase& c = GetParam();
+    DataDirFixture fx;
+    ASSERT_TRUE(fx.tmp.isValid());
+    writeFilledDir(fx);
+    const FileContent currentSwitch = readContent(fx.switchPath());
+    const FileContent currentBill = readContent(fx.billPath());
+    if (c.switchOld)
+        lowerToVersion1(fx, db::DbFile::Switch);
+    if (c.billOld)
+        lowerToVersion1(fx, db::DbFile::Bill);
+    const FileContent oldSwitch = readContent(fx.switchPath());
+    const FileContent oldBill = readContent(fx.billPath());
+    const QString earlierCopy = fx.billPath() + QStringLiteral(".v1.bak");
+    if (c.billBackupTaken) {
+        QFile f(earlierCopy);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an earlier copy");
+    }
+
+    {
+        ScriptedUiServices ui;
+        db::DataBaseRelated dbs;
+        ASSERT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Ok)
+            << ui.texts().join(' ').toStdString();
+        EXPECT_TRUE(ui.messages.isEmpty());
+    }
+
+    // Upgraded: exactly the content and marks of a file made new today.
+    const FileContent upSwitch = readContent(fx.switchPath());
+    const FileContent upBill = readContent(fx.billPath());
+    EXPECT_EQ(upSwitch.rows, currentSwitch.rows);
+    EXPECT_EQ(upSwitch.indexes, currentSwitch.indexes);
+    EXPECT_EQ(upSwitch.variantVersion, QString::number(db::kSchemaVersion));
+    EXPECT_EQ(upBill.rows, currentBill.rows);
+    EXPECT_EQ(upBill.indexes, currentBill.indexes);
+    EXPECT_EQ(upBill.userVersion, db::kSchemaVersion);
+
+    // The copy beside each old file is that old file, rows and all.
+    const QString switchCopy = fx.switchPath() + QStringLiteral(".v1.bak");
+    EXPECT_EQ(QFileInfo::exists(switchCopy), c.switchOld);
+    if (c.switchOld) {
+        const FileContent copy = readContent(switchCopy);
+        EXPECT_EQ(copy.rows, oldSwitch.rows);
+        EXPECT_EQ(copy.indexes, oldSwitch.indexes);
+        EXPECT_EQ(copy.variantVersion, QStringLiteral("1"));
+    }
+    const QString billCopy = c.billBackupTaken ? earlierCopy + QStringLiteral(".2") : earlierCopy;
+    EXPECT_EQ(QFileInfo::exists(billCopy), c.billOld);
+    if (c.billOld) {
+        const FileContent copy = readContent(billCopy);
+        EXPECT_EQ(copy.rows, oldBill.rows);
+        EXPECT_EQ(copy.indexes, oldBill.indexes);
+        EXPECT_EQ(copy.userVersion, 0);
+    }
+    if (c.billBackupTaken) {
+        EXPECT_EQ(fileBytes(earlierCopy), QByteArray("an earlier copy"))
+            << "an earlier copy is never replaced";
+    }
+
+    // A second start finds nothing to upgrade and copies nothing more.
+    const QStringList entries = dirEntries(fx.dir());
+    {
+        ScriptedUiServices ui;
+        db::DataBaseRelated dbs;
+        ASSERT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Ok);
+    }
+    EXPECT_EQ(dirEntries(fx.dir()), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(SchemaVersions, Upgrade,
+    ::testing::Values(UpgradeCase { "BothFiles", true, true, false },
+        UpgradeCase { "SwitchDbOnly", true, false, false }, UpgradeCase { "BillDbOnly", false, true, false },
+        UpgradeCase { "BillDbWithAnEarlierCopy", false, true, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SchemaVersions, FailedUpgradeChangesNothing)
+{
+    DataDirFixture fx;
+    ASSERT_TRUE(fx.tmp.isValid());
+    writeFilledDir(fx);
+    lowerToVersion1(fx, db::DbFile::Bill);
+    // A table holding the name of an index the step creates makes it fail
+    // after the step's first statement has run.
+    execOnFile(fx.billPath(), { QStringLiteral("CREATE TABLE idxBillCaller (x)") });
+    const QByteArray bill = fileBytes(fx.billPath());
+
+    ScriptedUiServices ui;
+    db::DataBaseRelated dbs;
+    EXPECT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Failed);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(ui.messages[0].text.startsWith(
+        QStringLiteral("bill.db从版本1升级到版本%1失败：").arg(db::kSchemaVersion)))
+        << ui.messages[0].text.toStdString();
+    EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("idxBillCaller")));
+    EXPECT_EQ(fileBytes(fx.billPath()), bill);
+    EXPECT_TRUE(readContent(fx.billPath()).indexes.isEmpty()) << "no index of the step stays behind";
+    EXPECT_FALSE(dbs.isOpen());
+}
+
+// --- refusals: nothing written -------------------------------------------
+
+const QString kNewerSwitch = QStringLiteral(
+    "Switch.db的数据库版本（%1）比本程序支持的版本（%2）新，请安装新版本的程序。数据库未作任何改动，现在将"
+    "退出程序运行！\nSwitch.db has schema version %1, newer than version %2 that this program knows. "
+    "Install the newer program; the database was not changed.");
+
+QString newerText(const char* file, int version)
+{
+    QString t = kNewerSwitch;
+    t.replace(QStringLiteral("Switch.db"), QString::fromLatin1(file));
+    return t.arg(version).arg(db::kSchemaVersion);
+}
+
+QString damagedText(const char* file, const char* missing)
+{
+    return QStringLiteral("%1已损坏，缺少表或列：%2。请从备份恢复或重新完整安装程序。数据库未作任何改动，现在"
+                          "将退出程序运行！\n%1 is damaged; missing tables or columns: %2. Restore it from a "
+                          "backup or reinstall; the database was not changed.")
+        .arg(QString::fromLatin1(file), QString::fromLatin1(missing));
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(DataDirFixture&)> prepare; // after a data directory of the current structure
+    QString text;
+    MsgIcon icon = MsgIcon::Critical;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> { };
+
+TEST_P(Refusal, IsToldAndLeavesBothFilesAsTheyWere)
+{
+    const RefusalCase& c = GetParam();
+    DataDirFixture fx;
+    ASSERT_TRUE(fx.tmp.isValid());
+    writeFilledDir(fx);
+    c.prepare(fx);
+    const QByteArray sw = fileBytes(fx.switchPath());
+    const QByteArray bill = fileBytes(fx.billPath());
+    const QStringList entries = dirEntries(fx.dir());
+
+    {
+        ScriptedUiServices ui;
+        db::DataBaseRelated dbs;
+        EXPECT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Failed);
+        EXPECT_FALSE(dbs.isOpen());
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_EQ(ui.messages[0].icon, c.icon);
+        EXPECT_EQ(ui.messages[0].text, c.text);
+    }
+    EXPECT_EQ(fileBytes(fx.switchPath()), sw);
+    EXPECT_EQ(fileBytes(fx.billPath()), bill);
+    EXPECT_EQ(dirEntries(fx.dir()), entries) << "no copy, no journal left beside the files";
+}
+
+INSTANTIATE_TEST_SUITE_P(SchemaVersions, Refusal,
+    ::testing::Values(RefusalCase { "NewerSwitchDb",
+                          [](DataDirFixture& fx) {
+                              execOnFile(fx.switchPath(),
+                                  { QStringLiteral("UPDATE Variant SET Value = '%1' WHERE CsIndex = 3")
+                                          .arg(db::kSchemaVersion + 1) });
+                          },
+                          newerText("Switch.db", db::kSchemaVersion + 1) },
+        RefusalCase { "NewerBillDb",
+            [](DataDirFixture& fx) {
+                execOnFile(fx.billPath(), { QStringLiteral("PRAGMA user_version = 40") });
+            },
+            newerText("bill.db", 40) },
+        // A bill.db the program has run on is in WAL mode.
+        RefusalCase { "NewerBillDbInWalMode",
+            [](DataDirFixture& fx) {
+                execOnFile(fx.billPath(),
+                    { QStringLiteral("PRAGMA journal_mode=WAL"),
+                        QStringLiteral("PRAGMA user_version = 40") });
+            },
+            newerText("bill.db", 40) },
+        // Newer wins over older: the older file is not upgraded either.
+        RefusalCase { "NewerBillDbBesideAnOlderSwitchDb",
+            [](DataDirFixture& fx) {
+                lowerToVersion1(fx, db::DbFile::Switch);
+                execOnFile(fx.billPath(), { QStringLiteral("PRAGMA user_version = 40") });
+            },
+            newerText("bill.db", 40) },
+        RefusalCase { "BillDbWithoutBill",
+            [](DataDirFixture& fx) { execOnFile(fx.billPath(), { QStringLiteral("DROP TABLE Bill") }); },
+            damagedText("bill.db", "Bill") },
+        RefusalCase { "BillDbWithoutTicketState",
+            [](DataDirFixture& fx) {
+                execOnFile(fx.billPath(), { QStringLiteral("DROP TABLE TicketState") });
+            },
+            damagedText("bill.db", "TicketState") },
+        RefusalCase { "BillDbWithoutBadTicket",
+            [](DataDirFixture& fx) { execOnFile(fx.billPath(), { QStringLiteral("DROP TABLE BadTicket") }); },
+            damagedText("bill.db", "BadTicket") },
+        RefusalCase { "BillWithOtherColumns",
+            [](DataDirFixture& fx) {
+                execOnFile(fx.billPath(),
+                    { QStringLiteral("DROP TABLE Bill"),
+                        QStringLiteral("CREATE TABLE Bill (ID INTEGER PRIMARY KEY, Caller TEXT, Called TEXT, "
+                                       "Begin TEXT, TimeLen INTEGER, Fee INTEGER, Paid INTEGER)") });
+            },
+            damagedText("bill.db",
+                "Bill.Acc, Bill.Recver, Bill.Dest, Bill.TShCls, Bill.StartTime, Bill.Inf, "
+                "Bill.Feeratio, Bill.Total") },
+        RefusalCase { "BillDbWithoutAnyTable",
+            [](DataDirFixture& fx) {
+                QFile::remove(fx.billPath());
+                execOnFile(fx.billPath(), { QStringLiteral("PRAGMA user_version = 2") });
+            },
+            damagedText("bill.db", "Bill, BadTicket, TicketState") },
+        // Missing parts of both files: the parameter database is told first.
+        RefusalCase { "SwitchDbWithoutInsideExtAndDestColumn",
+            [](DataDirFixture& fx) {
+                execOnFile(fx.switchPath(),
+                    { QStringLiteral("DROP TABLE InsideExt"),
+                        QStringLiteral("ALTER TABLE Dest DROP COLUMN csType") });
+                execOnFile(fx.billPath(), { QStringLiteral("DROP TABLE Bill") });
+            },
+            damagedText("Switch.db", "InsideExt, Dest.csType") },
+        // The parameter database holds an installation's rows; an empty one
+        // cannot be made afresh here and is too old for any upgrade.
+        RefusalCase { "EmptySwitchDb",
+            [](DataDirFixture& fx) {
+                QFile f(fx.switchPath());
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            },
+            QStringLiteral("数据库版本太低，请重新完整安装程序，现在将退出程序运行！") }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SchemaVersions, EmptyBillDbGetsTheStructureOfANewInstallation)
+{
+    DataDirFixture fx;
+    ASSERT_TRUE(fx.tmp.isValid());
+    writeFilledDir(fx);
+    const QByteArray sw = fileBytes(fx.switchPath());
+    {
+        QFile f(fx.billPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    DataDirFixture fresh;
+    fresh.writeBoth();
+
+    {
+        ScriptedUiServices ui;
+        db::DataBaseRelated dbs;
+        ASSERT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Ok)
+            << ui.texts().join(' ').toStdString();
+        EXPECT_TRUE(ui.messages.isEmpty());
+        QSqlQuery q(dbs.billDb());
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("wal"));
+        ASSERT_TRUE(db::insertRow(dbs.billDb(), QStringLiteral("Bill"), { { "Caller", "8001" } }));
+    }
+    const FileContent made = readContent(fx.billPath());
+    EXPECT_EQ(made.indexes, readContent(fresh.billPath()).indexes);
+    EXPECT_EQ(made.userVersion, db::kSchemaVersion);
+    EXPECT_EQ(made.rows.size(), 1);
+    EXPECT_EQ(fileBytes(fx.switchPath()), sw);
+    EXPECT_FALSE(QFileInfo::exists(fx.billPath() + QStringLiteral(".v1.bak")));
+}
+
+// A refused database ends the start before the link to the exchange exists.
+TEST(SchemaVersions, RefusedDatabaseStopsTheSessionBeforeTheLink)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DataDirFixture&)> prepare;
+    };
+    const std::vector<Case> cases = {
+        { "newer bill.db",
+            [](DataDirFixture& fx) {
+                execOnFile(fx.billPath(), { QStringLiteral("PRAGMA user_version = 40") });
+            } },
+        { "damaged bill.db",
+            [](DataDirFixture& fx) {
+                execOnFile(fx.billPath(), { QStringLiteral("DROP TABLE TicketState") });
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataDirFixture fx;
+        ASSERT_TRUE(fx.tmp.isValid());
+        writeFilledDir(fx);
+        c.prepare(fx);
+        const QByteArray sw = fileBytes(fx.switchPath());
+        const QByteArray bill = fileBytes(fx.billPath());
+
+        ScriptedUiServices ui;
+        ManualClock clock;
+        {
+            Session session(fx.dir(), ui, clock);
+            EXPECT_FALSE(session.start());
+            EXPECT_EQ(session.link().transport(), nullptr) << "the link was started";
+            EXPECT_EQ(session.tickets(), nullptr);
+            EXPECT_FALSE(session.databases().isOpen());
+        }
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_EQ(ui.messages[0].icon, MsgIcon::Critical);
+        EXPECT_EQ(fileBytes(fx.switchPath()), sw);
+        EXPECT_EQ(fileBytes(fx.billPath()), bill);
+    }
+}
+
+} // namespace
