@@ -63,7 +63,7 @@ void TicketIntake::HandleTicketLine(const QString& line)
 
     const QString serial = TicketSerial(line);
     if (serial.size() < 2) {
-        // Nothing to acknowledge: keep the line, leave the serial alone.
+        // Kept and acknowledged as it came ("CC65"); the last serial stays.
         keepUndecodable(line, QString(), QStringLiteral("ticket line too short to carry a serial"));
         return;
     }
@@ -111,10 +111,9 @@ void TicketIntake::keepUndecodable(const QString& line, const QString& serial, c
     qCWarning(lcTickets).noquote() << "ticket line does not decode (" + reason + "), kept in BadTicket as"
                                    << r.id << ":" << line;
     storeSucceeded();
-    if (!serial.isEmpty()) {
-        acknowledge(serial);
+    acknowledge(serial);
+    if (!serial.isEmpty())
         rememberSerial(serial);
-    }
     Q_EMIT badTicketKept(line, reason);
 }
 
@@ -164,9 +163,8 @@ void TicketIntake::showLatest(const TicketRecord& t)
         m_grid->removeRow(m_grid->rows() - 1);
     const QString total = FormatMoney(t.Total);
     m_grid->insertRow(1,
-        QStringList { QString::number(t.ID), t.Caller, t.Recver, t.Dest,
-            startTimeText(t.StartTime), SecondsToHms(t.TimeLen), total,
-            QStringLiteral("0.00"), total, FormatMoney(t.Feeratio) });
+        QStringList { QString::number(t.ID), t.Caller, t.Recver, t.Dest, startTimeText(t.StartTime),
+            SecondsToHms(t.TimeLen), total, QStringLiteral("0.00"), total, FormatMoney(t.Feeratio) });
 }
 
 } // namespace quorvel
