@@ -102,11 +102,13 @@ QString moneyText(Money m)
 
 // A Money read from a Currency slot converts to its text and to a double,
 // as a number would (QVariant::toString, toDouble).
-bool registerMoneyConversions()
+void registerMoneyConversions()
 {
-    QMetaType::registerConverter<Money, QString>(moneyText);
-    QMetaType::registerConverter<Money, double>(&Money::toDouble);
-    return true;
+    [[maybe_unused]] static const bool registered = [] {
+        QMetaType::registerConverter<Money, QString>(moneyText);
+        QMetaType::registerConverter<Money, double>(&Money::toDouble);
+        return true;
+    }();
 }
 
 // "True" / "False" the way the system writes truth values as text.
@@ -468,7 +470,7 @@ bool saveRecords(
 SaveClass::SaveClass(QString directory)
     : m_dir(std::move(directory))
 {
-    [[maybe_unused]] static const bool registered = registerMoneyConversions();
+    registerMoneyConversions();
 }
 
 QString SaveClass::fileName(SettingKind kind)
@@ -519,7 +521,7 @@ Settings::Settings(QString directory)
     : m_dir(std::move(directory))
     , m_stringFile(std::make_shared<CachedFile>())
 {
-    [[maybe_unused]] static const bool registered = registerMoneyConversions();
+    registerMoneyConversions();
 }
 
 bool Settings::loadStringFile() const
