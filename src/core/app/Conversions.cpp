@@ -207,14 +207,9 @@ qint64 RoundHalfEven(double value)
         return std::numeric_limits<qint64>::max();
     if (value < -limit)
         return std::numeric_limits<qint64>::min();
-    const double floor = std::floor(value);
-    const double diff = value - floor;
-    double r = floor;
-    if (diff > 0.5 || (diff == 0.5 && std::fmod(floor, 2.0) != 0.0))
-        r = floor + 1.0;
-    if (r >= limit)
-        return std::numeric_limits<qint64>::max();
-    return qint64(r);
+    // The default rounding mode, to nearest with halves to even; the program
+    // never changes it. Doubles of 2^52 and more are whole already.
+    return qint64(std::nearbyint(value));
 }
 
 std::optional<Money> MoneyFromDouble(double value)

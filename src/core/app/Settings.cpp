@@ -14,6 +14,10 @@
 #include <limits>
 #include <optional>
 
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
 namespace quorvel {
 
 namespace {
@@ -45,7 +49,7 @@ QVariant emptyValue(SettingKind kind)
     case SettingKind::Long:
         return QVariant(qint32(0));
     case SettingKind::Currency:
-        return QVariant(qlonglong(0));
+        return QVariant::fromValue(Money {});
     default:
         return QVariant(QString());
     }
@@ -81,6 +85,32 @@ bool isMoney(const QVariant& v)
     return v.metaType() == QMetaType::fromType<Money>();
 }
 
+// An amount exactly, without trailing zeros: "5", "1.5", "-0.0001".
+QString moneyText(Money m)
+{
+    const bool negative = m.units < 0;
+    const quint64 abs = negative ? quint64(0) - quint64(m.units) : quint64(m.units);
+    QString out = QString::number(abs / Money::kScale);
+    if (const quint64 rest = abs % Money::kScale) {
+        QString decimals = QString::number(rest).rightJustified(4, u'0');
+        while (decimals.endsWith(u'0'))
+            decimals.chop(1);
+        out += u'.' + decimals;
+    }
+    return negative ? u'-' + out : out;
+}
+
+// A Money read from a Currency slot converts to its text and to a double,
+// as a number would (QVariant::toString, toDouble).
+void registerMoneyConversions()
+{
+    [[maybe_unused]] static const bool registered = [] {
+        QMetaType::registerConverter<Money, QString>(moneyText);
+        QMetaType::registerConverter<Money, double>(&Money::toDouble);
+        return true;
+    }();
+}
+
 // "True" / "False" the way the system writes truth values as text.
 std::optional<bool> truthText(const QString& text)
 {
@@ -92,17 +122,6 @@ std::optional<bool> truthText(const QString& text)
     return std::nullopt;
 }
 
-// Money to whole yuan, halves to even, exactly.
-qint64 roundedYuan(Money m)
-{
-    qint64 q = m.units / Money::kScale;
-    const qint64 r = m.units % Money::kScale;
-    const qint64 twice = 2 * (r < 0 ? -r : r);
-    if (twice > Money::kScale || (twice == Money::kScale && (q % 2) != 0))
-        q += r < 0 ? -1 : 1;
-    return q;
-}
-
 std::optional<qint32> toLong(const QVariant& v)
 {
     std::optional<qint64> whole;
@@ -112,7 +131,9 @@ std::optional<qint32> toLong(const QVariant& v)
     } else if (id == QMetaType::Bool) {
         whole = v.toBool() ? -1 : 0;
     } else if (isMoney(v)) {
-        whole = roundedYuan(v.value<Money>());
+        // Exact for every amount a Long can hold: the double carries
+        // units / 10000 to far more than the four decimals.
+        whole = RoundHalfEven(v.value<Money>().toDouble());
     } else if (id == QMetaType::ULongLong) {
         const qulonglong u = v.toULongLong();
         if (u <= qulonglong(std::numeric_limits<qint32>::max()))
@@ -172,12 +193,24 @@ std::optional<qint64> toCurrencyUnits(const QVariant& v)
         return 0;
     if (isMoney(v))
         return v.value<Money>().units;
-    if (id == QMetaType::LongLong)
-        return v.toLongLong();
     if (id == QMetaType::Bool)
         return v.toBool() ? -Money::kScale : 0;
+    // Every whole number is an amount in yuan, whatever its width.
+    constexpr qint64 maxYuan = std::numeric_limits<qint64>::max() / Money::kScale;
+    if (id == QMetaType::ULongLong) {
+        const qulonglong u = v.toULongLong();
+        if (u > qulonglong(maxYuan))
+            return std::nullopt;
+        return qint64(u) * Money::kScale;
+    }
+    if (isIntegerType(id)) {
+        const qint64 yuan = v.toLongLong();
+        if (yuan > maxYuan || yuan < -maxYuan)
+            return std::nullopt;
+        return yuan * Money::kScale;
+    }
     std::optional<double> d;
-    if (isIntegerType(id) || isFloatType(id)) {
+    if (isFloatType(id)) {
         d = v.toDouble();
     } else if (id == QMetaType::QString || id == QMetaType::QByteArray) {
         d = NumberFromText(v.toString());
@@ -198,7 +231,7 @@ std::optional<QString> toText(const QVariant& v)
     if (id == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     if (isMoney(v))
-        return QString::number(v.value<Money>().toDouble(), 'g', 15);
+        return moneyText(v.value<Money>());
     if (isFloatType(id))
         return QString::number(v.toDouble(), 'g', 15);
     if (id == QMetaType::QString || id == QMetaType::QByteArray || isIntegerType(id))
@@ -274,7 +307,7 @@ QVariant decode(SettingKind kind, const QByteArray& record, const QString& path,
     case SettingKind::Long:
         return QVariant(qFromLittleEndian<qint32>(padded(4).constData()));
     case SettingKind::Currency:
-        return QVariant(qlonglong(qFromLittleEndian<qint64>(padded(8).constData())));
+        return QVariant::fromValue(Money::fromUnits(qFromLittleEndian<qint64>(padded(8).constData())));
     default:
         break;
     }
@@ -291,6 +324,22 @@ QVariant decode(SettingKind kind, const QByteArray& record, const QString& path,
 
 namespace {
 
+// Makes what was written to file reach the disk before the write counts as
+// done: the last ticket serial written for a ticket must outlive a power cut
+// just as the ticket does.
+bool syncToDisk(QFile& file)
+{
+    if (!file.flush())
+        return false;
+#if defined(Q_OS_UNIX)
+    return ::fsync(file.handle()) == 0;
+#else
+    // Not on Windows: QFile hands out no native handle there for
+    // FlushFileBuffers. The rewrite through QSaveFile syncs its file itself.
+    return true;
+#endif
+}
+
 // Overwrites whole records of a file that already holds them. Nothing grows,
 // so a full disk cannot cut the write short, and a record is far smaller than
 // a disk sector. This is the common case (the last ticket serial is written
@@ -306,14 +355,123 @@ bool writeInPlace(const QString& path, const QByteArray& value, int first, int l
         if (!file.seek(qint64(slot - 1) * kRecordSize) || file.write(record) != record.size())
             return false;
     }
-    return file.flush();
+    return syncToDisk(file);
+}
+
+// The whole content of a slot file: empty when the file does not exist,
+// nothing when it cannot be read (a directory in its place, no permission).
+std::optional<QByteArray> readWhole(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return std::nullopt;
+    if (!info.exists())
+        return QByteArray();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// The value of a slot in a file's content.
+QVariant recordValue(SettingKind kind, const QByteArray& content, int slot, const QString& path)
+{
+    if (!validSlot(slot))
+        return emptyValue(kind);
+    const qint64 offset = qint64(slot - 1) * kRecordSize;
+    if (offset >= content.size())
+        return emptyValue(kind);
+    return decode(kind, content.mid(offset, kRecordSize), path, slot);
+}
+
+// Writes the value into slots first..last of the file of kind. known, when
+// given, is the file's present content (else the file is read); on success it
+// holds the file's new content.
+bool saveRecords(
+    const QString& dir, SettingKind kind, const QVariant& value, int first, int last, QByteArray* known)
+{
+    const QString path = pathOf(dir, kind);
+    const QString name = SaveClass::fileName(kind);
+    if (!validSlot(first) || !validSlot(last) || first > last) {
+        qCWarning(lcApp).noquote() << "settings:" << name << "slots" << first << "to" << last
+                                   << "are not 1-255; nothing written";
+        return false;
+    }
+    const auto bytes = encode(kind, value);
+    if (!bytes) {
+        // The value itself is left out of the line: it may be an address or
+        // anything an operator typed.
+        qCWarning(lcApp).noquote() << "settings:" << name << "slot" << first
+                                   << (isTextKind(kind) ? "text does not fit a record"
+                                                        : "value does not convert")
+                                   << "; old value kept";
+        return false;
+    }
+
+    QByteArray content;
+    if (known) {
+        content = *known;
+    } else {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            qCWarning(lcApp).noquote() << "settings:" << path << "is a directory; nothing written";
+            return false;
+        }
+        if (info.exists()) {
+            QFile old(path);
+            if (!old.open(QIODevice::ReadOnly)) {
+                qCWarning(lcApp).noquote() << "settings: cannot read" << path << ":" << old.errorString();
+                return false;
+            }
+            content = old.readAll();
+            old.close();
+        }
+    }
+
+    QByteArray record = *bytes;
+    record.append(QByteArray(kRecordSize - record.size(), '\0'));
+    const qint64 needed = qint64(last) * kRecordSize;
+    const bool inPlace = content.size() >= needed;
+    if (content.size() < needed)
+        content.append(QByteArray(needed - content.size(), '\0'));
+    for (int slot = first; slot <= last; ++slot)
+        content.replace(qint64(slot - 1) * kRecordSize, kRecordSize, record);
+
+    if (!(inPlace && writeInPlace(path, *bytes, first, last))) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            qCWarning(lcApp).noquote() << "settings: cannot write" << path << ":" << file.errorString();
+            return false;
+        }
+        // Flush and measure before committing: a write cut short by a full
+        // disk shows in flush() and in the size, while commit() alone may
+        // still report success and put the cut file in place of the good one.
+        const bool complete
+            = file.write(content) == content.size() && file.flush() && file.size() == content.size();
+        if (!complete) {
+            qCWarning(lcApp).noquote()
+                << "settings: writing" << path << "failed:" << file.errorString() << "; old file kept";
+            file.cancelWriting();
+            return false;
+        }
+        if (!file.commit()) {
+            qCWarning(lcApp).noquote()
+                << "settings: replacing" << path << "failed:" << file.errorString() << "; old file kept";
+            return false;
+        }
+    }
+    if (known)
+        *known = content;
+    return true;
 }
 
 } // namespace
 
 SaveClass::SaveClass(QString directory)
     : m_dir(std::move(directory))
-{ }
+{
+    registerMoneyConversions();
+}
 
 QString SaveClass::fileName(SettingKind kind)
 {
@@ -356,87 +514,46 @@ QVariant SaveClass::OpenAllData(SettingKind kind, int slot) const
 
 bool SaveClass::SaveAllData(SettingKind kind, const QVariant& value, int first, int last) const
 {
-    const QString path = pathOf(m_dir, kind);
-    if (!validSlot(first) || !validSlot(last) || first > last) {
-        qCWarning(lcApp).noquote() << "settings:" << fileName(kind) << "slots" << first << "to" << last
-                                   << "are not 1-255; nothing written";
-        return false;
-    }
-    const auto bytes = encode(kind, value);
-    if (!bytes) {
-        // The value itself is left out of the line: it may be an address or
-        // anything an operator typed.
-        qCWarning(lcApp).noquote() << "settings:" << fileName(kind) << "slot" << first
-                                   << (isTextKind(kind) ? "text does not fit a record"
-                                                        : "value does not convert")
-                                   << "; old value kept";
-        return false;
-    }
-
-    QByteArray content;
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        qCWarning(lcApp).noquote() << "settings:" << path << "is a directory; nothing written";
-        return false;
-    }
-    if (info.exists()) {
-        QFile old(path);
-        if (!old.open(QIODevice::ReadOnly)) {
-            qCWarning(lcApp).noquote() << "settings: cannot read" << path << ":" << old.errorString();
-            return false;
-        }
-        content = old.readAll();
-        old.close();
-    }
-
-    const qint64 needed = qint64(last) * kRecordSize;
-    if (content.size() >= needed && writeInPlace(path, *bytes, first, last))
-        return true;
-    if (content.size() < needed)
-        content.append(QByteArray(needed - content.size(), '\0'));
-    for (int slot = first; slot <= last; ++slot) {
-        const qint64 offset = (slot - 1) * kRecordSize;
-        QByteArray record = *bytes;
-        record.append(QByteArray(kRecordSize - record.size(), '\0'));
-        content.replace(offset, kRecordSize, record);
-    }
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcApp).noquote() << "settings: cannot write" << path << ":" << file.errorString();
-        return false;
-    }
-    // Flush and measure before committing: a write cut short by a full disk
-    // shows in flush() and in the size, while commit() alone may still
-    // report success and put the cut file in place of the good one.
-    const bool complete
-        = file.write(content) == content.size() && file.flush() && file.size() == content.size();
-    if (!complete) {
-        qCWarning(lcApp).noquote() << "settings: writing" << path << "failed:" << file.errorString()
-                                   << "; old file kept";
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        qCWarning(lcApp).noquote() << "settings: replacing" << path << "failed:" << file.errorString()
-                                   << "; old file kept";
-        return false;
-    }
-    return true;
+    return saveRecords(m_dir, kind, value, first, last, nullptr);
 }
 
 Settings::Settings(QString directory)
     : m_dir(std::move(directory))
-{ }
+    , m_stringFile(std::make_shared<CachedFile>())
+{
+    registerMoneyConversions();
+}
+
+bool Settings::loadStringFile() const
+{
+    if (m_stringFile->loaded)
+        return true;
+    const auto content = readWhole(pathOf(m_dir, SettingKind::String));
+    if (!content)
+        return false;
+    m_stringFile->content = *content;
+    m_stringFile->loaded = true;
+    return true;
+}
 
 QVariant Settings::ReadSetting(SettingKind kind, int slot) const
 {
+    if (kind == SettingKind::String && loadStringFile())
+        return recordValue(kind, m_stringFile->content, slot, pathOf(m_dir, kind));
     return SaveClass(m_dir).OpenAllData(kind, slot);
 }
 
 bool Settings::WriteSetting(SettingKind kind, const QVariant& value, int first, int last) const
 {
-    return SaveClass(m_dir).SaveAllData(kind, value, first, last);
+    if (kind != SettingKind::String || !loadStringFile())
+        return SaveClass(m_dir).SaveAllData(kind, value, first, last);
+    if (saveRecords(m_dir, kind, value, first, last, &m_stringFile->content))
+        return true;
+    // A write that failed half-way may have left some records changed: the
+    // next access reads the file again.
+    m_stringFile->loaded = false;
+    m_stringFile->content.clear();
+    return false;
 }
 
 } // namespace quorvel

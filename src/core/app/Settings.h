@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 namespace quorvel {
 
@@ -38,9 +40,9 @@ class SaveClass {
 public:
     explicit SaveClass(QString directory);
 
-    // bool for Boolean, qint32 (int) for Long, qlonglong ten-thousandths for
-    // Currency, QString for the three text kinds. A failed read gives 0,
-    // false or the empty text.
+    // bool for Boolean, qint32 (int) for Long, Money for Currency (its
+    // QVariant converts to text and to double), QString for the three text
+    // kinds. A failed read gives 0, false or the empty text.
     QVariant OpenAllData(SettingKind kind, int slot) const;
     // Converts value to the kind's type and writes it into slots first..last.
     // Returns false when nothing was written (slot 0, a text over 126 bytes,
@@ -50,14 +52,17 @@ public:
     // the even neighbour (numbers, Money and number texts; true is -1); to
     // Boolean by testing for non-zero ("True"/"False" texts too); to text by
     // the value's ordinary text form (true is "True"). Currency takes a Money
-    // (QVariant::fromValue) or a qlonglong of ten-thousandths, as read; any
-    // other number, or a number text, is an amount in yuan rounded to four
-    // decimals. A value that does not convert (a text that is no number for
-    // a Long, a number beyond 32 bits) writes nothing.
+    // (QVariant::fromValue, as read) exactly; a whole number of any width is
+    // that many yuan, any other number, or a number text, an amount in yuan
+    // rounded to four decimals. A value that does not convert (a text that is
+    // no number for a Long, a number beyond 32 bits, yuan beyond the 64-bit
+    // ten-thousandths) writes nothing.
     //
     // The whole file is rewritten through a temporary file that replaces it
-    // only when complete, so a full disk leaves the old file as it was. A
-    // missing file is created with zero bytes up to the end of the slot.
+    // only when complete, so a full disk leaves the old file as it was; a
+    // file that already holds the slots has them overwritten in place and
+    // synced to the disk before the call returns. A missing file is created
+    // with zero bytes up to the end of the slot.
     bool SaveAllData(SettingKind kind, const QVariant& value, int first, int last) const;
 
     // The file of a kind inside directory: "Boolean.sie" ... "LastTicket.sie".
@@ -68,6 +73,13 @@ private:
 };
 
 // The program's view of the slots: ReadSetting / WriteSetting plus typed helpers.
+//
+// String.sie is read once, at its first access, and kept in memory: the last
+// ticket serial is written into it for every ticket. Writes go to the file
+// and to the copy in memory together, so what is written is read back at
+// once; a change made to the file from outside is not seen by an object (or
+// its copies) that has already read it. The other kinds go to their file at
+// every access.
 class Settings {
 public:
     explicit Settings(QString directory);
@@ -89,7 +101,16 @@ public:
     const QString& directory() const { return m_dir; }
 
 private:
+    struct CachedFile {
+        bool loaded = false;
+        QByteArray content;
+    };
+    // Reads String.sie into m_stringFile unless it is there; false when the
+    // file cannot be read (the access then goes to the file as it stands).
+    bool loadStringFile() const;
+
     QString m_dir;
+    std::shared_ptr<CachedFile> m_stringFile; // shared by copies, so they stay coherent
 };
 
 } // namespace quorvel

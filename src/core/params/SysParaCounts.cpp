@@ -1,5 +1,6 @@
 #include "params/SysParaCounts.h"
 
+#include "app/Conversions.h"
 #include "app/Log.h"
 #include "db/Schema.h"
 #include "db/SqlAccess.h"
@@ -20,7 +21,7 @@ std::optional<int> wholeNumber(const QVariant& value)
     const double d = value.toString().trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(d))
         return std::nullopt;
-    const double r = std::nearbyint(d); // default rounding: halves to even
+    const qint64 r = RoundHalfEven(d);
     if (r < std::numeric_limits<int>::min() || r > std::numeric_limits<int>::max())
         return std::nullopt;
     return static_cast<int>(r);

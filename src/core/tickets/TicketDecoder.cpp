@@ -27,6 +27,9 @@ int decimalField(const QString& line, int position, const char* what)
     return value;
 }
 
+// The exchange's clock is a wall clock. Held as UTC, the date and time stand
+// exactly as reported: no local time-zone rule can move them or find them
+// invalid (the hour that summer time skips exists on the exchange's clock).
 QDateTime startTime(const QString& line)
 {
     const QDate date(
@@ -36,7 +39,28 @@ QDateTime startTime(const QString& line)
     if (!date.isValid() || !time.isValid())
         throw ConversionError(
             QStringLiteral("start time \"%1\" is not a valid date and time").arg(field(line, 7, 12)));
-    return QDateTime(date, time);
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// A duration byte of minutes or seconds: 0-59.
+qint64 sixtiethField(const QString& line, int position, const char* what)
+{
+    const qint64 value = HexToLong(field(line, position, 2));
+    if (value > 59)
+        throw ConversionError(QStringLiteral("duration %1 \"%2\" is above 59")
+                                  .arg(QString::fromLatin1(what), field(line, position, 2)));
+    return value;
+}
+
+// Yuan byte + fen byte; a fen byte above 99 is no amount.
+Money moneyField(const QString& line, int position, const char* what)
+{
+    const QString text = field(line, position, 4);
+    const Money amount = HexToMoney(text);
+    if (HexToLong(text.mid(2, 2)) > 99)
+        throw ConversionError(
+            QStringLiteral("%1 \"%2\" has a fen byte above 99").arg(QString::fromLatin1(what), text));
+    return amount;
 }
 
 } // namespace
@@ -56,9 +80,11 @@ QString TicketSerial(const QString& line)
 
 TicketRecord DecodeTicket(const QString& line)
 {
-    if (line.size() != kTicketLineLength)
+    if (line.size() < kTicketFieldsEnd)
         throw ConversionError(
-            QStringLiteral("ticket line has %1 characters, not %2").arg(line.size()).arg(kTicketLineLength));
+            QStringLiteral("ticket line has %1 characters, fewer than the %2 its fields take")
+                .arg(line.size())
+                .arg(kTicketFieldsEnd));
 
     TicketRecord t;
     t.serial = field(line, 5, 2);
@@ -74,10 +100,10 @@ TicketRecord DecodeTicket(const QString& line)
 
     t.Recver = RemoteRecverBCStr(t.calledNumber);
     t.StartTime = startTime(line);
-    t.TimeLen = qint32(HmsToSeconds(
-        HexToLong(field(line, 63, 2)), HexToLong(field(line, 65, 2)), HexToLong(field(line, 67, 2))));
-    t.Feeratio = HexToMoney(field(line, 77, 4));
-    t.Total = HexToMoney(field(line, 69, 4));
+    t.TimeLen = qint32(HmsToSeconds(HexToLong(field(line, 63, 2)), sixtiethField(line, 65, "minutes"),
+        sixtiethField(line, 67, "seconds")));
+    t.Feeratio = moneyField(line, 77, "rate");
+    t.Total = moneyField(line, 69, "charge");
     t.Inf = SecondsToHms(t.TimeLen);
     return t;
 }

@@ -6,13 +6,25 @@
 
 namespace quorvel {
 
-// Length of an exchange ticket line ("CC65" + serial + fields).
+// Length of an exchange ticket line ("CC65" + serial + fields) as the
+// exchange sends it.
 inline constexpr int kTicketLineLength = 88;
+
+// The last character position the decoder reads (the rate, 77-80). A line
+// that holds it holds every field; what follows it is not read, so a line of
+// another length than kTicketLineLength still decodes.
+inline constexpr int kTicketFieldsEnd = 80;
 
 // Cuts the fields out of a whole ticket line of type 65 and converts them.
 // The destination is not looked up here (see DestinationFinder). Throws
-// ConversionError when the line does not decode: wrong length, start time
-// digits that do not form a date and time, hex fields that are not hex.
+// ConversionError when the line does not decode: shorter than
+// kTicketFieldsEnd, start time digits that do not form a calendar date and a
+// time of day, hex fields that are not hex, a duration with minutes or
+// seconds above 59, money with a fen byte above 99.
+//
+// The start time is the exchange's wall-clock reading, kept as it stands
+// whatever this computer's time zone: a ticket from the hour that summer time
+// skips, or two from the hour it repeats, keep the time the exchange reports.
 TicketRecord DecodeTicket(const QString& line);
 
 // Removes every "B" and "C" (the exchange's "*" and "#" keys) from a called

@@ -66,7 +66,7 @@ void TicketIntake::HandleTicketLine(const QString& line)
 
     const QString serial = TicketSerial(line);
     if (serial.size() < 2) {
-        // Nothing to acknowledge: keep the line, leave the serial alone.
+        // Kept and acknowledged as it came ("CC65"); the last serial stays.
         keepUndecodable(line, QString(), QStringLiteral("ticket line too short to carry a serial"));
         return;
     }
@@ -114,10 +114,9 @@ void TicketIntake::keepUndecodable(const QString& line, const QString& serial, c
     qCWarning(lcTickets).noquote() << "ticket line does not decode (" + reason + "), kept in BadTicket as"
                                    << r.id << ":" << line;
     storeSucceeded();
-    if (!serial.isEmpty()) {
-        acknowledge(serial);
+    acknowledge(serial);
+    if (!serial.isEmpty())
         rememberSerial(serial);
-    }
     Q_EMIT badTicketKept(line, reason);
 }
 

@@ -26,6 +26,9 @@ struct TicketRecord {
     QString Recver; // called number without the "*" and "#" keys
     QString Dest;   // filled by classification
     int TShCls = 5; // filled by classification
+    // The exchange's wall-clock reading, held as UTC so that it stands as
+    // reported (no summer-time gap or repeat of this computer's zone applies);
+    // read it with date() and time() or toString(), never toLocalTime().
     QDateTime StartTime;
     qint32 TimeLen = 0; // seconds
     QString Inf;        // TimeLen as HH:MM:SS

@@ -7,11 +7,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 #if defined(Q_OS_LINUX)
 #include <csignal>
+#include <cstdio>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -108,15 +112,24 @@ TEST(SlotEncoding, FreshFileHoldsTheValueBytesAtItsRecord)
         { "long 2.5 to even", SettingKind::Long, 2.5, 1, bytes({ 2, 0, 0, 0 }), 2 },
         { "long 3.5 to even", SettingKind::Long, 3.5, 1, bytes({ 4, 0, 0, 0 }), 4 },
         { "long true is -1", SettingKind::Long, true, 1, bytes({ 0xFF, 0xFF, 0xFF, 0xFF }), -1 },
+        { "long from Money 1500.5 to even", SettingKind::Long,
+            QVariant::fromValue(Money::fromYuanFen(1500, 50)), 4, bytes({ 0xDC, 0x05, 0, 0 }), 1500 },
+        { "long from Money -2.5 to even", SettingKind::Long, QVariant::fromValue(Money::fromUnits(-25000)), 1,
+            bytes({ 0xFE, 0xFF, 0xFF, 0xFF }), -2 },
+        { "long from Money 2.5001 up", SettingKind::Long, QVariant::fromValue(Money::fromUnits(25001)), 1,
+            bytes({ 3, 0, 0, 0 }), 3 },
         { "long last slot", SettingKind::Long, 9, 255, bytes({ 9, 0, 0, 0 }), 9 },
         { "currency Money", SettingKind::Currency, QVariant::fromValue(Money::fromYuanFen(1, 50)), 1,
-            bytes({ 0x98, 0x3A, 0, 0, 0, 0, 0, 0 }), qlonglong(15000) },
+            bytes({ 0x98, 0x3A, 0, 0, 0, 0, 0, 0 }), QVariant::fromValue(Money::fromUnits(15000)) },
         { "currency yuan amount", SettingKind::Currency, 1.5, 1, bytes({ 0x98, 0x3A, 0, 0, 0, 0, 0, 0 }),
-            qlonglong(15000) },
-        { "currency ten-thousandths", SettingKind::Currency, qlonglong(15000), 2,
-            bytes({ 0x98, 0x3A, 0, 0, 0, 0, 0, 0 }), qlonglong(15000) },
+            QVariant::fromValue(Money::fromUnits(15000)) },
+        { "currency whole yuan", SettingKind::Currency, 5, 2, bytes({ 0x50, 0xC3, 0, 0, 0, 0, 0, 0 }),
+            QVariant::fromValue(Money::fromYuanFen(5, 0)) },
+        { "currency whole yuan, 64-bit", SettingKind::Currency, qlonglong(5), 2,
+            bytes({ 0x50, 0xC3, 0, 0, 0, 0, 0, 0 }), QVariant::fromValue(Money::fromYuanFen(5, 0)) },
         { "currency negative", SettingKind::Currency, QString("-0.0001"), 1,
-            bytes({ 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }), qlonglong(-1) },
+            bytes({ 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }),
+            QVariant::fromValue(Money::fromUnits(-1)) },
         { "text ascii", SettingKind::String, QString("192.168.1.10"), 1,
             QByteArray("\x0C\x00", 2) + "192.168.1.10", QString("192.168.1.10") },
         { "text GBK", SettingKind::String, QString("话单"), 2, bytes({ 4, 0 }) + kHuaDanGbk,
@@ -171,7 +184,7 @@ TEST_F(SlotFiles, ReadsAHandMadeFile)
     EXPECT_EQ(settings.ReadSetting(SettingKind::Boolean, 2), QVariant(false));
 
     put(SettingKind::Currency, record(bytes({ 0x98, 0x3A, 0, 0, 0, 0, 0, 0 })));
-    EXPECT_EQ(settings.ReadSetting(SettingKind::Currency, 1), QVariant(qlonglong(15000)));
+    EXPECT_EQ(settings.ReadSetting(SettingKind::Currency, 1), QVariant::fromValue(Money::fromUnits(15000)));
 }
 
 TEST_F(SlotFiles, ATextLengthBeyondTheRecordReadsAsEmpty)
@@ -185,7 +198,7 @@ TEST_F(SlotFiles, MissingFilesReadAsEmptyAndAreNotCreated)
 {
     EXPECT_EQ(settings.ReadSetting(SettingKind::Boolean, 1), QVariant(false));
     EXPECT_EQ(settings.ReadSetting(SettingKind::Long, 1), QVariant(qint32(0)));
-    EXPECT_EQ(settings.ReadSetting(SettingKind::Currency, 1), QVariant(qlonglong(0)));
+    EXPECT_EQ(settings.ReadSetting(SettingKind::Currency, 1), QVariant::fromValue(Money {}));
     EXPECT_EQ(settings.ReadSetting(SettingKind::String, 2), QVariant(QString()));
     EXPECT_EQ(settings.ReadSetting(SettingKind::HuaStr, 1), QVariant(QString()));
     EXPECT_EQ(settings.ReadSetting(SettingKind::LastTicket, 1), QVariant(QString()));
@@ -265,15 +278,127 @@ TEST_F(SlotFiles, SixtyThreeChineseCharactersFitExactly)
     EXPECT_EQ(settings.readString(1), text);
 }
 
-// Nothing is cached: what one object writes, another reads at once, and a
-// change made to the file from outside is seen by the next read.
+// The kinds other than String are not kept in memory: what one object
+// writes, another reads at once, and a change made to the file from outside
+// is seen by the next read.
 TEST_F(SlotFiles, EveryAccessGoesToTheFile)
 {
+    struct Case {
+        SettingKind kind;
+        QVariant written;
+        QByteArray outside; // the record put there from outside
+        QVariant outsideValue;
+    };
+    const std::vector<Case> cases = {
+        { SettingKind::Boolean, true, record(bytes({ 0, 0 })), false },
+        { SettingKind::Long, 42, record(bytes({ 7, 0, 0, 0 })), 7 },
+        { SettingKind::Currency, 42, record(bytes({ 7, 0, 0, 0 })),
+            QVariant::fromValue(Money::fromUnits(7)) },
+        { SettingKind::HuaStr, QString("peer"), record(bytes({ 3, 0 }) + "new"), QString("new") },
+        { SettingKind::LastTicket, QString("peer"), record(bytes({ 3, 0 }) + "new"), QString("new") },
+    };
     Settings other(dir.path());
-    ASSERT_TRUE(settings.writeString(5, "peer"));
-    EXPECT_EQ(other.readString(5), QString("peer"));
-    put(SettingKind::String, QByteArray(4 * 128, '\0') + record(bytes({ 3, 0 }) + "new"));
-    EXPECT_EQ(settings.readString(5), QString("new"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SaveClass::fileName(c.kind).toStdString());
+        ASSERT_TRUE(settings.WriteSetting(c.kind, c.written, 5, 5));
+        EXPECT_EQ(other.ReadSetting(c.kind, 5), settings.ReadSetting(c.kind, 5));
+        put(c.kind, QByteArray(4 * 128, '\0') + c.outside);
+        EXPECT_EQ(settings.ReadSetting(c.kind, 5), c.outsideValue);
+    }
+}
+
+// String.sie (written for every ticket) is read once and kept: an object that
+// has read it does not see a change made from outside, while everything
+// written through it or its copies reads back at once and is in the file.
+TEST_F(SlotFiles, TheStringFileIsReadOnceAndKeptCoherentWithWrites)
+{
+    put(SettingKind::String, record(bytes({ 2, 0 }) + "ab") + record(bytes({ 2, 0 }) + "cd"));
+    EXPECT_EQ(settings.readString(1), QString("ab"));
+    put(SettingKind::String, record(bytes({ 2, 0 }) + "xx") + record(bytes({ 2, 0 }) + "yy"));
+    EXPECT_EQ(settings.readString(1), QString("ab")) << "kept, not read again";
+    EXPECT_EQ(Settings(dir.path()).readString(1), QString("xx")) << "a new object reads the file";
+
+    const Settings copy = settings;
+    ASSERT_TRUE(settings.writeString(3, "new")); // beyond the end: the file is rewritten
+    ASSERT_TRUE(copy.writeString(2, "3A"));      // inside: written in place
+    EXPECT_EQ(settings.readString(2), QString("3A"));
+    EXPECT_EQ(copy.readString(3), QString("new"));
+    const QByteArray expected
+        = record(bytes({ 2, 0 }) + "ab") + record(bytes({ 2, 0 }) + "3A") + record(bytes({ 3, 0 }) + "new");
+    EXPECT_EQ(get(SettingKind::String), expected);
+
+    // A refused write changes neither the file nor what is read.
+    EXPECT_FALSE(settings.writeString(2, QString(130, 'a')));
+    EXPECT_EQ(settings.readString(2), QString("3A"));
+    EXPECT_EQ(get(SettingKind::String), expected);
+}
+
+// Each kind round-trips the whole range of its type, its limits included.
+TEST_F(SlotFiles, EveryKindRoundTripsItsLimits)
+{
+    constexpr qint64 maxYuan = std::numeric_limits<qint64>::max() / Money::kScale;
+    const auto money = [](qint64 units) { return QVariant::fromValue(Money::fromUnits(units)); };
+    struct Case {
+        const char* name;
+        SettingKind kind;
+        QVariant value;
+        QVariant readBack;
+    };
+    const std::vector<Case> cases = {
+        { "bool false", SettingKind::Boolean, false, false },
+        { "bool true", SettingKind::Boolean, true, true },
+        { "long lowest", SettingKind::Long, std::numeric_limits<qint32>::min(),
+            std::numeric_limits<qint32>::min() },
+        { "long highest", SettingKind::Long, std::numeric_limits<qint32>::max(),
+            std::numeric_limits<qint32>::max() },
+        { "long highest as 64-bit", SettingKind::Long, qlonglong(std::numeric_limits<qint32>::max()),
+            std::numeric_limits<qint32>::max() },
+        { "long zero", SettingKind::Long, 0, 0 },
+        { "currency lowest", SettingKind::Currency, money(std::numeric_limits<qint64>::min()),
+            money(std::numeric_limits<qint64>::min()) },
+        { "currency highest", SettingKind::Currency, money(std::numeric_limits<qint64>::max()),
+            money(std::numeric_limits<qint64>::max()) },
+        { "currency one ten-thousandth", SettingKind::Currency, money(1), money(1) },
+        { "currency 5 yuan", SettingKind::Currency, 5, money(50000) },
+        { "currency 5 yuan, 64-bit", SettingKind::Currency, qlonglong(5), money(50000) },
+        { "currency 5 yuan, unsigned 64-bit", SettingKind::Currency, qulonglong(5), money(50000) },
+        { "currency lowest 32-bit yuan", SettingKind::Currency, std::numeric_limits<qint32>::min(),
+            money(qint64(std::numeric_limits<qint32>::min()) * Money::kScale) },
+        { "currency most 64-bit yuan", SettingKind::Currency, qlonglong(maxYuan),
+            money(maxYuan * Money::kScale) },
+        { "currency fewest 64-bit yuan", SettingKind::Currency, qlonglong(-maxYuan),
+            money(-maxYuan * Money::kScale) },
+        { "text empty", SettingKind::String, QString(), QString() },
+        { "text of 126 bytes", SettingKind::String, QString(126, 'z'), QString(126, 'z') },
+        { "HuaStr of 63 Chinese characters", SettingKind::HuaStr, QString(63, QChar(0x8BDD)),
+            QString(63, QChar(0x8BDD)) },
+        { "LastTicket of 126 bytes", SettingKind::LastTicket, QString(126, '9'), QString(126, '9') },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int slot : { 1, 255 }) {
+            ASSERT_TRUE(settings.WriteSetting(c.kind, c.value, slot, slot)) << slot;
+            EXPECT_EQ(settings.ReadSetting(c.kind, slot), c.readBack) << slot;
+            EXPECT_EQ(Settings(dir.path()).ReadSetting(c.kind, slot), c.readBack) << slot << " from the file";
+        }
+    }
+
+    // One step beyond a limit writes nothing.
+    ASSERT_TRUE(settings.WriteSetting(SettingKind::Currency, 7, 1, 1));
+    for (const QVariant& beyond : { QVariant(qlonglong(maxYuan + 1)), QVariant(qlonglong(-maxYuan - 1)),
+             QVariant(qulonglong(maxYuan + 1)), QVariant(1e15) }) {
+        SCOPED_TRACE(beyond.toString().toStdString());
+        EXPECT_FALSE(settings.WriteSetting(SettingKind::Currency, beyond, 1, 1));
+    }
+    EXPECT_FALSE(
+        settings.WriteSetting(SettingKind::Long, qlonglong(std::numeric_limits<qint32>::max()) + 1, 1, 1));
+    EXPECT_EQ(settings.ReadSetting(SettingKind::Currency, 1), money(70000));
+
+    // A Currency value reads as an amount in yuan, as text and as a number.
+    EXPECT_EQ(money(15000).toString(), QString("1.5"));
+    EXPECT_EQ(money(-1).toString(), QString("-0.0001"));
+    EXPECT_EQ(money(std::numeric_limits<qint64>::min()).toString(), QString("-922337203685477.5808"));
+    EXPECT_DOUBLE_EQ(money(15000).toDouble(), 1.5);
 }
 
 TEST_F(SlotFiles, ADirectoryInPlaceOfTheFileIsNeitherReadNorWritten)
@@ -311,39 +436,71 @@ TEST_F(SlotFiles, AWriteThatFailsHalfWayLeavesTheOldFile)
 
 // Files and folders that cannot be written keep the old file, whether the
 // slot lies inside the file (written in place) or beyond its end (the file
-// is rewritten and grows).
+// is rewritten and grows). Permissions do not bind root (the CI runs as
+// root), so there the check runs in a child process that has become the
+// user nobody.
 TEST_F(SlotFiles, WriteProtectionLeavesTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
-    const QByteArray old = record(bytes({ 2, 0 }) + "ab");
-    const auto readWrite = QFile::ReadOwner | QFile::WriteOwner;
-    const auto readOnly = QFile::Permissions(QFile::ReadOwner);
-    const auto dirReadWrite = readWrite | QFile::ExeOwner;
-    const auto dirReadOnly = QFile::ReadOwner | QFile::ExeOwner;
-    struct Case {
-        const char* name;
-        QFile::Permissions filePermissions;
-        QFile::Permissions dirPermissions;
-        int slot;
-    };
-    const std::vector<Case> cases = {
-        { "read-only folder, file grows", readWrite, dirReadOnly, 2 },
-        { "read-only file, slot inside", readOnly, dirReadWrite, 1 },
-        { "read-only file, file grows", readOnly, dirReadWrite, 3 },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const auto check = [this] {
+        const QByteArray old = record(bytes({ 2, 0 }) + "ab");
+        const auto readWrite = QFile::ReadOwner | QFile::WriteOwner;
+        const auto readOnly = QFile::Permissions(QFile::ReadOwner);
+        const auto dirReadWrite = readWrite | QFile::ExeOwner;
+        const auto dirReadOnly = QFile::ReadOwner | QFile::ExeOwner;
+        struct Case {
+            const char* name;
+            QFile::Permissions filePermissions;
+            QFile::Permissions dirPermissions;
+            int slot;
+        };
+        const std::vector<Case> cases = {
+            { "read-only folder, file grows", readWrite, dirReadOnly, 2 },
+            { "read-only file, slot inside", readOnly, dirReadWrite, 1 },
+            { "read-only file, file grows", readOnly, dirReadWrite, 3 },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            QFile::setPermissions(path(SettingKind::String), readWrite);
+            put(SettingKind::String, old);
+            QFile::setPermissions(path(SettingKind::String), c.filePermissions);
+            QFile::setPermissions(dir.path(), c.dirPermissions);
+            const bool written = settings.writeString(c.slot, "cd");
+            QFile::setPermissions(dir.path(), dirReadWrite);
+            EXPECT_FALSE(written);
+            EXPECT_EQ(get(SettingKind::String), old);
+            EXPECT_EQ(
+                QFile::permissions(path(SettingKind::String)) & readWrite, c.filePermissions & readWrite);
+        }
         QFile::setPermissions(path(SettingKind::String), readWrite);
-        put(SettingKind::String, old);
-        QFile::setPermissions(path(SettingKind::String), c.filePermissions);
-        QFile::setPermissions(dir.path(), c.dirPermissions);
-        const bool written = settings.writeString(c.slot, "cd");
-        QFile::setPermissions(dir.path(), dirReadWrite);
-        EXPECT_FALSE(written);
-        EXPECT_EQ(get(SettingKind::String), old);
-        EXPECT_EQ(QFile::permissions(path(SettingKind::String)) & readWrite, c.filePermissions & readWrite);
+    };
+    if (geteuid() != 0) {
+        check();
+        return;
     }
-    QFile::setPermissions(path(SettingKind::String), readWrite);
+
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kNoGroup = 65534;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    ASSERT_EQ(::chown(folder.constData(), kNobody, kNoGroup), 0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0
+            || ::geteuid() != kNobody)
+            ::_exit(2);
+        if (::access(folder.constData(), R_OK | W_OK | X_OK) != 0)
+            ::_exit(3);
+        check();
+        std::fflush(stdout);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a check failed (the child's output is above); 2: it could not "
+                                         "become nobody; 3: nobody cannot reach "
+                                      << folder.constData();
 }
 #endif

@@ -287,11 +287,11 @@ TEST_F(IntakeTest, UndecodableLineIsKeptRawAndAcknowledged)
     EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 1);
 }
 
-TEST_F(IntakeTest, LineWithoutSerialIsKeptButNotAcknowledged)
+TEST_F(IntakeTest, LineWithoutSerialIsKeptAndAcknowledgedAsItCame)
 {
     m_intake->HandleTicketLine(QStringLiteral("CC65"));
     EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM BadTicket"), 1);
-    EXPECT_TRUE(m_sent.isEmpty());
+    EXPECT_EQ(m_sent, QStringList { QStringLiteral("CC65") });
 }
 
 TEST_F(IntakeTest, LatestTicketsGridShowsTheNewestHundred)
