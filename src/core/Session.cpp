@@ -41,6 +41,9 @@ bool Session::start()
     if (m_started)
         return true;
 
+    // A log file that cannot be written is told in the status bar once.
+    showFileLogProblem(m_panes);
+
     // The name tables are built with their modules; no parameter table is
     // on screen yet.
     m_paramTables.setCurrentParaTable(0);
