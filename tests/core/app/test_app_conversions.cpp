@@ -1,3 +1,4 @@
+#include "ManualClock.h"
 #include "app/Clock.h"
 #include "app/ConversionError.h"
 #include "app/Conversions.h"

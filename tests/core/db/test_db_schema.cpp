@@ -6,6 +6,7 @@
 #include "ScriptedUiServices.h"
 
 #include "Session.h"
+#include "ManualClock.h"
 #include "app/Clock.h"
 #include "db/Databases.h"
 #include "db/Migrations.h"

@@ -3,11 +3,12 @@
 // exchange itself, 10 ms of clock at a time, so every round of every wait
 // happens at a known moment.
 #include "ScriptedUiServices.h"
+#include "ManualClock.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "app/StatusPanes.h"
 #include "app/Timing.h"
-#include "link/FakeTransport.h"
+#include "FakeTransport.h"
 #include "link/SwitchLink.h"
 
 #include <QTemporaryDir>

@@ -1,9 +1,10 @@
 // Supervision by heartbeat: the link tick is called by hand and the clock
 // moved by hand.
+#include "ManualClock.h"
 #include "app/Clock.h"
 #include "app/StatusPanes.h"
 #include "app/Timing.h"
-#include "link/FakeTransport.h"
+#include "FakeTransport.h"
 #include "link/LinkSupervisor.h"
 #include "link/SendQueue.h"
 #include "params/SwitchClock.h"

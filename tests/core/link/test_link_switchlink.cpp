@@ -2,11 +2,12 @@
 // the real ticks running over a transport in memory.
 #include "ScriptedUiServices.h"
 #include "WaitFor.h"
+#include "ManualClock.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "app/StatusPanes.h"
 #include "app/Timing.h"
-#include "link/FakeTransport.h"
+#include "FakeTransport.h"
 #include "link/SwitchLink.h"
 
 #include <QTemporaryDir>

@@ -2,6 +2,7 @@
 // pseudo-terminal pair, and the link opened from the settings slots.
 #include "ScriptedUiServices.h"
 #include "WaitFor.h"
+#include "ManualClock.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "app/StatusPanes.h"

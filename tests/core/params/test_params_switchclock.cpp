@@ -1,4 +1,5 @@
 // The clock lines that set the exchange's date and time.
+#include "ManualClock.h"
 #include "app/Clock.h"
 #include "params/SwitchClock.h"
 

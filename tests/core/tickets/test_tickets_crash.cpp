@@ -5,6 +5,7 @@
 #include "TicketTestSupport.h"
 #include "WaitFor.h"
 
+#include "ManualClock.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "app/StatusPanes.h"

@@ -3,6 +3,7 @@
 // no real call can have, lines of other lengths, and a line without a serial.
 #include "TicketTestSupport.h"
 
+#include "ManualClock.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "app/StatusPanes.h"

@@ -1,11 +1,12 @@
 // Ticket forwarding: set-up and its repairs, the "T " lines, and the other
 // system's lines passed on to the exchange.
+#include "ManualClock.h"
 #include "TicketTestSupport.h"
 #include "WaitFor.h"
 
 #include "app/Settings.h"
 #include "app/StatusPanes.h"
-#include "link/FakeTransport.h"
+#include "FakeTransport.h"
 #include "tickets/TicketForwarder.h"
 #include "tickets/TicketIntake.h"
 

@@ -2,6 +2,7 @@
 // undecodable lines and a ticket database that cannot be written.
 #include "TicketTestSupport.h"
 
+#include "ManualClock.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "app/StatusPanes.h"
