@@ -200,7 +200,7 @@ int main(int argc, char** argv)
         TicketIntake intake(bill, sw, settings, panes, clock, [&](const QString&) { ++acks; });
         t.restart();
         for (int i = 0; i < storeRuns; ++i)
-            intake.HandleTicketLine(lines[i % lines.size()]);
+            intake.handleTicketLine(lines[i % lines.size()]);
         const double storeUs = t.nsecsElapsed() / 1000.0 / storeRuns;
         if (acks != storeRuns) {
             std::fprintf(stderr, "only %d of %d tickets acknowledged\n", acks, storeRuns);

@@ -24,7 +24,7 @@ Session::Session(QString dataDir, UiServices& ui, Clock& clock, Timing timing, Q
         = std::make_unique<SwitchClock>(m_clock, [this](const QString& l) { m_link->SendCommand(l); });
     m_watch = std::make_unique<TrafficWatch>();
     connect(&m_operators, &Operators::changed, this,
-        [this](const CurrentOperator& op) { m_panes.setText(StatusPanes::Operator, OperatorPaneText(op)); });
+        [this](const CurrentOperator& op) { m_panes.setText(StatusPanes::Operator, operatorPaneText(op)); });
 }
 
 Session::~Session()
@@ -114,7 +114,7 @@ void Session::registerHandlers()
     });
     link.setForwardReconnectHook([this] { m_forwarder->reconnectIfDown(); });
 
-    link.registerHandler(65, [this](const QString& line) { m_tickets->HandleTicketLine(line); });
+    link.registerHandler(65, [this](const QString& line) { m_tickets->handleTicketLine(line); });
     link.registerHandler(91, [this](const QString& line) { m_watch->ShowPortStatus(line); });
     link.registerHandler(92, [this](const QString& line) { m_watch->ShowChannelStatus(line); });
 }

@@ -96,7 +96,7 @@ bool DataDirCreator::buildFile(
             {
                 db::Transaction tx(db);
                 const db::DbFile file = parameterDb ? db::DbFile::Switch : db::DbFile::Bill;
-                ok = tx.active() && db::createSchema(db, file) && (!parameterDb || seedSwitch(db, passwords))
+                ok = tx.active() && db::createSchema(db, file) && (!parameterDb || writeFactorySwitch(db, passwords))
                     && tx.commit();
             }
             if (!ok)

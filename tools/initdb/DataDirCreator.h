@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SeedData.h"
+#include "FactoryData.h"
 
 #include <QString>
 

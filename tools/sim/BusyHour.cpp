@@ -109,7 +109,7 @@ void BusyHour::internalCall(int a, int b)
         m_sim.sendLine(StatusLines::portStatus(StatusLines::ExtIdle, b, kNone));
         m_busyExt.remove(a);
         m_busyExt.remove(b);
-        ticketFor(TicketSpec::Internal, a, m_sim.extensionCodes().value(b), kNone, talkStart, talkSecs, 0);
+        ticketFor(TicketPlan::Internal, a, m_sim.extensionCodes().value(b), kNone, talkStart, talkSecs, 0);
     });
 }
 
@@ -132,14 +132,14 @@ void BusyHour::outgoingCall(int ext, int trunk)
         m_busyExt.remove(ext);
         m_busyTrunk.remove(trunk);
         const int rateFen = kRates[m_sim.rng().bounded(int(std::size(kRates)))];
-        ticketFor(TicketSpec::Outgoing, ext, digits, trunk, talkStart, talkSecs, rateFen);
+        ticketFor(TicketPlan::Outgoing, ext, digits, trunk, talkStart, talkSecs, rateFen);
     });
 }
 
-void BusyHour::ticketFor(TicketSpec::Kind kind, int callerPort, const QString& called, int trunk,
+void BusyHour::ticketFor(TicketPlan::Kind kind, int callerPort, const QString& called, int trunk,
     const QDateTime& start, int talkSecs, int rateFen)
 {
-    TicketSpec s;
+    TicketPlan s;
     s.caller = m_sim.extensionCodes().value(callerPort);
     s.called = called;
     s.callerPort = callerPort;
@@ -172,7 +172,7 @@ void BusyHour::incomingCall(int trunk, int ext)
         m_sim.sendLine(StatusLines::portStatus(StatusLines::ExtIdle, ext, kNone));
         m_busyExt.remove(ext);
         m_busyTrunk.remove(trunk);
-        ticketFor(TicketSpec::Incoming, ext, caller, trunk, talkStart, talkSecs, 0);
+        ticketFor(TicketPlan::Incoming, ext, caller, trunk, talkStart, talkSecs, 0);
     });
 }
 

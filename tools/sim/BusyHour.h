@@ -30,7 +30,7 @@ private:
     void incomingCall(int trunk, int ext);
     void later(int ms, std::function<void()> step);
     // The ticket of a call that just ended, queued for the program.
-    void ticketFor(TicketSpec::Kind kind, int callerPort, const QString& called, int trunk,
+    void ticketFor(TicketPlan::Kind kind, int callerPort, const QString& called, int trunk,
         const QDateTime& start, int talkSecs, int rateFen);
     int freeExtension();
     int freeTrunk();

@@ -105,11 +105,11 @@ int ScenarioRunner::execute(const QString& raw, QString* error)
     const QStringList args = plain.split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1);
 
     if (word == QLatin1String("ticket")) {
-        TicketSpec spec;
+        TicketPlan plan;
         if (!TicketFactory::fromArguments(
-                args, m_sim.rng(), m_sim.exchangeNow(), m_sim.extensionCodes(), &spec, error))
+                args, m_sim.rng(), m_sim.exchangeNow(), m_sim.extensionCodes(), &plan, error))
             return 0;
-        m_sim.queueTicket(spec);
+        m_sim.queueTicket(plan);
         return 0;
     }
     if (word == QLatin1String("tickets")) {

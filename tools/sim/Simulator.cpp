@@ -110,9 +110,9 @@ void Simulator::ticketAcknowledged(const QString& serial)
     m_tickets->acknowledge(serial);
 }
 
-void Simulator::queueTicket(const TicketSpec& spec)
+void Simulator::queueTicket(const TicketPlan& plan)
 {
-    m_tickets->queue(spec);
+    m_tickets->queue(plan);
 }
 
 void Simulator::setNextSerial(const QString& serial)

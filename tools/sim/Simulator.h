@@ -44,7 +44,7 @@ public:
     void setExchangeTime(const QTime& time) override;
 
     // Scenario side.
-    void queueTicket(const TicketSpec& spec);
+    void queueTicket(const TicketPlan& plan);
     void setNextSerial(const QString& serial);
     void sendLine(const QString& line);
     void sendRaw(const QString& text, const QString& note, int gapAfterMs);

@@ -59,7 +59,7 @@ const QRegularExpression& accountRe()
 
 } // namespace
 
-QString TicketFactory::problem(const TicketSpec& s)
+QString TicketFactory::problem(const TicketPlan& s)
 {
     if (!digitsRe().match(s.caller).hasMatch())
         return QStringLiteral("caller must be 1 to 8 digits: '%1'").arg(s.caller);
@@ -106,7 +106,7 @@ QString TicketFactory::problem(const TicketSpec& s)
 //   77-80  4      rate: yuan byte + fen byte
 //   81-84  4      metered minutes, hex word                 (not read by the PC)
 //   85-88  4      reserved, "0000"                          (not read by the PC)
-QString TicketFactory::line(const TicketSpec& s, const QString& serial)
+QString TicketFactory::line(const TicketPlan& s, const QString& serial)
 {
     Q_ASSERT(problem(s).isEmpty());
     const QDate d = s.start.date();
@@ -165,17 +165,17 @@ int TicketFactory::parseMoney(const QString& text)
     return total > kMaxMoneyFen ? -1 : total;
 }
 
-TicketSpec TicketFactory::random(
+TicketPlan TicketFactory::random(
     QRandomGenerator& rng, const QDateTime& now, const QStringList& extensionCodes)
 {
     static const int kRates[] = { 10, 20, 30, 50, 60, 100, 150 };
     static const char* kPrefixes[] = { "", "", "0", "0", "13", "15", "00" };
-    TicketSpec s;
+    TicketPlan s;
     const int port = extensionCodes.isEmpty() ? 0 : int(rng.bounded(qsizetype(extensionCodes.size())));
     s.caller = extensionCodes.isEmpty() ? QStringLiteral("8001") : extensionCodes.at(port);
     s.callerPort = port;
     s.trunk = int(rng.bounded(8));
-    s.kind = TicketSpec::Outgoing;
+    s.kind = TicketPlan::Outgoing;
     QString called = QString::fromLatin1(kPrefixes[rng.bounded(int(std::size(kPrefixes)))]);
     const int digits = 7 + int(rng.bounded(4));
     for (int i = 0; i < digits; ++i)
@@ -190,9 +190,9 @@ TicketSpec TicketFactory::random(
 }
 
 bool TicketFactory::fromArguments(const QStringList& args, QRandomGenerator& rng, const QDateTime& now,
-    const QStringList& extensionCodes, TicketSpec* spec, QString* error)
+    const QStringList& extensionCodes, TicketPlan* plan, QString* error)
 {
-    TicketSpec s = random(rng, now, extensionCodes);
+    TicketPlan s = random(rng, now, extensionCodes);
     bool startGiven = false;
     bool chargeGiven = false;
     for (const QString& arg : args) {
@@ -254,7 +254,7 @@ bool TicketFactory::fromArguments(const QStringList& args, QRandomGenerator& rng
         *error = why;
         return false;
     }
-    *spec = s;
+    *plan = s;
     return true;
 }
 

@@ -8,7 +8,7 @@
 namespace quorvel::sim {
 
 // One finished call as the exchange bills it.
-struct TicketSpec {
+struct TicketPlan {
     enum Kind { Internal = 0, Outgoing = 1, Incoming = 2 };
 
     QString caller = QStringLiteral("8001");    // calling extension number, 1-8 digits
@@ -31,9 +31,9 @@ public:
     static constexpr int kMaxMoneyFen = 255 * 100 + 99;
 
     // Empty when the ticket can be put on the wire, else what is wrong with it.
-    static QString problem(const TicketSpec& spec);
-    // The 88-character "65" line; spec must have no problem, serial is two characters.
-    static QString line(const TicketSpec& spec, const QString& serial);
+    static QString problem(const TicketPlan& plan);
+    // The 88-character "65" line; plan must have no problem, serial is two characters.
+    static QString line(const TicketPlan& plan, const QString& serial);
 
     // The serial after this one: two hex digits, 00 .. FF, wrapping.
     static QString nextSerial(const QString& serial);
@@ -43,8 +43,8 @@ public:
     // charge=1.50 acc=0080": every key optional; what is missing is random.
     // Returns false with the reason in error.
     static bool fromArguments(const QStringList& args, QRandomGenerator& rng, const QDateTime& now,
-        const QStringList& extensionCodes, TicketSpec* spec, QString* error);
-    static TicketSpec random(QRandomGenerator& rng, const QDateTime& now, const QStringList& extensionCodes);
+        const QStringList& extensionCodes, TicketPlan* plan, QString* error);
+    static TicketPlan random(QRandomGenerator& rng, const QDateTime& now, const QStringList& extensionCodes);
 
     // "1.50" -> 150 fen; -1 when it is not an amount of 0 .. 255.99 with at most two decimals.
     static int parseMoney(const QString& text);

@@ -15,9 +15,9 @@ TicketSender::TicketSender(int repeatMs, const QString& firstSerial, QObject* pa
     });
 }
 
-void TicketSender::queue(const TicketSpec& spec)
+void TicketSender::queue(const TicketPlan& plan)
 {
-    m_waiting.push_back(spec);
+    m_waiting.push_back(plan);
     if (!hasCurrent())
         takeNext();
 }
@@ -52,11 +52,11 @@ void TicketSender::takeNext()
 {
     if (m_waiting.empty())
         return;
-    const TicketSpec spec = m_waiting.front();
+    const TicketPlan plan = m_waiting.front();
     m_waiting.pop_front();
     m_currentSerial = m_nextSerial;
     m_nextSerial = TicketFactory::nextSerial(m_nextSerial);
-    m_currentLine = TicketFactory::line(spec, m_currentSerial);
+    m_currentLine = TicketFactory::line(plan, m_currentSerial);
     Q_EMIT sendLine(m_currentLine);
     m_repeat.start();
 }

@@ -15,7 +15,7 @@ class TicketSender : public QObject {
 public:
     TicketSender(int repeatMs, const QString& firstSerial, QObject* parent = nullptr);
 
-    void queue(const TicketSpec& spec);
+    void queue(const TicketPlan& plan);
     // "CC65" + serial arrived.
     void acknowledge(const QString& serial);
     void setIgnoreAcks(bool ignore) { m_ignoreAcks = ignore; }
@@ -33,7 +33,7 @@ Q_SIGNALS:
 private:
     void takeNext();
 
-    std::deque<TicketSpec> m_waiting;
+    std::deque<TicketPlan> m_waiting;
     QString m_currentLine;
     QString m_currentSerial;
     QString m_nextSerial;

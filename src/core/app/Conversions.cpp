@@ -177,7 +177,7 @@ qint64 hundredthsOf(Money m)
 
 } // namespace
 
-double LenientNumber(const QString& text)
+double lenientNumber(const QString& text)
 {
     const ScannedNumber s = scanNumber(text, true);
     if (!s.hasDigits)
@@ -185,7 +185,7 @@ double LenientNumber(const QString& text)
     return toDoubleOrInfinity(s.cleaned);
 }
 
-std::optional<double> NumberFromText(const QString& text)
+std::optional<double> numberFromText(const QString& text)
 {
     const QString trimmed = text.trimmed();
     const ScannedNumber s = scanNumber(trimmed, false);
@@ -212,7 +212,7 @@ qint64 RoundHalfEven(double value)
     return qint64(std::nearbyint(value));
 }
 
-std::optional<Money> MoneyFromDouble(double value)
+std::optional<Money> moneyFromDouble(double value)
 {
     const auto units = scaleRounded(value, 4, Halves::ToEven);
     if (!units)
@@ -322,12 +322,12 @@ int CountChar(const QString& text, const QString& ch)
 
 QString FlagToMark(const QString& text)
 {
-    return LenientNumber(text) != 0.0 ? QStringLiteral("√") : QStringLiteral("-");
+    return lenientNumber(text) != 0.0 ? QStringLiteral("√") : QStringLiteral("-");
 }
 
 QString TransferModeText(const QString& text)
 {
-    return LenientNumber(text) != 0.0 ? QStringLiteral("三方通话") : QStringLiteral("两方通话");
+    return lenientNumber(text) != 0.0 ? QStringLiteral("三方通话") : QStringLiteral("两方通话");
 }
 
 // --- family C ---------------------------------------------------------------
@@ -367,7 +367,7 @@ Money HexToMoney(const QString& text)
 
 QString MoneyToHex(const QString& text)
 {
-    const auto v = NumberFromText(text);
+    const auto v = numberFromText(text);
     if (!v)
         throw ConversionError(QStringLiteral("not an amount: \"%1\"").arg(text));
     const auto hundredths = scaleRounded(*v, 2, Halves::AwayFromZero);
@@ -399,7 +399,7 @@ QString SignedMoneyToHex(Money amount)
 
 QString SignedMoneyToHex(double amount)
 {
-    const auto money = MoneyFromDouble(amount);
+    const auto money = moneyFromDouble(amount);
     if (!money)
         throw ConversionError(QStringLiteral("not an amount: %1").arg(amount));
     return SignedMoneyToHex(*money);

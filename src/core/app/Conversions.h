@@ -23,12 +23,12 @@ namespace quorvel {
 // exponent ("1.5E3") are taken, and reading stops at the first character that
 // cannot continue the number. A text without a number gives 0; a number too
 // large for a double gives plus or minus infinity.
-double LenientNumber(const QString& text);
+double lenientNumber(const QString& text);
 
 // The whole text read as a decimal number (blanks around it allowed, none
-// inside, same number form as LenientNumber); nothing when any other
+// inside, same number form as lenientNumber); nothing when any other
 // character is left over, when there is no number, or when it is too large.
-std::optional<double> NumberFromText(const QString& text);
+std::optional<double> numberFromText(const QString& text);
 
 // Rounds to the nearest whole number, halves to the even neighbour (2.5 -> 2,
 // 3.5 -> 4, -2.5 -> -2). NaN gives 0; values beyond the range of qint64 are
@@ -122,6 +122,6 @@ QString MonitorTimeStamp(const Clock& clock);
 // The double taken to ten-thousandths the way a person reads it (15
 // significant digits first, so 1.005 is 1.005 and not 1.00499...), halves
 // to even. Non-finite or out-of-range values give nothing.
-std::optional<Money> MoneyFromDouble(double value);
+std::optional<Money> moneyFromDouble(double value);
 
 } // namespace quorvel

@@ -27,7 +27,7 @@ bool CheckTextLength(UiServices& ui, const QString& text, qint64 min, qint64 max
 
 bool CheckRange(UiServices& ui, const QString& text, qint64 min, qint64 max)
 {
-    const qint64 n = RoundHalfEven(LenientNumber(text));
+    const qint64 n = RoundHalfEven(lenientNumber(text));
     if (n >= min && n <= max)
         return true;
     refuse(ui,

@@ -21,7 +21,7 @@ public:
     }
     void HideProgress() { m_ui.hideProgress(); }
     // Sets the bar to a value within 0..maximum (a job's steps done).
-    void SetProgressValue(int value)
+    void setValue(int value)
     {
         m_value = value < 0 ? 0 : (value > m_max ? m_max : value);
         m_ui.setProgressValue(m_value);

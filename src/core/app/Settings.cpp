@@ -149,7 +149,7 @@ std::optional<qint32> toLong(const QVariant& v)
             if (const auto truth = truthText(text))
                 d = *truth ? -1.0 : 0.0;
             else
-                d = NumberFromText(text);
+                d = numberFromText(text);
         }
         if (d && std::isfinite(*d))
             whole = RoundHalfEven(*d);
@@ -180,7 +180,7 @@ std::optional<bool> toBoolean(const QVariant& v)
         const QString text = v.toString();
         if (const auto truth = truthText(text))
             return truth;
-        if (const auto d = NumberFromText(text))
+        if (const auto d = numberFromText(text))
             return *d != 0.0;
     }
     return std::nullopt;
@@ -213,11 +213,11 @@ std::optional<qint64> toCurrencyUnits(const QVariant& v)
     if (isFloatType(id)) {
         d = v.toDouble();
     } else if (id == QMetaType::QString || id == QMetaType::QByteArray) {
-        d = NumberFromText(v.toString());
+        d = numberFromText(v.toString());
     }
     if (!d)
         return std::nullopt;
-    const auto m = MoneyFromDouble(*d);
+    const auto m = moneyFromDouble(*d);
     if (!m)
         return std::nullopt;
     return m->units;

@@ -40,7 +40,7 @@ SwitchLink::SwitchLink(Settings& settings, Clock& clock, const Timing& timing, U
     });
     connect(&m_jobs, &JobRunner::progress, this, [this](int done, int) {
         if (m_jobShowsProgress)
-            m_progress.SetProgressValue(done);
+            m_progress.setValue(done);
     });
     connect(&m_jobs, &JobRunner::finished, this, [this](const JobReport&) {
         if (m_jobShowsProgress)

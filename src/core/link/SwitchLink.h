@@ -89,7 +89,7 @@ public:
     // A sign of life seen by another module (transfer acknowledgements).
     void markAlive() { m_supervisor.markAlive(); }
     const QString& LastReceivedLine() const { return m_receiver.LastReceivedLine(); }
-    QString SendQueueContents() const { return m_queue.contents(); }
+    QString sendQueueContents() const { return m_queue.contents(); }
     void clearSendQueue() { m_queue.clear(); }
     // The link's transport (nullptr before start).
     LinkTransport* transport() const { return m_transport.get(); }

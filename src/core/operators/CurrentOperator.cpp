@@ -20,7 +20,7 @@ QString columnName(int column) { return QStringLiteral("U%1").arg(column); }
 
 } // namespace
 
-const QStringList& RightNames()
+const QStringList& rightNames()
 {
     static const QStringList names = {
         QStringLiteral("话单管理"), QStringLiteral("快速等级"), QStringLiteral("快速叫醒"),
@@ -32,7 +32,7 @@ const QStringList& RightNames()
     return names;
 }
 
-QString OperatorPaneText(const CurrentOperator& op)
+QString operatorPaneText(const CurrentOperator& op)
 {
     return QStringLiteral("登录帐号：") + (op.loggedIn() ? op.name : QStringLiteral("未登录"));
 }
@@ -55,7 +55,7 @@ bool LoadOperatorRights(QSqlDatabase switchDb, int column, CurrentOperator& op)
     }
     while (q.next()) {
         const QString right = q.value(0).toString();
-        if (RightNames().contains(right))
+        if (rightNames().contains(right))
             op.rights[right] = q.value(1).toString() == QLatin1String("1");
     }
     return true;

@@ -18,10 +18,10 @@ struct CurrentOperator {
 };
 
 // The 18 rights, in the order of the rights dialog.
-const QStringList& RightNames();
+const QStringList& rightNames();
 
 // The login pane's text: "登录帐号：" + name, or "登录帐号：未登录".
-QString OperatorPaneText(const CurrentOperator& op);
+QString operatorPaneText(const CurrentOperator& op);
 
 // Fills the flags of op from one operator column (0-9) of UserRight: each
 // row above 4 whose RightName is one of the 18 sets that right to whether the

@@ -73,7 +73,7 @@ QString RemoteRecverBCStr(const QString& text)
     return out.isEmpty() ? QStringLiteral(" ") : out;
 }
 
-QString TicketSerial(const QString& line)
+QString ticketSerial(const QString& line)
 {
     return line.size() >= 6 ? field(line, 5, 2) : QString();
 }

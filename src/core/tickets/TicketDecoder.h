@@ -33,6 +33,6 @@ QString RemoteRecverBCStr(const QString& text);
 
 // The serial of a ticket line (characters 5-6), empty when the line is too
 // short to carry one.
-QString TicketSerial(const QString& line);
+QString ticketSerial(const QString& line);
 
 } // namespace quorvel

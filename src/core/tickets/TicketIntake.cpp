@@ -59,12 +59,12 @@ void TicketIntake::acknowledge(const QString& serial)
         m_sendCommand(QStringLiteral("CC65") + serial);
 }
 
-void TicketIntake::HandleTicketLine(const QString& line)
+void TicketIntake::handleTicketLine(const QString& line)
 {
     if (m_forward)
         m_forward(line);
 
-    const QString serial = TicketSerial(line);
+    const QString serial = ticketSerial(line);
     if (serial.size() < 2) {
         // Kept and acknowledged as it came ("CC65"); the last serial stays.
         keepUndecodable(line, QString(), QStringLiteral("ticket line too short to carry a serial"));

@@ -49,7 +49,7 @@ public:
     void setLatestTicketsGrid(FlexGrid* grid) { m_grid = grid; }
 
     // The handler of message type 65: the whole line, "CC65" included.
-    void HandleTicketLine(const QString& line);
+    void handleTicketLine(const QString& line);
 
     // Serial of the last ticket stored (empty before the first one).
     QString LastTicketSerial() const { return m_lastSerial; }

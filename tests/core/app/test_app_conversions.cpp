@@ -118,7 +118,7 @@ TEST(HexFields, CountChar)
         EXPECT_EQ(CountChar(text, ch), expected) << text.toStdString() << " / " << ch.toStdString();
 }
 
-TEST(Numbers, LenientNumber)
+TEST(Numbers, lenientNumber)
 {
     const std::vector<std::pair<QString, double>> cases = {
         { "", 0 },
@@ -145,11 +145,11 @@ TEST(Numbers, LenientNumber)
         { "1 . 5", 1.5 },
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_DOUBLE_EQ(LenientNumber(text), expected) << text.toStdString();
-    EXPECT_TRUE(std::isinf(LenientNumber("1e400")));
+        EXPECT_DOUBLE_EQ(lenientNumber(text), expected) << text.toStdString();
+    EXPECT_TRUE(std::isinf(lenientNumber("1e400")));
 }
 
-TEST(Numbers, NumberFromText)
+TEST(Numbers, numberFromText)
 {
     const std::vector<std::pair<QString, std::optional<double>>> cases = {
         { " 1.5 ", 1.5 },
@@ -165,7 +165,7 @@ TEST(Numbers, NumberFromText)
         { "nan", std::nullopt },
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(NumberFromText(text), expected) << text.toStdString();
+        EXPECT_EQ(numberFromText(text), expected) << text.toStdString();
 }
 
 TEST(Numbers, RoundHalfEven)

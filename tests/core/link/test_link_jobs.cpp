@@ -183,7 +183,7 @@ TEST_F(JobsTest, AnEchoFollowedByOtherLinesConfirmsTheCommandOnce)
     EXPECT_EQ(written(kSet), int(cases.size()));
 }
 
-TEST_F(JobsTest, ASilentExchangeGetsFourAttemptsAtTheDescribedPace)
+TEST_F(JobsTest, ASilentExchangeGetsFourAttemptsAtTheExchangesPace)
 {
     bool result = true;
     LinkJob job(QStringLiteral("测试"));

@@ -67,13 +67,13 @@ TEST_F(SwitchLinkTest, HandlersAndMonitorHooksSeeTheTraffic)
 TEST_F(SwitchLinkTest, ARawTransferBypassesTheQueueAndDropsCommands)
 {
     start(1);
-    ASSERT_TRUE(waitFor([&] { return link.SendQueueContents().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return link.sendQueueContents().isEmpty(); }));
     link.clearSendQueue();
     link.setTransferInProgress(true);
     link.setNetSendComplete(false);
     link.SendCommand(QStringLiteral("CC0909"));
     link.supervisor().tick(); // the heartbeat is dropped as well
-    EXPECT_TRUE(link.SendQueueContents().isEmpty());
+    EXPECT_TRUE(link.sendQueueContents().isEmpty());
 
     EXPECT_EQ(link.writeRaw(QByteArray("\x01\x02\x03", 3)), 3);
     EXPECT_FALSE(link.NetSendComplete());

@@ -164,7 +164,7 @@ TEST_F(NetworkLinkTest, AnUnusableAddressShowsTheFailure)
         SwitchLink link(settings, clock, timing, ui, p, dir.path());
         link.start();
         EXPECT_EQ(p.text(StatusPanes::LinkPort), c.pane);
-        EXPECT_TRUE(link.SendQueueContents().isEmpty());
+        EXPECT_TRUE(link.sendQueueContents().isEmpty());
     }
 }
 
@@ -364,12 +364,12 @@ TEST(SerialLinkTest, AnUnusablePortIsShownAndNothingIsSent)
     SwitchLink link(settings, clock, timing, ui, panes, dir.path());
     link.start();
     EXPECT_EQ(panes.text(StatusPanes::LinkPort), QStringLiteral("串口不可用"));
-    EXPECT_TRUE(link.SendQueueContents().isEmpty());
+    EXPECT_TRUE(link.sendQueueContents().isEmpty());
     EXPECT_FALSE(link.transport()->isConnected());
     // The link tick goes on with its heartbeat; one waits, nothing reopens the port.
     for (int i = 0; i < 3; ++i)
         link.supervisor().tick();
-    EXPECT_EQ(link.SendQueueContents(), QStringLiteral("CC0909\r"));
+    EXPECT_EQ(link.sendQueueContents(), QStringLiteral("CC0909\r"));
     EXPECT_EQ(panes.text(StatusPanes::LinkState), QStringLiteral("交换机通讯中断"));
     EXPECT_FALSE(link.transport()->isConnected());
 }

@@ -83,7 +83,7 @@ TEST_F(UserRightDb, FirstColumnMarkedDefaultIsLoggedInWithItsRights)
     CurrentOperator op;
     ASSERT_TRUE(LoadDefaultOperator(db, op));
     EXPECT_EQ(op.name, QStringLiteral("值班员"));
-    EXPECT_EQ(OperatorPaneText(op), QStringLiteral("登录帐号：值班员"));
+    EXPECT_EQ(operatorPaneText(op), QStringLiteral("登录帐号：值班员"));
     for (const Case& c : cases)
         EXPECT_EQ(op.has(QString::fromUtf8(c.right)), c.granted) << c.right;
     EXPECT_FALSE(op.rights.contains(QStringLiteral("不存在的权限")));
@@ -101,7 +101,7 @@ TEST_F(UserRightDb, NoDefaultLoginMeansNobodyAndNoRight)
     EXPECT_FALSE(LoadDefaultOperator(db, op));
     EXPECT_FALSE(op.loggedIn());
     EXPECT_FALSE(op.has(QStringLiteral("话单管理")));
-    EXPECT_EQ(OperatorPaneText(op), QStringLiteral("登录帐号：未登录"));
+    EXPECT_EQ(operatorPaneText(op), QStringLiteral("登录帐号：未登录"));
 }
 
 TEST(FreshInstall, LogsInTheOperatorWithTheEverydayRightsOnly)
@@ -119,7 +119,7 @@ TEST(FreshInstall, LogsInTheOperatorWithTheEverydayRightsOnly)
         CurrentOperator op;
         ASSERT_TRUE(LoadDefaultOperator(db, op));
         EXPECT_EQ(op.name, QStringLiteral("操作员"));
-        for (const QString& right : RightNames()) {
+        for (const QString& right : rightNames()) {
             const bool everyday = right == QStringLiteral("话单管理") || right == QStringLiteral("快速叫醒")
                 || right == QStringLiteral("叫醒记录");
             EXPECT_EQ(op.has(right), everyday) << right.toStdString();
@@ -127,7 +127,7 @@ TEST(FreshInstall, LogsInTheOperatorWithTheEverydayRightsOnly)
         // The super user (column 0) holds every right.
         CurrentOperator super;
         ASSERT_TRUE(LoadOperatorRights(db, 0, super));
-        for (const QString& right : RightNames())
+        for (const QString& right : rightNames())
             EXPECT_TRUE(super.has(right)) << right.toStdString();
         db.close();
     }

@@ -81,7 +81,7 @@ TEST(TicketCrashChild, Ingest)
     for (; current < kTickets; ++current) {
         acked = false;
         for (int attempt = 0; attempt < 20 && !acked; ++attempt)
-            intake.HandleTicketLine(lineOf(current));
+            intake.handleTicketLine(lineOf(current));
         ASSERT_TRUE(acked) << "ticket " << current << " never acknowledged";
     }
 }

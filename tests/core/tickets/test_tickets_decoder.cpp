@@ -48,7 +48,7 @@ protected:
         if (line.size() >= 6)
             line.replace(4, 2, serial);
         m_sent.clear();
-        m_intake->HandleTicketLine(line);
+        m_intake->handleTicketLine(line);
     }
 
     QStringList startTimes(const QString& from, const QString& to) const
@@ -224,10 +224,10 @@ TEST_F(DecoderIntakeTest, EveryLineThatHoldsTheFieldsDecodes)
 TEST_F(DecoderIntakeTest, ABareTicketHeaderIsKeptAndAcknowledged)
 {
     const QString ticket = ticketLine(with([](auto& f) { f.serial = "3A"; }));
-    m_intake->HandleTicketLine(ticket);
+    m_intake->handleTicketLine(ticket);
     m_sent.clear();
 
-    m_intake->HandleTicketLine(QStringLiteral("CC65"));
+    m_intake->handleTicketLine(QStringLiteral("CC65"));
     EXPECT_EQ(m_sent, QStringList { QStringLiteral("CC65") });
     QSqlQuery q(m_dbs.bill());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT Line FROM BadTicket")));
@@ -236,7 +236,7 @@ TEST_F(DecoderIntakeTest, ABareTicketHeaderIsKeptAndAcknowledged)
     EXPECT_EQ(m_intake->LastTicketSerial(), QStringLiteral("3A"));
 
     m_sent.clear();
-    m_intake->HandleTicketLine(ticket); // a repeat of the stored ticket
+    m_intake->handleTicketLine(ticket); // a repeat of the stored ticket
     EXPECT_EQ(m_sent, QStringList { QStringLiteral("CC653A") });
     EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 1);
 }

@@ -268,7 +268,7 @@ TEST(ForwardingOverTcp, PeerReceivesEveryTicketAndItsLinesReachTheExchange)
     const QString a = ticketLine(TicketFields {});
     const QString b = ticketLine(second);
     for (const QString& line : { a, a, b })
-        intake.HandleTicketLine(line);
+        intake.handleTicketLine(line);
 
     const QByteArray expected = "T " + a.mid(4).toLatin1() + "\r\nT " + a.mid(4).toLatin1() + "\r\nT "
         + b.mid(4).toLatin1() + "\r\n";

@@ -118,7 +118,7 @@ TEST_F(IntakeTest, StoresEachTicketWithTheDescribedValues)
         TicketFields f = c.fields;
         f.serial = m_intake->LastTicketSerial() == QStringLiteral("01") ? QStringLiteral("02")
                                                                         : QStringLiteral("01");
-        m_intake->HandleTicketLine(ticketLine(f));
+        m_intake->handleTicketLine(ticketLine(f));
 
         const QSqlRecord r = onlyBillRow();
         EXPECT_EQ(r.value("Caller").toString(), QStringLiteral("8001"));
@@ -155,7 +155,7 @@ TEST_F(IntakeTest, RepeatedSerialIsAcknowledgedAndForwardedEachTimeButStoredOnce
         f.called = "333";
     }));
     for (const QString& line : { first, first, second, second, second, third })
-        m_intake->HandleTicketLine(line);
+        m_intake->handleTicketLine(line);
 
     EXPECT_EQ(m_dbs.recvers(), (QStringList { "111", "222", "333" }))
         << "a serial only repeats the ticket before it";
@@ -168,13 +168,13 @@ TEST_F(IntakeTest, RepeatedSerialIsAcknowledgedAndForwardedEachTimeButStoredOnce
 TEST_F(IntakeTest, RestartRecognisesTheLastStoredSerial)
 {
     const QString line = ticketLine(with([](auto& f) { f.serial = "07"; }));
-    m_intake->HandleTicketLine(line);
+    m_intake->handleTicketLine(line);
     ASSERT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 1);
 
     makeIntake(); // a new run over the same files
     EXPECT_EQ(m_intake->LastTicketSerial(), QStringLiteral("07"));
     m_sent.clear();
-    m_intake->HandleTicketLine(line);
+    m_intake->handleTicketLine(line);
     EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 1);
     EXPECT_EQ(m_sent, QStringList { QStringLiteral("CC6507") });
 }
@@ -205,7 +205,7 @@ TEST_F(IntakeTest, SerialInStringSlot2AloneIsNoRepeat)
             f.serial = "C1";
             f.called = "4321";
         }));
-        m_intake->HandleTicketLine(line);
+        m_intake->handleTicketLine(line);
         EXPECT_EQ(m_dbs.recvers().filter(QStringLiteral("4321")).size(), 1) << "the new ticket is stored";
         EXPECT_EQ(m_sent, QStringList { QStringLiteral("CC65C1") });
         EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM TicketState WHERE CsIndex = 1 AND Value = 'C1'"), 1);
@@ -213,7 +213,7 @@ TEST_F(IntakeTest, SerialInStringSlot2AloneIsNoRepeat)
             << "the slot is still written";
 
         // Its repeat now is one.
-        m_intake->HandleTicketLine(line);
+        m_intake->handleTicketLine(line);
         EXPECT_EQ(m_dbs.recvers().filter(QStringLiteral("4321")).size(), 1);
     }
 }
@@ -268,8 +268,8 @@ TEST_F(IntakeTest, UndecodableLineIsKeptRawAndAcknowledged)
         SCOPED_TRACE(c.name);
         TicketDatabases::exec(m_dbs.bill(), "DELETE FROM BadTicket");
         m_sent.clear();
-        m_intake->HandleTicketLine(c.line);
-        m_intake->HandleTicketLine(c.line); // the exchange repeats it when the acknowledgement is lost
+        m_intake->handleTicketLine(c.line);
+        m_intake->handleTicketLine(c.line); // the exchange repeats it when the acknowledgement is lost
 
         QSqlQuery q(m_dbs.bill());
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT ReceivedAt, Line, Reason FROM BadTicket")));
@@ -284,13 +284,13 @@ TEST_F(IntakeTest, UndecodableLineIsKeptRawAndAcknowledged)
         EXPECT_FALSE(m_intake->storeFailing());
     }
     // The next good ticket is stored normally.
-    m_intake->HandleTicketLine(ticketLine(with([](auto& f) { f.serial = "19"; })));
+    m_intake->handleTicketLine(ticketLine(with([](auto& f) { f.serial = "19"; })));
     EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 1);
 }
 
 TEST_F(IntakeTest, LineWithoutSerialIsKeptAndAcknowledgedAsItCame)
 {
-    m_intake->HandleTicketLine(QStringLiteral("CC65"));
+    m_intake->handleTicketLine(QStringLiteral("CC65"));
     EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM BadTicket"), 1);
     EXPECT_EQ(m_sent, QStringList { QStringLiteral("CC65") });
 }
@@ -300,7 +300,7 @@ TEST_F(IntakeTest, LatestTicketsGridShowsTheNewestHundred)
     QSignalSpy resets(&m_grid, &FlexGrid::reset);
     QSignalSpy removed(&m_grid, &FlexGrid::rowsRemoved);
     for (int i = 0; i < 101; ++i)
-        m_intake->HandleTicketLine(ticketLine(with([&](auto& f) {
+        m_intake->handleTicketLine(ticketLine(with([&](auto& f) {
             f.serial = QString::asprintf("%02d", i % 100);
             f.called = QStringLiteral("9876") + QString::number(i);
             f.duration = QStringLiteral("011E05");
@@ -320,8 +320,8 @@ TEST_F(IntakeTest, LatestTicketsGridShowsTheNewestHundred)
     EXPECT_EQ(removed.first().at(0).toInt(), 100);
 
     // Repeats and tickets that are not stored are not shown.
-    m_intake->HandleTicketLine(ticketLine(with([](auto& f) { f.serial = "00"; })));
-    m_intake->HandleTicketLine(ticketLine(with([](auto& f) {
+    m_intake->handleTicketLine(ticketLine(with([](auto& f) { f.serial = "00"; })));
+    m_intake->handleTicketLine(ticketLine(with([](auto& f) {
         f.serial = "01";
         f.start = "241306120005";
     })));
@@ -380,13 +380,13 @@ TEST_F(IntakeTest, UnwritableDatabaseAcknowledgesNothingAndLosesNothing)
                 f.called = "9876" + serial;
             }));
         };
-        m_intake->HandleTicketLine(line(before));
+        m_intake->handleTicketLine(line(before));
         const qint64 stored = m_dbs.count("SELECT COUNT(*) FROM Bill");
         m_sent.clear();
 
         cause.block(m_dbs);
         for (int repeat = 0; repeat < 3; ++repeat) // the exchange repeats every 2 s
-            m_intake->HandleTicketLine(line(blocked));
+            m_intake->handleTicketLine(line(blocked));
         EXPECT_TRUE(m_sent.isEmpty()) << "nothing acknowledged while the ticket is not stored";
         EXPECT_TRUE(m_intake->storeFailing());
         EXPECT_TRUE(m_panes.text(StatusPanes::Idle).startsWith(QStringLiteral("话单保存失败：")))
@@ -394,9 +394,9 @@ TEST_F(IntakeTest, UnwritableDatabaseAcknowledgesNothingAndLosesNothing)
         EXPECT_EQ(m_intake->LastTicketSerial(), before);
 
         cause.release(m_dbs);
-        m_intake->HandleTicketLine(line(blocked)); // the next repeat
-        m_intake->HandleTicketLine(line(blocked)); // and one more, after the acknowledgement was lost
-        m_intake->HandleTicketLine(line(after));
+        m_intake->handleTicketLine(line(blocked)); // the next repeat
+        m_intake->handleTicketLine(line(blocked)); // and one more, after the acknowledgement was lost
+        m_intake->handleTicketLine(line(after));
         EXPECT_EQ(m_sent, (QStringList { "CC65" + blocked, "CC65" + blocked, "CC65" + after }));
         EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), stored + 2);
         EXPECT_EQ(m_dbs.recvers().filter("9876" + blocked).size(), 1) << "the blocked ticket arrives once";

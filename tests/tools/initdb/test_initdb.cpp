@@ -251,7 +251,7 @@ TEST_F(FreshDataDir, SysParaRunsWithoutGapsWithCaptionsAndTheSmallExchangesCount
     EXPECT_EQ(counts.ExtCodeLength, 4);
 }
 
-TEST_F(FreshDataDir, SeedsThePortAndPeriodTables)
+TEST_F(FreshDataDir, FillsThePortAndPeriodTables)
 {
     struct Range {
         const char* table;
@@ -283,7 +283,7 @@ TEST_F(FreshDataDir, SeedsThePortAndPeriodTables)
             << t.first.toStdString();
 }
 
-TEST_F(FreshDataDir, SeedsTheDefaultRatesAndDestinationsInTableOrder)
+TEST_F(FreshDataDir, FillsTheDefaultRatesAndDestinationsInTableOrder)
 {
     const auto rates = rows(m_switch,
         QStringLiteral("SELECT HeadStr, HeadName, HeadType, FirstTimes, TimeLen, State "

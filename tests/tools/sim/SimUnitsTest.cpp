@@ -13,9 +13,9 @@ using namespace quorvel::sim;
 
 namespace {
 
-TicketSpec sampleTicket()
+TicketPlan sampleTicket()
 {
-    TicketSpec s;
+    TicketPlan s;
     s.caller = QStringLiteral("8001");
     s.account = QStringLiteral("0080");
     s.called = QStringLiteral("*12#");
@@ -25,7 +25,7 @@ TicketSpec sampleTicket()
     s.rateFen = 30;
     s.callerPort = 1;
     s.trunk = 2;
-    s.kind = TicketSpec::Outgoing;
+    s.kind = TicketPlan::Outgoing;
     return s;
 }
 
@@ -57,7 +57,7 @@ TEST(SimTicketLine, MatchesTheHandComputedLine)
 
 TEST(SimTicketLine, FieldsSitWhereTheProgramReadsThem)
 {
-    TicketSpec s = sampleTicket();
+    TicketPlan s = sampleTicket();
     s.account.clear();
     s.called = QStringLiteral("98765432101");
     s.start = QDateTime(QDate(2031, 12, 31), QTime(23, 59, 58));
@@ -97,22 +97,22 @@ TEST(SimTicketLine, RefusesWhatCannotTravel)
 {
     struct Case {
         const char* what;
-        std::function<void(TicketSpec&)> change;
+        std::function<void(TicketPlan&)> change;
     };
     const std::vector<Case> cases = {
-        { "caller with a letter", [](TicketSpec& s) { s.caller = QStringLiteral("80A1"); } },
-        { "caller of nine digits", [](TicketSpec& s) { s.caller = QStringLiteral("123456789"); } },
-        { "called of 25 keys", [](TicketSpec& s) { s.called = QString(25, QLatin1Char('1')); } },
-        { "called with a letter", [](TicketSpec& s) { s.called = QStringLiteral("12F4"); } },
-        { "account of five digits", [](TicketSpec& s) { s.account = QStringLiteral("12345"); } },
-        { "year 1999", [](TicketSpec& s) { s.start = QDateTime(QDate(1999, 1, 1), QTime(0, 0)); } },
-        { "256 hours", [](TicketSpec& s) { s.durationSecs = 256 * 3600; } },
-        { "charge 256.00", [](TicketSpec& s) { s.chargeFen = 25600; } },
-        { "negative rate", [](TicketSpec& s) { s.rateFen = -1; } },
+        { "caller with a letter", [](TicketPlan& s) { s.caller = QStringLiteral("80A1"); } },
+        { "caller of nine digits", [](TicketPlan& s) { s.caller = QStringLiteral("123456789"); } },
+        { "called of 25 keys", [](TicketPlan& s) { s.called = QString(25, QLatin1Char('1')); } },
+        { "called with a letter", [](TicketPlan& s) { s.called = QStringLiteral("12F4"); } },
+        { "account of five digits", [](TicketPlan& s) { s.account = QStringLiteral("12345"); } },
+        { "year 1999", [](TicketPlan& s) { s.start = QDateTime(QDate(1999, 1, 1), QTime(0, 0)); } },
+        { "256 hours", [](TicketPlan& s) { s.durationSecs = 256 * 3600; } },
+        { "charge 256.00", [](TicketPlan& s) { s.chargeFen = 25600; } },
+        { "negative rate", [](TicketPlan& s) { s.rateFen = -1; } },
     };
     EXPECT_TRUE(TicketFactory::problem(sampleTicket()).isEmpty());
     for (const Case& c : cases) {
-        TicketSpec s = sampleTicket();
+        TicketPlan s = sampleTicket();
         c.change(s);
         EXPECT_FALSE(TicketFactory::problem(s).isEmpty()) << c.what;
     }
@@ -143,7 +143,7 @@ TEST(SimTicketLine, MoneyAndSerials)
 TEST(SimTicketLine, ArgumentsOverrideTheRandomFields)
 {
     QRandomGenerator rng(7);
-    TicketSpec s;
+    TicketPlan s;
     QString error;
     ASSERT_TRUE(TicketFactory::fromArguments(
         { QStringLiteral("caller=8001"), QStringLiteral("called=9876543"),

@@ -64,7 +64,7 @@ TEST_F(MainWindowTest, CancellingTheExitQuestionLeavesEverythingAsItWas)
 {
     ASSERT_EQ(kTicket.size(), 88);
     session->link().SendCommand(QStringLiteral("CC0907"));
-    const QString queued = session->link().SendQueueContents();
+    const QString queued = session->link().sendQueueContents();
 
     ui.answers.enqueue(MsgAnswer::Cancel);
     window->close();
@@ -73,7 +73,7 @@ TEST_F(MainWindowTest, CancellingTheExitQuestionLeavesEverythingAsItWas)
     EXPECT_EQ(ui.messages[0].icon, MsgIcon::Question);
     EXPECT_EQ(ui.messages[0].buttons, MsgButtons::OkCancel);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(session->link().SendQueueContents(), queued);
+    EXPECT_EQ(session->link().sendQueueContents(), queued);
 }
 
 TEST_F(MainWindowTest, ClosingWithOkSavesTheLastTicketSerial)

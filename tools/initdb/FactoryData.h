@@ -21,6 +21,6 @@ const QStringList& everydayRights();
 
 // Fills the tables of a fresh Switch.db (schema already created). Passwords
 // are stored only in hashed form. Returns false on the first failure.
-bool seedSwitch(QSqlDatabase db, const ReservedPasswords& passwords);
+bool writeFactorySwitch(QSqlDatabase db, const ReservedPasswords& passwords);
 
 } // namespace quorvel::initdb

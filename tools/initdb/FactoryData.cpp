@@ -1,4 +1,4 @@
-#include "SeedData.h"
+#include "FactoryData.h"
 
 #include "db/PasswordHash.h"
 #include "db/Schema.h"
@@ -44,7 +44,7 @@ QString blank()
 
 enum class Kind { Version, Count, Byte, Flag, Mode, Ext4, Ext2, Code2, Dial6, Local };
 
-struct SysParaSeed {
+struct SysParaRow {
     int first;
     int last;
     Kind kind;
@@ -52,14 +52,14 @@ struct SysParaSeed {
     int high;
     bool editable;
     const char* caption; // nullptr: named after its kind and number
-    const char* define;  // nullptr: described by its kind and range
+    const char* define;  // nullptr: named by its kind and range
     const char* value;   // nullptr: the natural empty value of its kind
 };
 
-const std::vector<SysParaSeed>& sysParaSeeds()
+const std::vector<SysParaRow>& sysParaRows()
 {
     using K = Kind;
-    static const std::vector<SysParaSeed> seeds = {
+    static const std::vector<SysParaRow> rows = {
         { 0, 0, K::Version, 0, 0, false, "主机软件版本",
             "交换机的软件版本（只读），提取全部综合参数时由交换机报告", nullptr },
         { 1, 1, K::Count, 8, 256, true, "分机端口数",
@@ -103,7 +103,7 @@ const std::vector<SysParaSeed>& sysParaSeeds()
         { 86, 86, K::Byte, 0, 7, true, nullptr, nullptr, nullptr },
         { 87, 87, K::Flag, 0, 0, true, nullptr, nullptr, nullptr },
     };
-    return seeds;
+    return rows;
 }
 
 QString kindCaption(Kind k)
@@ -127,7 +127,7 @@ QString kindCaption(Kind k)
     }
 }
 
-QString kindDefine(const SysParaSeed& s)
+QString kindDefine(const SysParaRow& s)
 {
     const QString range = QString::number(s.low) + QStringLiteral("～") + QString::number(s.high);
     switch (s.kind) {
@@ -152,7 +152,7 @@ QString kindDefine(const SysParaSeed& s)
     }
 }
 
-QString kindValue(const SysParaSeed& s)
+QString kindValue(const SysParaRow& s)
 {
     switch (s.kind) {
     case Kind::Byte:
@@ -164,9 +164,9 @@ QString kindValue(const SysParaSeed& s)
     }
 }
 
-bool seedSysPara(QSqlDatabase db)
+bool writeSysPara(QSqlDatabase db)
 {
-    for (const SysParaSeed& s : sysParaSeeds()) {
+    for (const SysParaRow& s : sysParaRows()) {
         for (int i = s.first; i <= s.last; ++i) {
             const QString caption
                 = s.caption ? QString::fromUtf8(s.caption) : kindCaption(s.kind) + QString::number(i);
@@ -183,7 +183,7 @@ bool seedSysPara(QSqlDatabase db)
 
 // --- port tables ---------------------------------------------------------
 
-bool seedInsideExt(QSqlDatabase db)
+bool writeInsideExt(QSqlDatabase db)
 {
     for (int port = 0; port < kExtensionRows; ++port) {
         const ColumnValues row = {
@@ -249,7 +249,7 @@ bool seedInsideExt(QSqlDatabase db)
     return true;
 }
 
-bool seedTrkPara(QSqlDatabase db)
+bool writeTrkPara(QSqlDatabase db)
 {
     for (int trunk = 0; trunk < kTrunkRows; ++trunk) {
         const ColumnValues row = {
@@ -291,7 +291,7 @@ bool seedTrkPara(QSqlDatabase db)
     return true;
 }
 
-bool seedAccount(QSqlDatabase db)
+bool writeAccount(QSqlDatabase db)
 {
     for (int acc = 0; acc < kAccountRows; ++acc) {
         const ColumnValues row = {
@@ -314,7 +314,7 @@ bool seedAccount(QSqlDatabase db)
 
 // --- switch-wide tables --------------------------------------------------
 
-bool seedHeadDisplace(QSqlDatabase db)
+bool writeHeadDisplace(QSqlDatabase db)
 {
     for (int pos = 1; pos <= kDisplaceRows; ++pos) {
         if (!insert(db, db::kHeadDisplace, { { "CsIndex", pos }, { "CsDisplaceNumber", blank() } }))
@@ -323,7 +323,7 @@ bool seedHeadDisplace(QSqlDatabase db)
     return true;
 }
 
-struct RateSeed {
+struct RateRow {
     const char* prefix;
     const char* name;
     int type; // HeadTypeNames index
@@ -333,19 +333,19 @@ struct RateSeed {
     int timeFen;
 };
 
-bool seedPabxFee(QSqlDatabase db)
+bool writePabxFee(QSqlDatabase db)
 {
     // The five default rate prefixes, in this order (table order is what
     // makes them the defaults). The exchange prices calls; these are a
     // starting tariff for the operator to adjust and upload.
-    static const RateSeed rates[] = {
+    static const RateRow rates[] = {
         { "00", "国际长途", 0, 60, 800, 60, 800 }, // 国际长途1
         { "0", "国内长途", 1, 60, 30, 60, 30 },    // 国内长途1
         { "1", "移动电话", 4, 60, 20, 60, 20 },    // 移动1
         { "9", "本地网", 2, 60, 30, 60, 30 },      // 本地网1
         { "8", "市话", 3, 180, 22, 60, 11 },       // 市话1
     };
-    for (const RateSeed& r : rates) {
+    for (const RateRow& r : rates) {
         const ColumnValues row = {
             { "HeadStr", r.prefix },
             { "HeadName", QString::fromUtf8(r.name) },
@@ -365,23 +365,23 @@ bool seedPabxFee(QSqlDatabase db)
     return true;
 }
 
-bool seedDest(QSqlDatabase db)
+bool writeDest(QSqlDatabase db)
 {
     // The five default destinations, in the exchange's digit coding ("B" is
     // the "*" key, "C" the "#" key). Types are TicketTypeNames indexes.
-    struct DestSeed {
+    struct DestRow {
         const char* prefix;
         const char* name;
         int type;
     };
-    static const DestSeed dests[] = {
+    static const DestRow dests[] = {
         { "0", "国内长途", 1 },  // 国内长途
         { "00", "国际长途", 0 }, // 国际长途
         { "B", "星号业务", 6 },  // 特服电话
         { "C", "井号业务", 6 },  // 特服电话
         { "D", "本局业务", 9 },  // 本局电话
     };
-    for (const DestSeed& d : dests) {
+    for (const DestRow& d : dests) {
         if (!insert(db, db::kDest,
                 { { "csPre", d.prefix }, { "csDest", QString::fromUtf8(d.name) }, { "csType", d.type } }))
             return false;
@@ -389,7 +389,7 @@ bool seedDest(QSqlDatabase db)
     return true;
 }
 
-bool seedPeriods(QSqlDatabase db)
+bool writePeriods(QSqlDatabase db)
 {
     for (int i = 0; i < kPeriodRows; ++i) {
         if (!insert(db, db::kAutoTimes,
@@ -415,7 +415,7 @@ QString slotColumn(int slot)
     return QStringLiteral("U%1").arg(slot);
 }
 
-bool seedUserRight(QSqlDatabase db, const ReservedPasswords& pw)
+bool writeUserRight(QSqlDatabase db, const ReservedPasswords& pw)
 {
     const QStringList names
         = { QStringLiteral("超级用户"), QStringLiteral("管理员"), QStringLiteral("操作员") };
@@ -487,10 +487,10 @@ const QStringList& everydayRights()
     return names;
 }
 
-bool seedSwitch(QSqlDatabase db, const ReservedPasswords& passwords)
+bool writeFactorySwitch(QSqlDatabase db, const ReservedPasswords& passwords)
 {
-    return seedSysPara(db) && seedInsideExt(db) && seedTrkPara(db) && seedAccount(db) && seedHeadDisplace(db)
-        && seedPabxFee(db) && seedDest(db) && seedPeriods(db) && seedUserRight(db, passwords)
+    return writeSysPara(db) && writeInsideExt(db) && writeTrkPara(db) && writeAccount(db) && writeHeadDisplace(db)
+        && writePabxFee(db) && writeDest(db) && writePeriods(db) && writeUserRight(db, passwords)
         && insert(db, db::kVariant,
             { { "CsIndex", db::kVersionRow }, { "Value", QString::number(db::kSchemaVersion) } });
 }
