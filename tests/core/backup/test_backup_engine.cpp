@@ -228,51 +228,84 @@ TEST(BackupEngine, AFailureHalfWayLeavesTheDestinationByteForByteAndNoTemporaryF
 
 TEST(BackupEngine, RestoredFileIsWhatTheProgramOpensNotTheOldLogReplayedOntoIt)
 {
+    // The live file with a log of 20 more tickets beside it, as a program
+    // that was killed leaves it; once healthy, once with its main file
+    // damaged (which is when one restores, and when the engine cannot open
+    // the old file to fold its log in first).
+    for (const bool damaged : { false, true }) {
+        SCOPED_TRACE(damaged ? "damaged live file" : "healthy live file");
+        BackupDirs d;
+        d.writeBoth(3);
+        const QString backupFile = d.file(QStringLiteral("Bill-20240305.db"));
+        writeDatabase(backupFile, db::DbFile::Bill);
+        {
+            TestConnection c(backupFile);
+            ASSERT_TRUE(c.addTickets(QStringLiteral("5"), 10));
+        }
+        const QString staging = d.file(QStringLiteral("staging.db"));
+        writeDatabase(staging, db::DbFile::Bill, 3);
+        {
+            const auto writer = openWithUncheckpointedTickets(staging, QStringLiteral("6"), 20);
+            ASSERT_TRUE(QFile::remove(d.billPath()));
+            ASSERT_TRUE(QFile::copy(staging, d.billPath()));
+            ASSERT_TRUE(QFile::copy(staging + QStringLiteral("-wal"), d.billPath() + QStringLiteral("-wal")));
+        }
+        {
+            // That log is live: opened, the file shows its tickets.
+            const QString probe = d.file(QStringLiteral("probe.db"));
+            ASSERT_TRUE(QFile::copy(d.billPath(), probe));
+            ASSERT_TRUE(QFile::copy(d.billPath() + QStringLiteral("-wal"), probe + QStringLiteral("-wal")));
+            ASSERT_EQ(ticketCount(probe), 23);
+        }
+        if (damaged) {
+            QFile f(d.billPath());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.write(QByteArray(100, '\xff'));
+        }
+
+        BackupEngine engine(d.data);
+        const BackupResult r = engine.restore(DatabaseKind::Bill, backupFile);
+        ASSERT_TRUE(r.ok()) << qPrintable(r.failureText());
+        EXPECT_FALSE(QFile::exists(d.billPath() + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFile::exists(d.billPath() + QStringLiteral("-shm")));
+
+        ScriptedUiServices ui;
+        db::DataBaseRelated dbs;
+        ASSERT_EQ(dbs.open(d.data, ui), db::DataBaseRelated::OpenResult::Ok)
+            << qPrintable(ui.texts().join('|'));
+        {
+            QSqlQuery q(dbs.billDb());
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT count(*), min(Caller), max(Caller) FROM Bill")));
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toInt(), 10);
+            EXPECT_EQ(q.value(1).toString(), QStringLiteral("50"));
+            EXPECT_EQ(q.value(2).toString(), QStringLiteral("59"));
+        }
+        {
+            QSqlQuery check(dbs.billDb());
+            ASSERT_TRUE(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+            EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+        }
+    }
+}
+
+TEST(BackupEngine, BackupOverAFileWithALogBesideItDropsThatLog)
+{
     BackupDirs d;
     d.writeBoth(3);
-    writeDatabase(d.file(QStringLiteral("Bill-20240305.db")), db::DbFile::Bill);
+    const QString target = d.file(QStringLiteral("Bill-20240305.db"));
+    writeDatabase(target, db::DbFile::Bill, 3);
     {
-        TestConnection c(d.file(QStringLiteral("Bill-20240305.db")));
-        ASSERT_TRUE(c.addTickets(QStringLiteral("5"), 10));
+        const auto writer = openWithUncheckpointedTickets(target, QStringLiteral("6"), 40);
+        ASSERT_TRUE(QFile::copy(target + QStringLiteral("-wal"), d.file(QStringLiteral("kept-wal"))));
     }
-
-    // The live file with a log of 20 more tickets beside it, as a program
-    // that was killed leaves it.
-    const QString staging = d.file(QStringLiteral("staging.db"));
-    writeDatabase(staging, db::DbFile::Bill, 3);
-    {
-        const auto writer = openWithUncheckpointedTickets(staging, QStringLiteral("6"), 20);
-        ASSERT_TRUE(QFile::remove(d.billPath()));
-        ASSERT_TRUE(QFile::copy(staging, d.billPath()));
-        ASSERT_TRUE(QFile::copy(staging + QStringLiteral("-wal"), d.billPath() + QStringLiteral("-wal")));
-    }
-    {
-        // That log is live: opened, the file shows its tickets.
-        const QString probe = d.file(QStringLiteral("probe.db"));
-        ASSERT_TRUE(QFile::copy(d.billPath(), probe));
-        ASSERT_TRUE(QFile::copy(d.billPath() + QStringLiteral("-wal"), probe + QStringLiteral("-wal")));
-        ASSERT_EQ(ticketCount(probe), 23);
-    }
+    ASSERT_TRUE(QFile::copy(d.file(QStringLiteral("kept-wal")), target + QStringLiteral("-wal")));
 
     BackupEngine engine(d.data);
-    const BackupResult r = engine.restore(DatabaseKind::Bill, d.file(QStringLiteral("Bill-20240305.db")));
-    ASSERT_TRUE(r.ok()) << qPrintable(r.failureText());
-    EXPECT_FALSE(QFile::exists(d.billPath() + QStringLiteral("-wal")));
-    EXPECT_FALSE(QFile::exists(d.billPath() + QStringLiteral("-shm")));
-
-    ScriptedUiServices ui;
-    db::DataBaseRelated dbs;
-    ASSERT_EQ(dbs.open(d.data, ui), db::DataBaseRelated::OpenResult::Ok) << qPrintable(ui.texts().join('|'));
-    QSqlQuery q(dbs.billDb());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT count(*), min(Caller), max(Caller) FROM Bill")));
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 10);
-    EXPECT_EQ(q.value(1).toString(), QStringLiteral("50"));
-    EXPECT_EQ(q.value(2).toString(), QStringLiteral("59"));
-    q.finish();
-    QSqlQuery check(dbs.billDb());
-    ASSERT_TRUE(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
-    EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+    ASSERT_TRUE(engine.backup(DatabaseKind::Bill, target).ok());
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral("-wal")));
+    EXPECT_EQ(ticketCount(target), 3);
+    EXPECT_EQ(valueIn(target, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
 
 TEST(BackupEngine, RestoreAndCompactionRefusedWhileQuorvelHoldsTheDataDirectory)
