@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #ifdef Q_OS_UNIX
@@ -335,16 +336,26 @@ BackupResult BackupEngine::copyInto(const QString& source, bool sourceReadOnly, 
         return r;
     };
 
-    // A write lock on the destination keeps every other writer out until the
-    // swap; a destination held locked elsewhere stops here, untouched.
-    std::optional<Connection> writers;
-    if (fence != Fence::None && QFileInfo(target).isFile()) {
-        writers.emplace(target, false);
-        std::optional<BackupResult> err = writers->open();
+    // The destination is held from before the snapshot until the swap: a
+    // connection in exclusive locking mode keeps every other writer from
+    // committing (and, for a file in WAL mode, fails while any other
+    // connection has the file open at all). A destination held elsewhere
+    // stops the work here, untouched.
+    const bool sameFile = clean(source) == clean(target);
+    std::unique_ptr<Connection> holder;
+    auto hold = [&](Connection& c) -> std::optional<BackupResult> {
+        std::optional<BackupResult> err = c.open();
         if (!err)
-            err = writers->exec(QStringLiteral("BEGIN IMMEDIATE"));
+            err = c.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        return err;
+    };
+    if (fence != Fence::None && !sameFile && QFileInfo(target).isFile()) {
+        holder = std::make_unique<Connection>(target, false);
+        std::optional<BackupResult> err = hold(*holder);
+        if (!err)
+            err = holder->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         if (err) {
-            writers.reset();
+            holder.reset();
             // A restore must still mend a destination that is no database.
             if (fence == Fence::Always || isBusy(*err))
                 return cleanUp(*err);
@@ -352,12 +363,14 @@ BackupResult BackupEngine::copyInto(const QString& source, bool sourceReadOnly, 
     }
 
     {
-        Connection src(source, sourceReadOnly);
-        std::optional<BackupResult> err = src.open();
+        auto src = std::make_unique<Connection>(source, sourceReadOnly);
+        std::optional<BackupResult> err = (fence != Fence::None && sameFile) ? hold(*src) : src->open();
         if (!err)
-            err = src.exec(QStringLiteral("VACUUM INTO ?"), { QDir::toNativeSeparators(temp) });
+            err = src->exec(QStringLiteral("VACUUM INTO ?"), { QDir::toNativeSeparators(temp) });
         if (err)
             return cleanUp(*err);
+        if (fence != Fence::None && sameFile)
+            holder = std::move(src); // the source is the destination: it stays held
     }
     if (auto err = fault(Step::SnapshotWritten))
         return cleanUp(*err);
@@ -386,7 +399,7 @@ BackupResult BackupEngine::copyInto(const QString& source, bool sourceReadOnly, 
 
     // The swap: the old log goes before the rename (a crash in between leaves
     // the old file, never the old log beside the new one) and once more after.
-    writers.reset();
+    holder.reset();
     if (auto err = removeLog(target))
         return cleanUp(*err);
     if (auto err = replaceFile(temp, target))

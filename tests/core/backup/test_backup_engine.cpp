@@ -369,41 +369,54 @@ TEST(BackupEngine, CompactionDeletesALeftOverTemporaryFileAndKeepsTheData)
     EXPECT_EQ(valueIn(d.switchPath(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
 
-TEST(BackupEngine, CompactionOfAFileLockedElsewhereLeavesItInPlace)
+TEST(BackupEngine, CompactionAndRestoreOfAFileHeldElsewhereLeaveItInPlace)
 {
     struct Case {
+        const char* name;
         DatabaseKind kind;
-        const char* lock;
-        const char* write;
+        const char* lock;  // run by the other connection, which stays open
+        const char* write; // then this, committed after the attempt
+        int rowsAfter;
     } cases[] = {
-        { DatabaseKind::Switch, "BEGIN EXCLUSIVE",
-            "INSERT INTO InsideExt (CsIndex, CsCode) VALUES (2, '8002')" },
-        { DatabaseKind::Bill, "BEGIN IMMEDIATE", "INSERT INTO Bill (Caller) VALUES ('8999')" },
+        { "parameter database locked", DatabaseKind::Switch, "BEGIN EXCLUSIVE",
+            "INSERT INTO InsideExt (CsIndex, CsCode) VALUES (2, '8002')", 2 },
+        { "ticket database in a write", DatabaseKind::Bill, "BEGIN IMMEDIATE",
+            "INSERT INTO Bill (Caller) VALUES ('8999')", 4 },
+        // A WAL file is also held by a connection that is merely open, as
+        // Quorvel keeps bill.db.
+        { "ticket database open", DatabaseKind::Bill, "SELECT count(*) FROM Bill", nullptr, 3 },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.lock);
+        SCOPED_TRACE(c.name);
         BackupDirs d;
         d.writeBoth(3);
+        const QString backupFile = d.file(QStringLiteral("backup.db"));
+        writeDatabase(backupFile, c.kind == DatabaseKind::Bill ? db::DbFile::Bill : db::DbFile::Switch, 7);
         BackupEngine engine(d.data);
         const QString live = engine.livePath(c.kind);
         const QByteArray before = fileBytes(live);
         {
             TestConnection holder(live);
             ASSERT_TRUE(holder.exec(QString::fromUtf8(c.lock)));
-            ASSERT_TRUE(holder.exec(QString::fromUtf8(c.write)));
-            const BackupResult r = engine.compact(c.kind);
-            EXPECT_EQ(r.status, Status::Failed);
-            EXPECT_EQ(r.number & 0xff, 5) << qPrintable(r.failureText());
-            EXPECT_EQ(fileBytes(live), before);
-            EXPECT_FALSE(QFile::exists(engine.compactionTempPath(c.kind)));
-            EXPECT_TRUE(holder.exec(QStringLiteral("COMMIT")));
+            if (c.write)
+                ASSERT_TRUE(holder.exec(QString::fromUtf8(c.write)));
+            for (const bool compaction : { true, false }) {
+                const BackupResult r
+                    = compaction ? engine.compact(c.kind) : engine.restore(c.kind, backupFile);
+                EXPECT_EQ(r.status, Status::Failed) << (compaction ? "compaction" : "restore");
+                EXPECT_EQ(r.number & 0xff, 5) << qPrintable(r.failureText());
+                EXPECT_EQ(fileBytes(live), before);
+                EXPECT_FALSE(QFile::exists(engine.compactionTempPath(c.kind)));
+                EXPECT_FALSE(QFile::exists(live + QStringLiteral(".restoring")));
+            }
+            if (c.write)
+                EXPECT_TRUE(holder.exec(QStringLiteral("COMMIT")));
         }
         // The holder's row is in the file that stayed.
         EXPECT_TRUE(engine.compact(c.kind).ok());
         const QString count = c.kind == DatabaseKind::Switch
             ? QStringLiteral("SELECT count(*) FROM InsideExt")
             : QStringLiteral("SELECT count(*) FROM Bill");
-        EXPECT_EQ(
-            valueIn(live, count), c.kind == DatabaseKind::Switch ? QStringLiteral("2") : QStringLiteral("4"));
+        EXPECT_EQ(valueIn(live, count), QString::number(c.rowsAfter));
     }
 }
