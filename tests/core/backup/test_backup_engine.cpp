@@ -308,6 +308,28 @@ TEST(BackupEngine, BackupOverAFileWithALogBesideItDropsThatLog)
     EXPECT_EQ(valueIn(target, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
 
+TEST(BackupEngine, RestoreBringsBackALiveFileThatIsGoneOrDamaged)
+{
+    for (const bool gone : { true, false }) {
+        SCOPED_TRACE(gone ? "gone" : "damaged");
+        BackupDirs d;
+        d.writeBoth();
+        const QString backupFile = d.file(QStringLiteral("switch-20240301.db"));
+        writeDatabase(backupFile, db::DbFile::Switch);
+        if (gone) {
+            ASSERT_TRUE(QFile::remove(d.switchPath()));
+        } else {
+            ASSERT_TRUE(writeFile(d.switchPath(), QByteArray(8192, '\0')));
+        }
+        BackupEngine engine(d.data);
+        EXPECT_FALSE(engine.compact(DatabaseKind::Switch).ok());
+        const BackupResult r = engine.restore(DatabaseKind::Switch, backupFile);
+        ASSERT_TRUE(r.ok()) << qPrintable(r.failureText());
+        EXPECT_EQ(valueIn(d.switchPath(), QStringLiteral("SELECT CsCode FROM InsideExt WHERE CsIndex = 1")),
+            QStringLiteral("8001"));
+    }
+}
+
 TEST(BackupEngine, RestoreAndCompactionRefusedWhileQuorvelHoldsTheDataDirectory)
 {
     BackupDirs d;
