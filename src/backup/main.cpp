@@ -1,12 +1,41 @@
-// Quorvelbak: backs up, restores and compacts Switch.db and bill.db while
-// Quorvel is closed. The tool itself comes with its own work; until then it
-// says so and ends.
+// Quorvelbak: backs up, restores and compacts Switch.db and bill.db. Quorvel
+// starts it with the access code as its whole command line and ends; started
+// any other way, the tool ends before it shows a window.
+#include "app/Clock.h"
+#include "app/DataDir.h"
+#include "app/Log.h"
+#include "backup/BackupAccessCode.h"
+#include "backup/BackupEngine.h"
+#include "backup/BackupRestoreWindow.h"
+#include "ui/WidgetUiServices.h"
+
 #include <QApplication>
-#include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+
+using namespace quorvel;
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMessageBox::information(nullptr, QStringLiteral("Quorvelbak"), QStringLiteral("备份恢复工具尚未提供。"));
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Quorvelbak"));
+
+    const QString dataDir = dataDirectory();
+    const QString commandLine = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
+    if (!backup::isAccessCode(commandLine, dataDir))
+        return 2;
+    installFileLog(dataDir);
+    qCInfo(lcApp).noquote() << "Quorvelbak started on" << dataDir;
+
+    SystemClock clock;
+    ui::WidgetUiServices ui;
+    backup::BackupEngine engine(dataDir);
+    backup::BackupRestoreWindow window(engine, ui, clock);
+    ui.setParentWidget(&window);
+    window.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    const int rc = window.exec();
+    qCInfo(lcApp) << "Quorvelbak ended";
+    return rc;
 }

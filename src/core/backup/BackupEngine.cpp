@@ -1,0 +1,413 @@
+#include "backup/BackupEngine.h"
+
+#include "app/InstanceGuard.h"
+#include "app/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#endif
+
+namespace quorvel::backup {
+
+namespace {
+
+// How long a statement waits for a lock another connection holds.
+constexpr int kBusyTimeoutMs = 1000;
+
+// SQLite's primary result codes for a lock held elsewhere.
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+
+BackupResult sqlFailure(const QSqlError& e)
+{
+    QString text = e.databaseText();
+    if (text.isEmpty())
+        text = e.driverText();
+    if (text.isEmpty())
+        text = e.text();
+    bool isNumber = false;
+    const int number = e.nativeErrorCode().toInt(&isNumber);
+    return BackupResult::failed(text, isNumber ? number : -1);
+}
+
+bool isBusy(const BackupResult& r)
+{
+    const int primary = r.number & 0xff;
+    return primary == kSqliteBusy || primary == kSqliteLocked;
+}
+
+QString clean(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// One short-lived connection of its own, closed and removed on destruction.
+class Connection {
+public:
+    Connection(const QString& path, bool readOnly)
+    {
+        static std::atomic<int> counter { 0 };
+        m_name = QStringLiteral("quorvel-backup-%1").arg(++counter);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        const QString uri = QUrl::fromLocalFile(clean(path)).toString(QUrl::FullyEncoded);
+        db.setDatabaseName(uri + (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    }
+    ~Connection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+    std::optional<BackupResult> open()
+    {
+        QSqlDatabase d = db();
+        if (!d.open())
+            return sqlFailure(d.lastError());
+        return std::nullopt;
+    }
+
+    // Runs one statement; values are bound. The first column of the first
+    // row goes to firstValue when given.
+    std::optional<BackupResult> exec(
+        const QString& sql, const QVariantList& values = {}, QString* firstValue = nullptr)
+    {
+        QSqlQuery q(db());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            return sqlFailure(q.lastError());
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec())
+            return sqlFailure(q.lastError());
+        if (firstValue)
+            *firstValue = q.next() ? q.value(0).toString() : QString();
+        return std::nullopt;
+    }
+
+    std::optional<BackupResult> tableNames(QStringList& names)
+    {
+        QSqlQuery q(db());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')")))
+            return sqlFailure(q.lastError());
+        while (q.next())
+            names << q.value(0).toString();
+        return std::nullopt;
+    }
+
+private:
+    QString m_name;
+};
+
+std::optional<BackupResult> removeIfThere(const QString& path)
+{
+    QFile f(path);
+    if (!f.exists() || f.remove())
+        return std::nullopt;
+    return BackupResult::failed(
+        QStringLiteral("无法删除%1：%2").arg(QDir::toNativeSeparators(path), f.errorString()),
+        static_cast<int>(f.error()));
+}
+
+// The file and the companions the engine keeps beside it.
+std::optional<BackupResult> removeWithCompanions(const QString& path)
+{
+    const QStringList paths { path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal"),
+        path + QStringLiteral("-shm") };
+    for (const QString& p : paths) {
+        if (auto err = removeIfThere(p))
+            return err;
+    }
+    return std::nullopt;
+}
+
+// A stale log beside a file that is about to be replaced, or just was.
+std::optional<BackupResult> removeLog(const QString& path)
+{
+    const QStringList paths { path + QStringLiteral("-wal"), path + QStringLiteral("-shm") };
+    for (const QString& p : paths) {
+        if (auto err = removeIfThere(p))
+            return err;
+    }
+    return std::nullopt;
+}
+
+std::optional<BackupResult> syncFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return BackupResult::failed(
+            QStringLiteral("无法打开%1：%2").arg(QDir::toNativeSeparators(path), f.errorString()),
+            static_cast<int>(f.error()));
+#if defined(Q_OS_UNIX)
+    if (::fsync(f.handle()) != 0) {
+        const int e = errno;
+        return BackupResult::failed(
+            QStringLiteral("无法写入%1：%2")
+                .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(e))),
+            e);
+    }
+#elif defined(Q_OS_WIN)
+    if (::_commit(f.handle()) != 0) {
+        const int e = errno;
+        return BackupResult::failed(QStringLiteral("无法写入%1").arg(QDir::toNativeSeparators(path)), e);
+    }
+#endif
+    return std::nullopt;
+}
+
+// Makes a rename inside dir durable (POSIX); elsewhere the rename is enough.
+void syncDirectory(const QString& dir)
+{
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    if (::fsync(fd) != 0)
+        qCWarning(lcDb).noquote() << "cannot sync the folder" << dir;
+    ::close(fd);
+#else
+    Q_UNUSED(dir);
+#endif
+}
+
+std::optional<BackupResult> replaceFile(const QString& from, const QString& to)
+{
+    std::error_code ec;
+    std::filesystem::rename(
+        std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()), ec);
+    if (!ec)
+        return std::nullopt;
+    return BackupResult::failed(QStringLiteral("无法把%1换成%2：%3")
+                                    .arg(QDir::toNativeSeparators(to), QDir::toNativeSeparators(from),
+                                        QString::fromLocal8Bit(ec.message().c_str())),
+        ec.value());
+}
+
+} // namespace
+
+BackupResult BackupResult::failed(const QString& description, int number)
+{
+    BackupResult r;
+    r.status = Status::Failed;
+    r.description = description;
+    r.number = number;
+    return r;
+}
+
+QString programRunningText()
+{
+    return QStringLiteral("Quorvel正在运行，请先退出Quorvel再恢复或压缩数据库。");
+}
+
+BackupEngine::BackupEngine(QString dataDir)
+    : m_dataDir(clean(dataDir))
+{ }
+
+QString BackupEngine::livePath(DatabaseKind kind) const
+{
+    return QDir(m_dataDir).filePath(kindTexts(kind).liveFileName);
+}
+
+QString BackupEngine::compactionTempPath(DatabaseKind kind) const
+{
+    return QDir(m_dataDir).filePath(kindTexts(kind).tempFileName);
+}
+
+bool BackupEngine::isLiveFile(DatabaseKind kind, const QString& path) const
+{
+    const QString chosen = clean(path);
+    const QString live = clean(livePath(kind));
+    if (chosen.compare(live, Qt::CaseInsensitive) == 0)
+        return true;
+    const QString a = QFileInfo(chosen).canonicalFilePath();
+    return !a.isEmpty() && a == QFileInfo(live).canonicalFilePath();
+}
+
+BackupResult BackupEngine::checkKind(DatabaseKind kind, const QString& path) const
+{
+    Connection c(path, true);
+    if (auto err = c.open())
+        return *err;
+    QStringList names;
+    if (auto err = c.tableNames(names))
+        return *err;
+    return names.contains(kindTexts(kind).provingTable, Qt::CaseInsensitive)
+        ? BackupResult::of(BackupResult::Status::Done)
+        : BackupResult::of(BackupResult::Status::WrongKind);
+}
+
+bool BackupEngine::programRunning() const
+{
+    InstanceGuard probe(m_dataDir);
+    return !probe.tryAcquire(); // released again when probe goes
+}
+
+std::optional<BackupResult> BackupEngine::fault(Step step) const
+{
+    return m_faultHook ? m_faultHook(step) : std::nullopt;
+}
+
+BackupResult BackupEngine::backup(DatabaseKind kind, const QString& target) const
+{
+    if (isLiveFile(kind, target))
+        return BackupResult::failed(QStringLiteral("备份文件不能是当前正在使用的%1：%2")
+                                        .arg(kindTexts(kind).name, QDir::toNativeSeparators(target)),
+            -1);
+    const QString dest = clean(target);
+    const BackupResult r
+        = copyInto(livePath(kind), false, dest, dest + QStringLiteral(".part"), Fence::None, QString());
+    if (r.ok())
+        qCInfo(lcDb).noquote() << "backup of" << livePath(kind) << "written to" << dest;
+    else
+        qCWarning(lcDb).noquote() << "backup of" << livePath(kind) << "to" << dest
+                                  << "failed:" << r.failureText();
+    return r;
+}
+
+BackupResult BackupEngine::restore(DatabaseKind kind, const QString& source) const
+{
+    InstanceGuard guard(m_dataDir);
+    if (!guard.tryAcquire())
+        return BackupResult::of(BackupResult::Status::ProgramRunning);
+    if (isLiveFile(kind, source))
+        return BackupResult::of(BackupResult::Status::LiveFile);
+    const BackupResult k = checkKind(kind, source);
+    if (!k.ok())
+        return k;
+    const QString live = livePath(kind);
+    const BackupResult r = copyInto(source, true, live, live + QStringLiteral(".restoring"), Fence::WhenBusy,
+        kindTexts(kind).provingTable);
+    if (r.ok())
+        qCInfo(lcDb).noquote() << live << "restored from" << clean(source);
+    else
+        qCWarning(lcDb).noquote() << "restore of" << live << "from" << clean(source)
+                                  << "failed:" << r.failureText();
+    return r;
+}
+
+BackupResult BackupEngine::compact(DatabaseKind kind) const
+{
+    InstanceGuard guard(m_dataDir);
+    if (!guard.tryAcquire())
+        return BackupResult::of(BackupResult::Status::ProgramRunning);
+    const QString live = livePath(kind);
+    const BackupResult r
+        = copyInto(live, false, live, compactionTempPath(kind), Fence::Always, kindTexts(kind).provingTable);
+    if (r.ok())
+        qCInfo(lcDb).noquote() << live << "compacted";
+    else
+        qCWarning(lcDb).noquote() << "compaction of" << live << "failed:" << r.failureText();
+    return r;
+}
+
+BackupResult BackupEngine::copyInto(const QString& source, bool sourceReadOnly, const QString& target,
+    const QString& temp, Fence fence, const QString& provingTable) const
+{
+    // A temporary file left by an earlier run goes first.
+    if (auto err = removeWithCompanions(temp))
+        return *err;
+    auto cleanUp = [&temp](const BackupResult& r) {
+        removeWithCompanions(temp);
+        return r;
+    };
+
+    // The destination is held from before the snapshot until the swap: a
+    // connection in exclusive locking mode keeps every other writer from
+    // committing (and, for a file in WAL mode, fails while any other
+    // connection has the file open at all). A destination held elsewhere
+    // stops the work here, untouched.
+    const bool sameFile = clean(source) == clean(target);
+    std::unique_ptr<Connection> holder;
+    auto hold = [&](Connection& c) -> std::optional<BackupResult> {
+        std::optional<BackupResult> err = c.open();
+        if (!err)
+            err = c.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        return err;
+    };
+    if (fence != Fence::None && !sameFile && QFileInfo(target).isFile()) {
+        holder = std::make_unique<Connection>(target, false);
+        std::optional<BackupResult> err = hold(*holder);
+        if (!err)
+            err = holder->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        if (err) {
+            holder.reset();
+            // A restore must still mend a destination that is no database.
+            if (fence == Fence::Always || isBusy(*err))
+                return cleanUp(*err);
+        }
+    }
+
+    {
+        auto src = std::make_unique<Connection>(source, sourceReadOnly);
+        std::optional<BackupResult> err = (fence != Fence::None && sameFile) ? hold(*src) : src->open();
+        if (!err)
+            err = src->exec(QStringLiteral("VACUUM INTO ?"), { QDir::toNativeSeparators(temp) });
+        if (err)
+            return cleanUp(*err);
+        if (fence != Fence::None && sameFile)
+            holder = std::move(src); // the source is the destination: it stays held
+    }
+    if (auto err = fault(Step::SnapshotWritten))
+        return cleanUp(*err);
+    if (auto err = syncFile(temp))
+        return cleanUp(*err);
+
+    {
+        Connection check(temp, true);
+        QString verdict;
+        std::optional<BackupResult> err = check.open();
+        if (!err)
+            err = check.exec(QStringLiteral("PRAGMA integrity_check"), {}, &verdict);
+        if (!err && verdict != QLatin1String("ok"))
+            err = BackupResult::failed(QStringLiteral("数据库检查失败：") + verdict, 11);
+        if (!err && !provingTable.isEmpty()) {
+            QStringList names;
+            err = check.tableNames(names);
+            if (!err && !names.contains(provingTable, Qt::CaseInsensitive))
+                err = BackupResult::failed(QStringLiteral("复制的数据库缺少表") + provingTable, 11);
+        }
+        if (err)
+            return cleanUp(*err);
+    }
+    if (auto err = fault(Step::BeforeSwap))
+        return cleanUp(*err);
+
+    // The swap: the old log goes before the rename (a crash in between leaves
+    // the old file, never the old log beside the new one) and once more after.
+    holder.reset();
+    if (auto err = removeLog(target))
+        return cleanUp(*err);
+    if (auto err = replaceFile(temp, target))
+        return cleanUp(*err);
+    syncDirectory(QFileInfo(target).absolutePath());
+    removeLog(target);
+    removeWithCompanions(temp);
+    return BackupResult::of(BackupResult::Status::Done);
+}
+
+} // namespace quorvel::backup

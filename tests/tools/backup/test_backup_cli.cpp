@@ -1,0 +1,184 @@
+#include "BackupTestSupport.h"
+#include "Programs.h"
+#include "app/InstanceGuard.h"
+#include "backup/BackupEngine.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+struct ToolRun {
+    int rc = -1;
+    QString out;
+    QString err;
+};
+
+// Runs quorvel-backup to its end. With fileSizeLimit, the child cannot
+// write any file beyond that many bytes (a full disk, as the engine meets it).
+ToolRun runBackupTool(const QStringList& args, qint64 fileSizeLimit = 0)
+{
+    QProcess p;
+#ifdef Q_OS_UNIX
+    if (fileSizeLimit > 0) {
+        p.setChildProcessModifier([fileSizeLimit] {
+            ::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
+            const rlimit limit { static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit) };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+#endif
+    p.start(binPath(QStringLiteral("quorvel-backup")), args);
+    ToolRun r;
+    if (!p.waitForStarted(30000) || !p.waitForFinished(120000))
+        return r;
+    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+int lineCount(const QString& text)
+{
+    return text.trimmed().isEmpty() ? 0 : text.trimmed().split(QLatin1Char('\n')).size();
+}
+
+} // namespace
+
+TEST(BackupCli, BackupRestoreAndCompactEachPrintOneLineAndSucceed)
+{
+    BackupDirs d;
+    d.writeBoth(6);
+    const QString nightly = d.file(QStringLiteral("Bill-20240305.db"));
+
+    ToolRun r = runBackupTool({ d.data, QStringLiteral("backup"), QStringLiteral("bill"), nightly });
+    EXPECT_EQ(r.rc, 0) << qPrintable(r.err);
+    EXPECT_EQ(lineCount(r.out), 1) << qPrintable(r.out);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Bill-20240305.db")));
+    EXPECT_TRUE(r.err.isEmpty()) << qPrintable(r.err);
+    EXPECT_EQ(ticketCount(nightly), 6);
+
+    {
+        TestConnection c(d.billPath());
+        ASSERT_TRUE(c.addTickets(QStringLiteral("7"), 5));
+    }
+    r = runBackupTool({ d.data, QStringLiteral("restore"), QStringLiteral("bill"), nightly });
+    EXPECT_EQ(r.rc, 0) << qPrintable(r.err);
+    EXPECT_EQ(lineCount(r.out), 1) << qPrintable(r.out);
+    EXPECT_EQ(ticketCount(d.billPath()), 6);
+
+    r = runBackupTool({ d.data, QStringLiteral("compact") });
+    EXPECT_EQ(r.rc, 0) << qPrintable(r.err);
+    EXPECT_EQ(lineCount(r.out), 2) << qPrintable(r.out); // one per database
+    EXPECT_EQ(ticketCount(d.billPath()), 6);
+}
+
+TEST(BackupCli, RefusalsAndMistakesExitNonZeroWithTheReasonOnStandardError)
+{
+    BackupDirs d;
+    d.writeBoth();
+    writeDatabase(d.file(QStringLiteral("params.db")), db::DbFile::Switch);
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* reason; // part of standard error
+    } cases[] = {
+        { "no verb", { d.data }, "usage" },
+        { "unknown verb", { d.data, QStringLiteral("copy") }, "usage" },
+        { "unknown database",
+            { d.data, QStringLiteral("backup"), QStringLiteral("tickets"), d.file(QStringLiteral("x.db")) },
+            "usage" },
+        { "missing file argument", { d.data, QStringLiteral("restore"), QStringLiteral("bill") }, "usage" },
+        { "no data directory", { d.file(QStringLiteral("nowhere")), QStringLiteral("compact") },
+            "no such data directory" },
+        { "live file onto itself",
+            { d.data, QStringLiteral("restore"), QStringLiteral("bill"),
+                d.inData(QStringLiteral("BILL.DB")) },
+            "要恢复的话单数据库是当前正在使用的数据库!" },
+        { "wrong kind",
+            { d.data, QStringLiteral("restore"), QStringLiteral("bill"),
+                d.file(QStringLiteral("params.db")) },
+            "选定的数据库不是话单数据库，请检查！" },
+        { "vanished file",
+            { d.data, QStringLiteral("restore"), QStringLiteral("switch"),
+                d.file(QStringLiteral("gone.db")) },
+            "unable to open database file (14)" },
+        { "backup into a missing folder",
+            { d.data, QStringLiteral("backup"), QStringLiteral("switch"),
+                d.file(QStringLiteral("no/such/folder/s.db")) },
+            "unable to open database" },
+    };
+    const QByteArray billBefore = fileBytes(d.billPath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun r = runBackupTool(c.args);
+        EXPECT_GT(r.rc, 0);
+        EXPECT_TRUE(r.out.isEmpty()) << qPrintable(r.out);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.reason))) << qPrintable(r.err);
+        EXPECT_EQ(fileBytes(d.billPath()), billBefore);
+    }
+}
+
+TEST(BackupCli, RestoreAndCompactRefusedWhileQuorvelHoldsItsLock)
+{
+    BackupDirs d;
+    d.writeBoth(2);
+    const QString backupFile = d.file(QStringLiteral("Bill-20240301.db"));
+    writeDatabase(backupFile, db::DbFile::Bill, 9);
+    const QByteArray billBefore = fileBytes(d.billPath());
+    const QByteArray switchBefore = fileBytes(d.switchPath());
+
+    InstanceGuard quorvel(d.data);
+    ASSERT_TRUE(quorvel.tryAcquire());
+    for (const QStringList& args :
+        { QStringList { d.data, QStringLiteral("restore"), QStringLiteral("bill"), backupFile },
+            QStringList { d.data, QStringLiteral("compact") } }) {
+        const ToolRun r = runBackupTool(args);
+        EXPECT_GT(r.rc, 0) << qPrintable(args.join(' '));
+        EXPECT_TRUE(r.err.contains(backup::programRunningText())) << qPrintable(r.err);
+    }
+    EXPECT_EQ(fileBytes(d.billPath()), billBefore);
+    EXPECT_EQ(fileBytes(d.switchPath()), switchBefore);
+
+    // The nightly backup runs beside the program.
+    const ToolRun r = runBackupTool(
+        { d.data, QStringLiteral("backup"), QStringLiteral("bill"), d.file(QStringLiteral("nightly.db")) });
+    EXPECT_EQ(r.rc, 0) << qPrintable(r.err);
+}
+
+#ifdef Q_OS_UNIX
+TEST(BackupCli, ARestoreCutOffByAFullDiskLeavesTheLiveFileByteForByte)
+{
+    BackupDirs d;
+    d.writeBoth(3);
+    const QString backupFile = d.file(QStringLiteral("Bill-20240301.db"));
+    writeDatabase(backupFile, db::DbFile::Bill, 4000);
+    const qint64 backupSize = QFileInfo(backupFile).size();
+    const QByteArray billBefore = fileBytes(d.billPath());
+    ASSERT_LT(billBefore.size(), backupSize / 2);
+
+    const ToolRun r = runBackupTool(
+        { d.data, QStringLiteral("restore"), QStringLiteral("bill"), backupFile }, backupSize / 2);
+    EXPECT_GT(r.rc, 0);
+    EXPECT_TRUE(r.out.isEmpty()) << qPrintable(r.out);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("restore bill failed"))) << qPrintable(r.err);
+    EXPECT_EQ(fileBytes(d.billPath()), billBefore);
+    EXPECT_FALSE(QFile::exists(d.billPath() + QStringLiteral(".restoring")));
+    EXPECT_EQ(ticketCount(d.billPath()), 3);
+    EXPECT_EQ(valueIn(d.billPath(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+
+    // With room enough the same restore goes through.
+    const ToolRun ok
+        = runBackupTool({ d.data, QStringLiteral("restore"), QStringLiteral("bill"), backupFile });
+    EXPECT_EQ(ok.rc, 0) << qPrintable(ok.err);
+    EXPECT_EQ(ticketCount(d.billPath()), 4000);
+}
+#endif
