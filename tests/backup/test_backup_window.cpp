@@ -1,4 +1,5 @@
 #include "BackupTestSupport.h"
+#include "ManualClock.h"
 #include "ScriptedUiServices.h"
 #include "app/Clock.h"
 #include "app/InstanceGuard.h"

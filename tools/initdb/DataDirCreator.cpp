@@ -96,8 +96,8 @@ bool DataDirCreator::buildFile(
             {
                 db::Transaction tx(db);
                 const db::DbFile file = parameterDb ? db::DbFile::Switch : db::DbFile::Bill;
-                ok = tx.active() && db::createSchema(db, file) && (!parameterDb || writeFactorySwitch(db, passwords))
-                    && tx.commit();
+                ok = tx.active() && db::createSchema(db, file)
+                    && (!parameterDb || writeFactorySwitch(db, passwords)) && tx.commit();
             }
             if (!ok)
                 error = QStringLiteral("cannot write %1: %2")

@@ -489,8 +489,9 @@ const QStringList& everydayRights()
 
 bool writeFactorySwitch(QSqlDatabase db, const ReservedPasswords& passwords)
 {
-    return writeSysPara(db) && writeInsideExt(db) && writeTrkPara(db) && writeAccount(db) && writeHeadDisplace(db)
-        && writePabxFee(db) && writeDest(db) && writePeriods(db) && writeUserRight(db, passwords)
+    return writeSysPara(db) && writeInsideExt(db) && writeTrkPara(db) && writeAccount(db)
+        && writeHeadDisplace(db) && writePabxFee(db) && writeDest(db) && writePeriods(db)
+        && writeUserRight(db, passwords)
         && insert(db, db::kVariant,
             { { "CsIndex", db::kVersionRow }, { "Value", QString::number(db::kSchemaVersion) } });
 }

@@ -16,19 +16,22 @@ constexpr int kFirstRightRow = 5;
 
 // The operator columns are fixed names; a column number picks one of them and
 // never reaches the statement text any other way.
-QString columnName(int column) { return QStringLiteral("U%1").arg(column); }
+QString columnName(int column)
+{
+    return QStringLiteral("U%1").arg(column);
+}
 
 } // namespace
 
 const QStringList& rightNames()
 {
-    static const QStringList names = {
-        QStringLiteral("话单管理"), QStringLiteral("快速等级"), QStringLiteral("快速叫醒"),
-        QStringLiteral("叫醒记录"), QStringLiteral("综合参数"), QStringLiteral("分机参数"),
-        QStringLiteral("帐号参数"), QStringLiteral("中继参数"), QStringLiteral("字头参数"),
-        QStringLiteral("夜服时段"), QStringLiteral("折价时段"), QStringLiteral("主机费率"),
-        QStringLiteral("话单字头"), QStringLiteral("通讯设置"), QStringLiteral("语音下传"),
-        QStringLiteral("在线升级"), QStringLiteral("备份恢复"), QStringLiteral("权限设置")};
+    static const QStringList names
+        = { QStringLiteral("话单管理"), QStringLiteral("快速等级"), QStringLiteral("快速叫醒"),
+              QStringLiteral("叫醒记录"), QStringLiteral("综合参数"), QStringLiteral("分机参数"),
+              QStringLiteral("帐号参数"), QStringLiteral("中继参数"), QStringLiteral("字头参数"),
+              QStringLiteral("夜服时段"), QStringLiteral("折价时段"), QStringLiteral("主机费率"),
+              QStringLiteral("话单字头"), QStringLiteral("通讯设置"), QStringLiteral("语音下传"),
+              QStringLiteral("在线升级"), QStringLiteral("备份恢复"), QStringLiteral("权限设置") };
     return names;
 }
 
@@ -63,13 +66,14 @@ bool LoadOperatorRights(QSqlDatabase switchDb, int column, CurrentOperator& op)
 
 bool LoadDefaultOperator(QSqlDatabase switchDb, CurrentOperator& op)
 {
-    op = CurrentOperator{};
+    op = CurrentOperator {};
     QSqlQuery q(switchDb);
     q.setForwardOnly(true);
     QStringList cols;
     for (int c = 0; c < kColumns; ++c)
         cols << columnName(c);
-    const QString sql = QStringLiteral("SELECT CsIndex, %1 FROM UserRight WHERE CsIndex IN (?, ?)").arg(cols.join(u','));
+    const QString sql
+        = QStringLiteral("SELECT CsIndex, %1 FROM UserRight WHERE CsIndex IN (?, ?)").arg(cols.join(u','));
     if (!q.prepare(sql)) {
         qCWarning(lcApp) << "default login: cannot read UserRight:" << q.lastError().text();
         return false;

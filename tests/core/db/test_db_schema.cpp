@@ -5,8 +5,8 @@
 #include "DbTestSupport.h"
 #include "ScriptedUiServices.h"
 
-#include "Session.h"
 #include "ManualClock.h"
+#include "Session.h"
 #include "app/Clock.h"
 #include "db/Databases.h"
 #include "db/Migrations.h"

@@ -1,7 +1,7 @@
 // ComDataHandling: what reaches which handler, what counts as a sign of
 // life, and that a failing handler fails alone.
-#include "ScriptedUiServices.h"
 #include "ManualClock.h"
+#include "ScriptedUiServices.h"
 #include "app/Clock.h"
 #include "app/ConversionError.h"
 #include "app/StatusPanes.h"

@@ -2,13 +2,13 @@
 // test moves it. No event loop runs: the test plays the three ticks and the
 // exchange itself, 10 ms of clock at a time, so every round of every wait
 // happens at a known moment.
-#include "ScriptedUiServices.h"
+#include "FakeTransport.h"
 #include "ManualClock.h"
+#include "ScriptedUiServices.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "app/StatusPanes.h"
 #include "app/Timing.h"
-#include "FakeTransport.h"
 #include "link/SwitchLink.h"
 
 #include <QTemporaryDir>

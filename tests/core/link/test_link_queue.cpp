@@ -1,9 +1,9 @@
 // Pacing of the send queue and framing of received lines, over a transport
 // that lives in memory. The ticks are called by hand: one call, one tick.
+#include "FakeTransport.h"
 #include "ManualClock.h"
 #include "app/Clock.h"
 #include "app/Timing.h"
-#include "FakeTransport.h"
 #include "link/LineReceiver.h"
 #include "link/SendQueue.h"
 

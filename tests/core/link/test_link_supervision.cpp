@@ -1,10 +1,10 @@
 // Supervision by heartbeat: the link tick is called by hand and the clock
 // moved by hand.
+#include "FakeTransport.h"
 #include "ManualClock.h"
 #include "app/Clock.h"
 #include "app/StatusPanes.h"
 #include "app/Timing.h"
-#include "FakeTransport.h"
 #include "link/LinkSupervisor.h"
 #include "link/SendQueue.h"
 #include "params/SwitchClock.h"

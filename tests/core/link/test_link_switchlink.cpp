@@ -1,13 +1,13 @@
 // The link as the session wires it: handlers and hooks on the facade, with
 // the real ticks running over a transport in memory.
+#include "FakeTransport.h"
+#include "ManualClock.h"
 #include "ScriptedUiServices.h"
 #include "WaitFor.h"
-#include "ManualClock.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "app/StatusPanes.h"
 #include "app/Timing.h"
-#include "FakeTransport.h"
 #include "link/SwitchLink.h"
 
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The real transports, against a TCP server on 127.0.0.1 and a
 // pseudo-terminal pair, and the link opened from the settings slots.
+#include "ManualClock.h"
 #include "ScriptedUiServices.h"
 #include "WaitFor.h"
-#include "ManualClock.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "app/StatusPanes.h"
@@ -139,7 +139,8 @@ TEST_F(NetworkLinkTest, ConnectsTalksAndReconnectsOnTheThirdTickAfterTheServerCl
     ASSERT_TRUE(again.take(server));
     // What was queued across the outage leaves once the link is back: the
     // command, and no pile of heartbeats behind it (one waits at a time).
-    EXPECT_TRUE(waitFor([&] { return again.received.contains("CC2201000105\r"); })) << again.received.constData();
+    EXPECT_TRUE(waitFor([&] { return again.received.contains("CC2201000105\r"); }))
+        << again.received.constData();
     const QByteArray after = again.received.mid(again.received.indexOf("CC2201000105\r"));
     EXPECT_LE(after.count("CC0909\r"), 1) << again.received.constData();
 }

@@ -33,8 +33,9 @@ protected:
     void row(int index, const QString& right, const QStringList& values)
     {
         QSqlQuery q(db);
-        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT OR REPLACE INTO UserRight (CsIndex, RightName, U0, U1, U2, U3, "
-                                             "U4, U5, U6, U7, U8, U9) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")));
+        ASSERT_TRUE(
+            q.prepare(QStringLiteral("INSERT OR REPLACE INTO UserRight (CsIndex, RightName, U0, U1, U2, U3, "
+                                     "U4, U5, U6, U7, U8, U9) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")));
         q.addBindValue(index);
         q.addBindValue(right);
         for (int c = 0; c < 10; ++c)
@@ -46,7 +47,10 @@ protected:
     QSqlDatabase db;
 };
 
-QStringList tenOf(const QString& v) { return QStringList(10, v); }
+QStringList tenOf(const QString& v)
+{
+    return QStringList(10, v);
+}
 
 } // namespace
 
@@ -71,8 +75,12 @@ TEST_F(UserRightDb, FirstColumnMarkedDefaultIsLoggedInWithItsRights)
         bool granted;
     };
     const std::vector<Case> cases = {
-        {5, "话单管理", "1", true},  {6, "快速等级", "0", false}, {7, "快速叫醒", " 1", false},
-        {8, "叫醒记录", "true", false}, {9, "权限设置", "", false}, {10, "不存在的权限", "1", false},
+        { 5, "话单管理", "1", true },
+        { 6, "快速等级", "0", false },
+        { 7, "快速叫醒", " 1", false },
+        { 8, "叫醒记录", "true", false },
+        { 9, "权限设置", "", false },
+        { 10, "不存在的权限", "1", false },
     };
     for (const Case& c : cases) {
         QStringList v = tenOf(QStringLiteral("0"));
@@ -93,7 +101,7 @@ TEST_F(UserRightDb, FirstColumnMarkedDefaultIsLoggedInWithItsRights)
 
 TEST_F(UserRightDb, NoDefaultLoginMeansNobodyAndNoRight)
 {
-    row(1, QString(), {QStringLiteral("超级用户")});
+    row(1, QString(), { QStringLiteral("超级用户") });
     row(4, QString(), tenOf(QStringLiteral("0")));
     row(5, QStringLiteral("话单管理"), tenOf(QStringLiteral("1")));
     CurrentOperator op;
@@ -110,8 +118,8 @@ TEST(FreshInstall, LogsInTheOperatorWithTheEverydayRightsOnly)
     ASSERT_TRUE(tmp.isValid());
     const QString data = tmp.filePath(QStringLiteral("data"));
     ASSERT_EQ(quorvel::test::runProgram(QStringLiteral("quorvel-initdb"),
-                                        {data, QStringLiteral("--admin-password"), QStringLiteral("pw-for-test")}),
-              0);
+                  { data, QStringLiteral("--admin-password"), QStringLiteral("pw-for-test") }),
+        0);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fresh"));
         db.setDatabaseName(QDir(data).filePath(QStringLiteral("Switch.db")));

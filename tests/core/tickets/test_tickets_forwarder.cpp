@@ -4,9 +4,9 @@
 #include "TicketTestSupport.h"
 #include "WaitFor.h"
 
+#include "FakeTransport.h"
 #include "app/Settings.h"
 #include "app/StatusPanes.h"
-#include "FakeTransport.h"
 #include "tickets/TicketForwarder.h"
 #include "tickets/TicketIntake.h"
 
