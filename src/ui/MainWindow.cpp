@@ -269,6 +269,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (m_monitor)
         m_monitor->close();
+    // Every window of ours goes with this one (the progress window too): none
+    // is left on screen, or keeps the program running, once it has closed.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            child->hide();
+    }
     m_session.saveOnClose();
     event->accept();
     Q_EMIT closed();
