@@ -52,7 +52,8 @@ TEST_F(CommandMapTest, NobodyLoggedInIsRefusedEveryGuardedCommandButStillSaves)
         const auto result = map.RunRibbonCommand(c.id);
         if (open.contains(c.id)) {
             EXPECT_EQ(result, CommandMap::RunResult::Ran) << c.id;
-            EXPECT_EQ(trace, QStringList({ QStringLiteral("hide"), QStringLiteral("CC0907"), QString::number(c.id) }));
+            EXPECT_EQ(trace,
+                QStringList({ QStringLiteral("hide"), QStringLiteral("CC0907"), QString::number(c.id) }));
             EXPECT_TRUE(ui.messages.isEmpty());
             continue;
         }
@@ -61,7 +62,8 @@ TEST_F(CommandMapTest, NobodyLoggedInIsRefusedEveryGuardedCommandButStillSaves)
         // The edit box goes and "CC0907" is queued before the right is tested.
         EXPECT_EQ(trace, QStringList({ QStringLiteral("hide"), QStringLiteral("CC0907") })) << c.id;
         ASSERT_EQ(ui.messages.size(), 1);
-        EXPECT_EQ(ui.messages[0].text, QStringLiteral("操作权限不够，请向管理员申请权限或登录有相应权限的帐号使用本功能。"));
+        EXPECT_EQ(ui.messages[0].text,
+            QStringLiteral("操作权限不够，请向管理员申请权限或登录有相应权限的帐号使用本功能。"));
         EXPECT_EQ(ui.messages[0].icon, MsgIcon::Warning);
     }
     EXPECT_EQ(guarded, kRightCount);
@@ -78,8 +80,9 @@ TEST_F(CommandMapTest, EachRightOpensExactlyItsOwnCommand)
             const bool allowed = map.RunRibbonCommand(c.id) == CommandMap::RunResult::Ran;
             EXPECT_EQ(allowed, *c.right == Right(r)) << c.id;
             // The right guards the command of the same caption.
-            if (allowed)
+            if (allowed) {
                 EXPECT_EQ(c.caption, rightName(Right(r)));
+            }
             ran += allowed ? 1 : 0;
         }
         EXPECT_EQ(ran, 1) << rightName(Right(r)).toStdString();
@@ -111,7 +114,8 @@ TEST_F(CommandMapTest, ACommandWithoutAHandlerOnlyShowsReadyAndAnUnknownOneNothi
     map.setHandler(5010, {});
     trace.clear();
     EXPECT_EQ(map.RunRibbonCommand(5010), CommandMap::RunResult::NotBuilt);
-    EXPECT_EQ(trace, QStringList({ QStringLiteral("hide"), QStringLiteral("CC0907"), QStringLiteral("ready") }));
+    EXPECT_EQ(
+        trace, QStringList({ QStringLiteral("hide"), QStringLiteral("CC0907"), QStringLiteral("ready") }));
     trace.clear();
     EXPECT_EQ(map.RunRibbonCommand(4242), CommandMap::RunResult::Unknown);
     EXPECT_EQ(trace, QStringList({ QStringLiteral("hide"), QStringLiteral("CC0907") }));

@@ -111,7 +111,8 @@ TEST_F(AccountsTest, AStoredPasswordIsNeverThePlainText)
             EXPECT_FALSE(stored.contains(plain)) << slot;
     }
     Operators ops;
-    EXPECT_EQ(ops.login(db, QStringLiteral("值班员"), QStringLiteral("day-shift")), Operators::LoginResult::LoggedIn);
+    EXPECT_EQ(ops.login(db, QStringLiteral("值班员"), QStringLiteral("day-shift")),
+        Operators::LoginResult::LoggedIn);
     // An empty password logs in with an empty box.
     EXPECT_EQ(ops.login(db, QStringLiteral("空密码"), QString()), Operators::LoginResult::LoggedIn);
 }
@@ -120,17 +121,20 @@ TEST_F(AccountsTest, AnOlderPlainPasswordLogsInOnceAndIsThenStoredHashed)
 {
     setRaw(2, 1, QStringLiteral("old-plain"));
     Operators ops;
-    EXPECT_EQ(ops.login(db, QStringLiteral("管理员"), QStringLiteral("old-plai")), Operators::LoginResult::WrongPassword);
+    EXPECT_EQ(ops.login(db, QStringLiteral("管理员"), QStringLiteral("old-plai")),
+        Operators::LoginResult::WrongPassword);
     EXPECT_EQ(OperatorAccounts(db).value(2, 1), QStringLiteral("old-plain")); // a failed try changes nothing
 
-    ASSERT_EQ(ops.login(db, QStringLiteral("管理员"), QStringLiteral("old-plain")), Operators::LoginResult::LoggedIn);
+    ASSERT_EQ(ops.login(db, QStringLiteral("管理员"), QStringLiteral("old-plain")),
+        Operators::LoginResult::LoggedIn);
     const QString stored = OperatorAccounts(db).value(2, 1);
     EXPECT_TRUE(db::isHashedPassword(stored));
     EXPECT_TRUE(db::checkPassword(stored, QStringLiteral("old-plain")));
     // The hashed form is what counts now: the plain text itself no longer
     // matches as a stored value would.
     EXPECT_FALSE(db::checkPassword(stored, stored));
-    EXPECT_EQ(ops.login(db, QStringLiteral("管理员"), QStringLiteral("old-plain")), Operators::LoginResult::LoggedIn);
+    EXPECT_EQ(ops.login(db, QStringLiteral("管理员"), QStringLiteral("old-plain")),
+        Operators::LoginResult::LoggedIn);
     EXPECT_EQ(OperatorAccounts(db).value(2, 1), stored); // hashed once, not again
 }
 
@@ -165,7 +169,8 @@ TEST_F(AccountsTest, ADeletedSlotIsReusedWithNoRights)
     ASSERT_TRUE(accounts.addAccount(3, QStringLiteral("新帐号"), QStringLiteral("pw2")));
     EXPECT_TRUE(grantedRights(3).isEmpty());
     Operators ops;
-    ASSERT_EQ(ops.login(db, QStringLiteral("新帐号"), QStringLiteral("pw2")), Operators::LoginResult::LoggedIn);
+    ASSERT_EQ(
+        ops.login(db, QStringLiteral("新帐号"), QStringLiteral("pw2")), Operators::LoginResult::LoggedIn);
     for (int r = 0; r < kRightCount; ++r)
         EXPECT_FALSE(ops.can(Right(r)));
     // The other accounts keep theirs.
@@ -196,8 +201,10 @@ TEST_F(AccountsTest, SavingRightsBindsNamesAndLeavesOtherRowsAlone)
     OperatorAccounts accounts(db);
     // A right name carrying a quote is bound, not spliced.
     QSqlQuery q(db);
-    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO UserRight (CsIndex, RightName, U2) VALUES (99, 'it''s', '0')")));
-    ASSERT_TRUE(accounts.saveRights(2, { { QStringLiteral("it's"), true }, { QStringLiteral("话单管理"), false } }));
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("INSERT INTO UserRight (CsIndex, RightName, U2) VALUES (99, 'it''s', '0')")));
+    ASSERT_TRUE(
+        accounts.saveRights(2, { { QStringLiteral("it's"), true }, { QStringLiteral("话单管理"), false } }));
     QStringList granted = grantedRights(2);
     EXPECT_TRUE(granted.contains(QStringLiteral("it's")));
     EXPECT_FALSE(granted.contains(QStringLiteral("话单管理")));

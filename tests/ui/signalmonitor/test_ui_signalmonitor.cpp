@@ -13,13 +13,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QToolButton>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -78,16 +78,19 @@ TEST(SignalMonitorModel, RowLimitsAfterEachLine)
         EXPECT_EQ(cell(m, 1, c.sent ? SignalMonitorModel::SentColumn : SignalMonitorModel::ReceivedColumn),
             QLatin1String(c.sent ? "CC0907" : "CC0909"))
             << c.what;
-        EXPECT_TRUE(cell(m, 1, c.sent ? SignalMonitorModel::ReceivedColumn : SignalMonitorModel::SentColumn).isEmpty());
+        EXPECT_TRUE(cell(m, 1, c.sent ? SignalMonitorModel::ReceivedColumn : SignalMonitorModel::SentColumn)
+                        .isEmpty());
         if (c.removedListRow) {
             bool found = false;
             for (int r = 2; r < m.listRowCount() && !found; ++r)
                 found = cell(m, r, SignalMonitorModel::ReceivedColumn) == doomed;
             EXPECT_FALSE(found) << c.what << ": " << doomed.toStdString() << " should be gone";
             // The oldest line, at the bottom, stays when a middle row goes.
-            if (c.removedListRow < c.rowsBefore)
-                EXPECT_EQ(cell(m, m.listRowCount() - 1, SignalMonitorModel::ReceivedColumn), QStringLiteral("L1"))
+            if (c.removedListRow < c.rowsBefore) {
+                EXPECT_EQ(
+                    cell(m, m.listRowCount() - 1, SignalMonitorModel::ReceivedColumn), QStringLiteral("L1"))
                     << c.what;
+            }
         }
     }
     // Qt's model checker over inserts at the top, removals in the middle and
