@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev
   socat sqlite3 procps
   xvfb xauth fonts-wqy-microhei
+  qt6-translations-l10n
 )
 
 missing=()

@@ -7,6 +7,8 @@
 #include "app/DataDirPermissions.h"
 #include "app/InstanceGuard.h"
 #include "app/Log.h"
+#include "link/SwitchLink.h"
+#include "ui/ChineseLocale.h"
 #include "ui/MainWindow.h"
 #include "ui/WidgetUiServices.h"
 
@@ -22,6 +24,7 @@ int main(int argc, char** argv)
     restrictNewFilesToOwner();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
 
     // SIGTERM and SIGINT close in order from the first moment on: before the
     // window exists there is nothing to save yet, so the start simply ends.
@@ -43,6 +46,8 @@ int main(int argc, char** argv)
     const QString dataDir = dataDirectory();
     installFileLog(dataDir);
     tightenDataDirectory(dataDir); // a folder from before, or copied in open
+    // Chinese throughout: the locale, and Qt's own texts ("确定", "取消").
+    ui::installChineseLocale(app);
     ui::WidgetUiServices ui;
 
     InstanceGuard guard(dataDir);
@@ -63,6 +68,12 @@ int main(int argc, char** argv)
 
     ui::MainWindow window(session, ui);
     ui.setParentWidget(&window);
+    // Closing the progress window interrupts the job it shows at once.
+    ui.setProgressClosedHook([&session] { session.link().jobs().cancel(); });
+    // The window closed for good (exit, a termination signal, the backup
+    // tool taking over) ends the program whatever other window is open; the
+    // session then closes the link and the databases, and the guard lets go.
+    QObject::connect(&window, &ui::MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     shownWindow = &window;
 

@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "app/Conversions.h"
 #include "app/Log.h"
 #include "link/SwitchLink.h"
 #include "monitor/TrafficWatch.h"
@@ -25,6 +26,17 @@ Session::Session(QString dataDir, UiServices& ui, Clock& clock, Timing timing, Q
     m_watch = std::make_unique<TrafficWatch>();
     connect(&m_operators, &Operators::changed, this,
         [this](const CurrentOperator& op) { m_panes.setText(StatusPanes::Operator, operatorPaneText(op)); });
+
+    // The signal monitor sees every line both ways while MonitorOn is set.
+    m_link->setReceivedLineHook(
+        [this](const QString& line) { monitorLine(MonitorDirection::Received, line); });
+    m_link->setSentLineHook([this](const QString& line) { monitorLine(MonitorDirection::Sent, line); });
+}
+
+void Session::monitorLine(MonitorDirection direction, const QString& line)
+{
+    if (m_monitorOn && m_monitorSink)
+        m_monitorSink(direction, MonitorTimeStamp(m_clock), line);
 }
 
 Session::~Session()

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace quorvel {
@@ -64,7 +65,20 @@ public:
     // Serial of the last ticket handed to decoding (String slot 2).
     QString LastTicketSerial() const;
 
+    // --- signal monitor -------------------------------------------------
+    // MonitorOn: while set, every line the send tick writes and every line
+    // received (raw, before any check) goes to the monitor's sink, with the
+    // time stamp MonitorTimeStamp. Cleared at start.
+    enum class MonitorDirection { Received, Sent };
+    using MonitorSink = std::function<void(MonitorDirection, const QString& timeStamp, const QString& line)>;
+    bool MonitorOn() const { return m_monitorOn; }
+    void setMonitorOn(bool on) { m_monitorOn = on; }
+    // The window that shows the lines; an empty sink takes nothing.
+    void setMonitorSink(MonitorSink sink) { m_monitorSink = std::move(sink); }
+
 private:
+    void monitorLine(MonitorDirection direction, const QString& line);
+
     // A step whose module is not part of this build yet; named for the step
     // it will hold, it does nothing until then.
     void SetupTicketPane();
@@ -88,6 +102,8 @@ private:
     std::unique_ptr<TicketIntake> m_tickets;
     std::unique_ptr<TicketForwarder> m_forwarder;
     bool m_started = false;
+    bool m_monitorOn = false;
+    MonitorSink m_monitorSink;
 };
 
 } // namespace quorvel

@@ -1,57 +1,118 @@
 #include "ui/MainWindow.h"
 
 #include "Session.h"
+#include "app/Clock.h"
 #include "app/Log.h"
 #include "app/StatusPanes.h"
 #include "app/UiServices.h"
+#include "backup/BackupAccessCode.h"
+#include "commands/CommandMap.h"
+#include "link/SwitchLink.h"
+#include "ui/ChineseLocale.h"
+#include "ui/PaneHost.h"
+#include "ui/about/AboutDialog.h"
 #include "ui/monitor/WatchPane.h"
+#include "ui/operators/LoginDialog.h"
+#include "ui/operators/PermissionDialog.h"
+#include "ui/ribbon/Ribbon.h"
+#include "ui/signalmonitor/SignalMonitorWindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
+// Resources of a static library are registered by hand.
+static void initIconResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
 namespace quorvel::ui {
+
+QIcon commandIcon(const QString& name)
+{
+    const QString own = QStringLiteral(":/icons/%1.svg").arg(name);
+    if (QFile::exists(own))
+        return QIcon(own);
+    return QIcon::fromTheme(name);
+}
 
 MainWindow::MainWindow(Session& session, UiServices& ui, QWidget* parent)
     : QMainWindow(parent)
     , m_session(session)
     , m_ui(ui)
 {
+    initIconResources();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quorvel程控电话交换机管理系统"));
+    m_commands = new CommandMap(
+        session.operators(), ui, [this](const QString& line) { m_session.link().SendCommand(line); }, this);
+    m_commands->setTitle(windowTitle());
+    m_commands->setBeforeEveryCommand([this] {
+        if (m_hideEditBox)
+            m_hideEditBox();
+    });
+    m_commands->setNotBuilt([this] { showReady(); });
+    for (Command& c : standardCommands())
+        m_commands->add(std::move(c));
+    bindCommands();
+
     buildPanes();
-    // Start-up step 6: the ribbon's images, the ribbon, the status bar.
+    // The ribbon's images, the ribbon, the status bar.
     LoadRibbonImages();
     BuildRibbon();
     buildStatusBar();
+    connect(m_commands, &CommandMap::changed, this, &MainWindow::BuildRibbon);
+
     // F11 opens the signal monitor whichever control has the focus.
     auto* f11 = new QShortcut(QKeySequence(Qt::Key_F11), this);
     f11->setContext(Qt::WindowShortcut);
     connect(f11, &QShortcut::activated, this, &MainWindow::openSignalMonitor);
 }
 
+MainWindow::~MainWindow()
+{
+    delete m_monitor;
+}
+
 void MainWindow::buildPanes()
 {
-    m_panes = new QStackedWidget(this);
-    m_panes->setObjectName(QStringLiteral("panes"));
-    // The traffic watch is the default pane.
-    m_panes->addWidget(new WatchPane(m_session.watch(), m_panes));
-    setCentralWidget(m_panes);
+    auto* central = new QWidget(this);
+    auto* lay = new QVBoxLayout(central);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(4);
+    m_ribbon = new Ribbon(central);
+    connect(m_ribbon, &Ribbon::commandTriggered, this, &MainWindow::RunRibbonCommand);
+    m_panes = new PaneHost(central);
+    lay->addWidget(m_ribbon);
+    lay->addWidget(m_panes, 1);
+    setCentralWidget(central);
+    // The traffic watch is the pane shown at start.
+    m_panes->registerPane(QString::fromLatin1(PaneHost::kWatch), new WatchPane(m_session.watch(), m_panes));
+    m_panes->showPane(QString::fromLatin1(PaneHost::kWatch));
 }
 
 void MainWindow::LoadRibbonImages()
 {
-    // The command icons come with the ribbon, which is not part of this build
-    // yet: the watch pane is the only pane, and nothing needs a command.
+    // The icons are compiled in (src/ui/icons); nothing is read from disk.
+    // A command whose icon is missing keeps working without one.
 }
 
 void MainWindow::BuildRibbon()
 {
-    // See LoadRibbonImages: the 22 commands arrive with the ribbon.
+    const int tab = m_ribbon->currentTab();
+    m_ribbon->clear();
+    for (const Command& c : m_commands->commands())
+        m_ribbon->addButton(c.tab, c.group, c.id, c.caption, c.toolTip, commandIcon(c.icon));
+    // "开始" at start; a rebuild keeps the tab the operator is on.
+    m_ribbon->setCurrentTab(tab > 0 && tab < m_ribbon->tabCount() ? tab : 0);
 }
 
 void MainWindow::buildStatusBar()
@@ -76,6 +137,118 @@ void MainWindow::buildStatusBar()
         if (QLabel* l = m_paneLabels.value(pane))
             l->setText(text);
     });
+    // The PC's date and time, at the right end.
+    m_clock = new QLabel(bar);
+    m_clock->setObjectName(QStringLiteral("statusClock"));
+    m_clock->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bar->addPermanentWidget(m_clock);
+    auto tick = [this] { m_clock->setText(displayDateTime(m_session.clock().now())); };
+    tick();
+    m_clockTimer = new QTimer(this);
+    m_clockTimer->setInterval(1000);
+    connect(m_clockTimer, &QTimer::timeout, this, tick);
+    m_clockTimer->start();
+}
+
+void MainWindow::bindCommands()
+{
+    CommandMap& c = *m_commands;
+    const struct {
+        int id;
+        int table;
+        const char* caption;
+    } tables[] = {
+        { 5000, 1, "综合参数" },
+        { 5001, 2, "分机参数" },
+        { 5002, 3, "帐号参数" },
+        { 5003, 4, "中继参数" },
+        { 5004, 5, "字头参数" },
+        { 5005, 6, "自动夜服时间参数" },
+        { 5006, 7, "折价时段参数" },
+        { 5008, 8, "主机费率参数" },
+        { 5009, 9, "话单字头参数" },
+    };
+    for (const auto& t : tables) {
+        const int table = t.table;
+        const QString caption = QString::fromUtf8(t.caption);
+        c.setHandler(t.id, [this, table, caption] { showParamTable(table, caption); });
+    }
+    c.setHandler(5007, [this] { m_panes->showPane(QString::fromLatin1(PaneHost::kWatch)); });
+    c.setHandler(5011, [this] { login(); });
+    c.setHandler(5012, [this] { showPaneOrReady(QString::fromLatin1(PaneHost::kTicket)); });
+    c.setHandler(5016, [this] { about(); });
+    c.setHandler(5017, [this] { close(); });
+    c.setHandler(5018, [this] { permissions(); });
+    c.setHandler(5021, [this] { startBackup(); });
+    // 5010, 5013, 5014, 5015, 5019 and 5020 get their handlers with their
+    // dialogs; until then they show "就绪".
+}
+
+void MainWindow::RunRibbonCommand(int id)
+{
+    m_commands->RunRibbonCommand(id);
+}
+
+void MainWindow::showReady()
+{
+    m_session.panes().setText(StatusPanes::Idle, QStringLiteral("就绪"));
+}
+
+void MainWindow::showParamTable(int table, const QString& caption)
+{
+    const QString id = QString::fromLatin1(PaneHost::kPara);
+    if (!m_panes->hasPane(id)) {
+        showReady();
+        return;
+    }
+    m_session.paramTables().setCurrentParaTable(table);
+    if (auto* box = qobject_cast<QGroupBox*>(m_panes->pane(id)))
+        box->setTitle(caption);
+    // The pane's onShow is the table's display routine; it reads
+    // CurrentParaTable.
+    m_panes->showPane(id);
+}
+
+void MainWindow::showPaneOrReady(const QString& id)
+{
+    if (!m_panes->showPane(id))
+        showReady();
+}
+
+void MainWindow::login()
+{
+    LoginDialog dialog(m_session.operators(), m_session.databases().switchDb(), m_ui, this);
+    dialog.exec();
+    if (!dialog.sRet().isEmpty())
+        m_session.panes().setText(StatusPanes::Operator, dialog.sRet());
+}
+
+void MainWindow::about()
+{
+    AboutDialog dialog(windowTitle(), this);
+    dialog.exec();
+}
+
+void MainWindow::permissions()
+{
+    PermissionDialog dialog(m_session.operators(), m_session.databases().switchDb(), m_ui, this);
+    dialog.exec();
+}
+
+void MainWindow::startBackup()
+{
+    const QString code = backup::backupAccessCode(m_session.dataDir());
+    if (backup::StartBackupTool(m_ui, QCoreApplication::applicationDirPath(), code, m_startBackup)) {
+        qCInfo(lcApp) << "backup tool started: ending";
+        closeWithoutAsking();
+    }
+}
+
+void MainWindow::openSignalMonitor()
+{
+    if (!m_monitor)
+        m_monitor = new SignalMonitorWindow(m_session, this);
+    m_monitor->open();
 }
 
 void MainWindow::closeWithoutAsking()
@@ -94,19 +267,17 @@ void MainWindow::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    if (m_monitor)
+        m_monitor->close();
+    // Every window of ours goes with this one (the progress window too): none
+    // is left on screen, or keeps the program running, once it has closed.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            child->hide();
+    }
     m_session.saveOnClose();
     event->accept();
-}
-
-} // namespace quorvel::ui
-
-namespace quorvel::ui {
-
-void MainWindow::openSignalMonitor()
-{
-    // The signal monitor window (frmSignalMonitor) is not part of this build
-    // yet; F11 is already routed here so that it only needs filling in.
-    qCInfo(lcApp) << "F11: the signal monitor is not built yet";
+    Q_EMIT closed();
 }
 
 } // namespace quorvel::ui

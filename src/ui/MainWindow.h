@@ -1,30 +1,65 @@
 #pragma once
 
+#include "backup/BackupToolStarter.h"
+#include "ui/signalmonitor/SignalMonitorWindow.h"
+
 #include <QMainWindow>
+#include <QPointer>
+#include <functional>
 
 class QLabel;
-class QStackedWidget;
+class QTimer;
 
 namespace quorvel {
+class CommandMap;
 class Session;
 class UiServices;
 } // namespace quorvel
 
 namespace quorvel::ui {
 
-// frmMain: the main window. Its panes lie on top of one another below the
-// command bar; the status bar shows the panes of StatusPanes.
+class PaneHost;
+class Ribbon;
+
+// frmMain: the main window. The ribbon is drawn from the command map; the
+// panes (grpWatch, grpPara, grpTicket) lie on top of one another below it,
+// one visible; the status bar shows the panes of StatusPanes.
+//
+// Later parts plug in here without touching this class:
+//   window.panes().registerPane(PaneHost::kTicket, pane, onShow);
+//   window.commands().setHandler(5010, [&] { ... });   // or add(Command{...})
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     MainWindow(Session& session, UiServices& ui, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // Ends the program without the exit question (SIGTERM, SIGINT): the state
-    // that closing saves is saved all the same.
+    // Ends the program without the exit question (SIGTERM, SIGINT, the
+    // backup tool taking over): the state that closing saves is saved all
+    // the same.
     void closeWithoutAsking();
 
     QLabel* statusPane(int pane) const { return m_paneLabels.value(pane); }
+    QLabel* clockPane() const { return m_clock; }
+    CommandMap& commands() { return *m_commands; }
+    PaneHost& panes() { return *m_panes; }
+    Ribbon* ribbon() const { return m_ribbon; }
+    SignalMonitorWindow* signalMonitor() const { return m_monitor; }
+
+    // The ribbon's execute event.
+    void RunRibbonCommand(int id);
+    // F11, from any control of the window.
     void openSignalMonitor();
+
+    // Hides the parameter grid's edit box (txtInput) before every command;
+    // the grid editor sets it.
+    void setEditBoxHider(std::function<void()> hide) { m_hideEditBox = std::move(hide); }
+    // How the backup tool is started (tests replace it).
+    void setBackupStarter(backup::ProgramStarter start) { m_startBackup = std::move(start); }
+
+Q_SIGNALS:
+    // The window has closed for good: the program ends.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -34,12 +69,33 @@ private:
     void BuildRibbon();
     void buildStatusBar();
     void buildPanes();
+    void bindCommands();
+    void showReady();
+    // A parameter table's command: CurrentParaTable, grpPara with the
+    // table's caption, then the pane's own display routine.
+    void showParamTable(int table, const QString& caption);
+    void showPaneOrReady(const QString& id);
+    void login();
+    void about();
+    void permissions();
+    void startBackup();
 
     Session& m_session;
     UiServices& m_ui;
-    QStackedWidget* m_panes = nullptr;
+    CommandMap* m_commands = nullptr;
+    Ribbon* m_ribbon = nullptr;
+    PaneHost* m_panes = nullptr;
     QList<QLabel*> m_paneLabels;
+    QLabel* m_clock = nullptr;
+    QTimer* m_clockTimer = nullptr;
+    QPointer<SignalMonitorWindow> m_monitor;
+    std::function<void()> m_hideEditBox;
+    backup::ProgramStarter m_startBackup = backup::startDetachedProgram;
     bool m_closeConfirmed = false;
 };
+
+// The icon of a command: our own drawing (":/icons/<name>.svg"), else the
+// desktop theme's icon of that name; an empty icon when neither exists.
+QIcon commandIcon(const QString& name);
 
 } // namespace quorvel::ui

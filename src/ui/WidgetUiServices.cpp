@@ -1,6 +1,7 @@
 #include "ui/WidgetUiServices.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -15,8 +16,8 @@ namespace quorvel::ui {
 // window only hides it; the sender that watches it then stops.
 class ProgressDialog : public QWidget {
 public:
-    ProgressDialog()
-        : QWidget(nullptr,
+    explicit ProgressDialog(QWidget* parent)
+        : QWidget(parent,
             Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                 | Qt::MSWindowsFixedSizeDialogHint)
     {
@@ -35,6 +36,16 @@ public:
         }
     }
     QProgressBar* bar;
+    std::function<void()> closedByHand;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        // Closing only hides the window; the job it shows is cancelled.
+        event->accept();
+        if (closedByHand)
+            closedByHand();
+    }
 };
 
 namespace {
@@ -65,6 +76,18 @@ WidgetUiServices::WidgetUiServices(QWidget* parent)
 WidgetUiServices::~WidgetUiServices()
 {
     delete m_progress;
+}
+
+void WidgetUiServices::setParentWidget(QWidget* parent)
+{
+    m_parent = parent;
+    if (m_progress)
+        m_progress->setParent(parent, m_progress->windowFlags());
+}
+
+QWidget* WidgetUiServices::progressWindow() const
+{
+    return m_progress;
 }
 
 void WidgetUiServices::showNotice(MsgIcon icon, const QString& title, const QString& text)
@@ -148,8 +171,13 @@ void WidgetUiServices::setBusy(bool busy)
 
 ProgressDialog* WidgetUiServices::progress()
 {
-    if (!m_progress)
-        m_progress = new ProgressDialog;
+    if (!m_progress) {
+        m_progress = new ProgressDialog(m_parent);
+        m_progress->closedByHand = [this] {
+            if (m_progressClosed)
+                m_progressClosed();
+        };
+    }
     return m_progress;
 }
 

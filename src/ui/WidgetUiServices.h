@@ -3,6 +3,7 @@
 #include "app/UiServices.h"
 
 #include <QPointer>
+#include <functional>
 
 class QWidget;
 class QProgressBar;
@@ -16,7 +17,14 @@ class WidgetUiServices : public UiServices {
 public:
     explicit WidgetUiServices(QWidget* parent = nullptr);
     ~WidgetUiServices() override;
-    void setParentWidget(QWidget* parent) { m_parent = parent; }
+    // Every dialog, the progress window too, belongs to this window: it
+    // stays above it and goes when it closes.
+    void setParentWidget(QWidget* parent);
+    // Called when the operator closes the progress window (the running job
+    // is cancelled there).
+    void setProgressClosedHook(std::function<void()> hook) { m_progressClosed = std::move(hook); }
+    // The progress window, once shown (tests).
+    QWidget* progressWindow() const;
 
     MsgAnswer messageBox(MsgIcon icon, const QString& title, const QString& text,
         MsgButtons buttons = MsgButtons::Ok) override;
@@ -36,7 +44,8 @@ private:
     ProgressDialog* progress();
 
     QPointer<QWidget> m_parent;
-    ProgressDialog* m_progress = nullptr;
+    QPointer<ProgressDialog> m_progress;
+    std::function<void()> m_progressClosed;
     bool m_busy = false;
 };
 

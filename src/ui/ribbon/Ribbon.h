@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QHash>
+#include <QIcon>
+#include <QWidget>
+
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+class QHBoxLayout;
+class QScrollArea;
+
+namespace quorvel::ui {
+
+// A small ribbon: a row of tabs, and under the selected tab its groups of
+// large buttons (icon over caption), each group titled below its buttons.
+// It knows nothing of what a button does: a click, or Space / Return on a
+// focused button, emits commandTriggered(id).
+//
+// Keyboard: Tab moves through the tabs and buttons; Ctrl+Tab and
+// Ctrl+Shift+Tab (and Ctrl+PgDown / Ctrl+PgUp) change the tab from anywhere
+// in the window.
+class Ribbon : public QWidget {
+    Q_OBJECT
+public:
+    explicit Ribbon(QWidget* parent = nullptr);
+
+    // Removes every tab, group and button.
+    void clear();
+    // Adds a button to the group of the tab, creating both when new, in
+    // the order they are first named. Returns the button.
+    QToolButton* addButton(const QString& tab, const QString& group, int id, const QString& caption,
+        const QString& toolTip, const QIcon& icon);
+
+    int tabCount() const;
+    QString tabText(int index) const;
+    int currentTab() const;
+    void setCurrentTab(int index);
+    // The button of a command; nullptr when there is none.
+    QToolButton* button(int id) const { return m_buttons.value(id); }
+    QList<int> buttonIds() const { return m_order; }
+    // The tab (index) and group title a button sits in.
+    int tabOf(int id) const;
+    QString groupOf(int id) const;
+
+    static constexpr int kIconSize = 32;
+
+Q_SIGNALS:
+    void commandTriggered(int id);
+
+private:
+    struct Group {
+        QWidget* frame = nullptr;
+        QHBoxLayout* buttons = nullptr;
+    };
+    struct Page {
+        QWidget* widget = nullptr;
+        QScrollArea* area = nullptr;
+        QHBoxLayout* layout = nullptr;
+        QStringList groupOrder;
+        QHash<QString, Group> groups;
+    };
+    Page& page(const QString& tab);
+    Group& group(Page& page, const QString& title);
+    void stepTab(int delta);
+
+    QTabBar* m_tabs = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QStringList m_tabOrder;
+    QHash<QString, Page> m_pagesByTab;
+    QHash<int, QToolButton*> m_buttons;
+    QHash<int, QPair<int, QString>> m_place;
+    QList<int> m_order;
+};
+
+} // namespace quorvel::ui
