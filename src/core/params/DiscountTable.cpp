@@ -33,16 +33,16 @@ ParamColumn itemColumn(int item, const char* caption, const char* dbColumn, Para
     switch (kind) {
     case ParamCellKind::Cycle:
         c.values = kDayTimeNames;
-        c.show = [column](const QSqlRecord& row, int) {
+        c.show = [column](const QSqlRecord& row, int) -> QString {
             return DiscountTable::dayTimeName(row.value(column).toInt());
         };
         // value: the next entry, 0 off, 1 set 1, 2 set 2.
-        c.command = [prefix](int record, const QString& value) {
+        c.command = [prefix](int record, const QString& value) -> QString {
             return prefix + WordToHex(record) + QStringLiteral("0") + value;
         };
         break;
     case ParamCellKind::Time:
-        c.command = [prefix](int record, const QString& value) {
+        c.command = [prefix](int record, const QString& value) -> QString {
             return prefix + WordToHex(record) + periods::timeBytes(value, QStringLiteral("0000"));
         };
         break;
@@ -50,10 +50,10 @@ ParamColumn itemColumn(int item, const char* caption, const char* dbColumn, Para
         c.kind = ParamCellKind::NumberRange;
         c.min = 0;
         c.max = 100;
-        c.show = [column](const QSqlRecord& row, int) {
+        c.show = [column](const QSqlRecord& row, int) -> QString {
             return row.value(column).toString() + QStringLiteral("%");
         };
-        c.command = [prefix](int record, const QString& value) {
+        c.command = [prefix](int record, const QString& value) -> QString {
             return prefix + WordToHex(record) + WordToHex(RoundHalfEven(lenientNumber(value)));
         };
         break;
@@ -101,7 +101,7 @@ DiscountTable::DiscountTable()
     ParamColumn label;
     label.caption = QStringLiteral("折价时段");
     label.width = 1200;
-    label.show = [](const QSqlRecord& row, int) {
+    label.show = [](const QSqlRecord& row, int) -> QString {
         return periods::label(row.value(QStringLiteral("CsIndex")).toInt());
     };
 

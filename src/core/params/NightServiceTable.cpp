@@ -18,9 +18,9 @@ ParamColumn timeColumn(const char* caption, const char* dbColumn, const char* it
     c.kind = ParamCellKind::Time;
     c.dbColumn = QString::fromUtf8(dbColumn);
     const QString column = c.dbColumn;
-    c.show = [column](const QSqlRecord& row, int) { return StripF(row.value(column).toString()); };
+    c.show = [column](const QSqlRecord& row, int) -> QString { return StripF(row.value(column).toString()); };
     const QString prefix = QStringLiteral("CC17") + QString::fromUtf8(item);
-    c.command = [prefix](int record, const QString& value) {
+    c.command = [prefix](int record, const QString& value) -> QString {
         return prefix + WordToHex(record) + periods::timeBytes(value, QStringLiteral("FFFF"));
     };
     c.tipTitle = c.caption;
@@ -46,7 +46,7 @@ NightServiceTable::NightServiceTable()
     ParamColumn label;
     label.caption = QStringLiteral("夜服时段");
     label.width = 2000;
-    label.show = [](const QSqlRecord& row, int) {
+    label.show = [](const QSqlRecord& row, int) -> QString {
         return periods::label(row.value(QStringLiteral("CsIndex")).toInt());
     };
     label.tipTitle = QStringLiteral("夜服时段");

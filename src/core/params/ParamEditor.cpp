@@ -39,8 +39,6 @@ void ParamEditor::registerHandlers(SwitchLink& link)
     for (int n : m_tables.numbers()) {
         const ParamTable* t = m_tables.table(n);
         for (const ParamReport& report : t->reports()) {
-            if (link.dispatcher().hasHandler(report.type))
-                qCWarning(lcParams) << "report type" << report.type << "taken over by" << report.name;
             link.registerHandler(report.type, [this, t, report](const QString& line) {
                 // A line that does not decode throws before anything is
                 // written; the dispatcher logs it.
