@@ -221,6 +221,10 @@ QRect ParameterPane::currentCellRect() const
 void ParameterPane::ShowEditBox(bool open)
 {
     if (!open) {
+        // The grid takes the focus first: a focused box that is hidden would
+        // hand it on to the next cell.
+        if (m_input->hasFocus())
+            m_view->setFocus();
         m_view->raise();
         m_input->hide();
         return;
@@ -240,6 +244,8 @@ void ParameterPane::ShowEditBox(bool open)
 void ParameterPane::ShowHeadTypeCombo(bool open)
 {
     if (!open) {
+        if (m_combo->hasFocus())
+            m_view->setFocus();
         m_combo->hide();
         return;
     }
