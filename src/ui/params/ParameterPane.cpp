@@ -60,6 +60,32 @@ ParameterPane::ParameterPane(ParamEditor& editor, std::function<bool()> monitorC
     m_view->viewport()->installEventFilter(this);
     layout->addWidget(m_view, 1);
 
+    // The fixed columns: a second view of the same model and selection over
+    // the grid's left edge, scrolled with it vertically only.
+    m_fixed = new QTableView(m_view);
+    m_fixed->setObjectName(QStringLiteral("MSFlexGrid2Fixed"));
+    m_fixed->setModel(m_model);
+    m_fixed->setSelectionModel(m_view->selectionModel());
+    m_fixed->setFocusPolicy(Qt::NoFocus);
+    m_fixed->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_fixed->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_fixed->verticalHeader()->hide();
+    m_fixed->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_fixed->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_fixed->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_fixed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_fixed->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_fixed->setFrameShape(QFrame::NoFrame);
+    m_fixed->setMouseTracking(true);
+    m_fixed->viewport()->setMouseTracking(true);
+    m_fixed->viewport()->installEventFilter(this);
+    m_view->viewport()->stackUnder(m_fixed);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, m_fixed->verticalScrollBar(),
+        &QScrollBar::setValue);
+    connect(m_fixed->verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(),
+        &QScrollBar::setValue);
+    connect(m_fixed, &QAbstractItemView::doubleClicked, this, &ParameterPane::onDoubleClicked);
+
     // The edit box: cyan, centred, 宋体 10.5 pt, hidden until a cell is edited.
     m_input = new QLineEdit(m_view->viewport());
     m_input->setObjectName(QStringLiteral("txtInput"));
@@ -95,11 +121,7 @@ ParameterPane::ParameterPane(ParamEditor& editor, std::function<bool()> monitorC
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, abandon);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, abandon);
 
-    connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            m_editor.grid().setCurrent(m_model->gridRow(index.row()), index.column());
-        gridDoubleClick();
-    });
+    connect(m_view, &QAbstractItemView::doubleClicked, this, &ParameterPane::onDoubleClicked);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex& index) {
             if (m_syncing || !index.isValid())
@@ -197,6 +219,35 @@ void ParameterPane::applyFormat()
         m_view->horizontalHeader()->setFixedHeight(FlexGridModel::twipsToPixels(header));
     if (g.rowHeight() > 0)
         m_view->verticalHeader()->setDefaultSectionSize(FlexGridModel::twipsToPixels(g.rowHeight()));
+    placeFixedColumns();
+}
+
+void ParameterPane::onDoubleClicked(const QModelIndex& index)
+{
+    if (index.isValid())
+        m_editor.grid().setCurrent(m_model->gridRow(index.row()), index.column());
+    gridDoubleClick();
+}
+
+void ParameterPane::placeFixedColumns()
+{
+    const FlexGrid& g = m_editor.grid();
+    int width = 0;
+    for (int c = 0; c < g.cols(); ++c) {
+        const bool fixed = c < g.fixedCols();
+        m_fixed->setColumnHidden(c, !fixed);
+        m_fixed->setColumnWidth(c, m_view->columnWidth(c));
+        if (fixed)
+            width += m_view->columnWidth(c);
+    }
+    const int header = g.rowHeightOf(0) > 0 ? FlexGridModel::twipsToPixels(g.rowHeightOf(0))
+                                            : m_view->horizontalHeader()->height();
+    m_fixed->horizontalHeader()->setFixedHeight(header);
+    m_fixed->verticalHeader()->setDefaultSectionSize(m_view->verticalHeader()->defaultSectionSize());
+    m_fixed->setVisible(width > 0);
+    const int frame = m_view->frameWidth();
+    m_fixed->setGeometry(frame, frame, width, m_view->viewport()->height() + header);
+    m_fixed->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
 }
 
 void ParameterPane::syncCurrentToView()
@@ -287,9 +338,9 @@ void ParameterPane::commitEditBox()
     m_view->setFocus();
 }
 
-void ParameterPane::mouseMovedTo(const QPoint& pos, const QPoint& globalPos)
+void ParameterPane::mouseMovedTo(int col, const QPoint& globalPos)
 {
-    const std::optional<ParamTip> tip = m_editor.toolTipAt(m_view->columnAt(pos.x()));
+    const std::optional<ParamTip> tip = m_editor.toolTipAt(col);
     if (!tip)
         return; // the same column: nothing is built again
     if (m_monitorCapturing && m_monitorCapturing())
@@ -302,7 +353,7 @@ void ParameterPane::mouseMovedTo(const QPoint& pos, const QPoint& globalPos)
     }
     QString html = QStringLiteral("<b>") + tip->title.toHtmlEscaped() + QStringLiteral("</b><br>")
         + tip->text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    QToolTip::showText(globalPos, html, m_view->viewport());
+    QToolTip::showText(globalPos, html, m_view);
 }
 
 bool ParameterPane::eventFilter(QObject* watched, QEvent* event)
@@ -328,10 +379,13 @@ bool ParameterPane::eventFilter(QObject* watched, QEvent* event)
         gridDoubleClick();
         return true;
     }
-    if (watched == m_view->viewport()) {
+    if (watched == m_view && m_fixed && event->type() == QEvent::Resize)
+        placeFixedColumns();
+    if (watched == m_view->viewport() || (m_fixed && watched == m_fixed->viewport())) {
         if (event->type() == QEvent::MouseMove) {
             auto* m = static_cast<QMouseEvent*>(event);
-            mouseMovedTo(m->position().toPoint(), m->globalPosition().toPoint());
+            const QTableView* over = watched == m_view->viewport() ? m_view : m_fixed;
+            mouseMovedTo(over->columnAt(m->position().toPoint().x()), m->globalPosition().toPoint());
         } else if (event->type() == QEvent::MouseButtonPress && m_combo->isVisible()) {
             ShowHeadTypeCombo(false);
         }

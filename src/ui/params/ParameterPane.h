@@ -45,6 +45,9 @@ public:
     void FitToolbarWidth();
 
     QTableView* grid() const { return m_view; }
+    // The fixed columns, drawn over the grid's left edge so that they stay
+    // while the other columns scroll.
+    QTableView* fixedColumns() const { return m_fixed; }
     QLineEdit* editBox() const { return m_input; }
     QComboBox* headTypeCombo() const { return m_combo; }
     QToolBar* toolbar() const { return m_toolbar; }
@@ -60,15 +63,18 @@ private:
     void rebuildToolbar();
     void applyFormat();
     void syncCurrentToView();
+    void placeFixedColumns();
+    void onDoubleClicked(const QModelIndex& index);
     void gridDoubleClick();
     void commitEditBox();
-    void mouseMovedTo(const QPoint& pos, const QPoint& globalPos);
+    void mouseMovedTo(int col, const QPoint& globalPos);
     QRect currentCellRect() const;
 
     ParamEditor& m_editor;
     std::function<bool()> m_monitorCapturing;
     FlexGridModel* m_model = nullptr;
     QTableView* m_view = nullptr;
+    QTableView* m_fixed = nullptr;
     QLineEdit* m_input = nullptr;
     QComboBox* m_combo = nullptr;
     QToolBar* m_toolbar = nullptr;

@@ -6,6 +6,7 @@
 #include "../../core/params/ParamTestSupport.h"
 #include "WaitFor.h"
 #include "app/Conversions.h"
+#include "params/DiscountTable.h"
 #include "params/NightServiceTable.h"
 #include "ui/grid/FlexGridModel.h"
 #include "ui/params/ParameterPane.h"
@@ -361,4 +362,26 @@ TEST_F(PaneFixture, TheToolbarIsTheTablesAndRoutesItsClicks)
     EXPECT_EQ(switches->clicks, (QList<int> { 1, 3 }));
     ASSERT_EQ(switches->menuClicks.size(), 1);
     EXPECT_EQ(switches->menuClicks.front(), std::make_pair(1, 1));
+}
+
+TEST_F(PaneFixture, TheFixedColumnsStayWhileTheOthersScroll)
+{
+    ASSERT_TRUE(pane->showTable(DiscountTable::kNumber));
+    QTableView* fixed = pane->fixedColumns();
+    ASSERT_TRUE(waitFor([&] { return fixed->isVisible(); }));
+    QScrollBar* across = view()->horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0) << "sixteen columns do not fit";
+    across->setValue(across->maximum());
+    EXPECT_TRUE(fixed->isVisible());
+    for (int c = 0; c < grid().cols(); ++c)
+        EXPECT_EQ(fixed->isColumnHidden(c), c >= 2) << c;
+    EXPECT_EQ(fixed->width(), view()->columnWidth(0) + view()->columnWidth(1));
+    EXPECT_EQ(fixed->horizontalHeader()->height(), view()->horizontalHeader()->height());
+    EXPECT_EQ(fixed->model()->index(3, 1).data().toString(), QStringLiteral("4"));
+
+    // Both views scroll together down the rows and share the cursor.
+    view()->verticalScrollBar()->setValue(view()->verticalScrollBar()->maximum());
+    EXPECT_EQ(fixed->verticalScrollBar()->value(), view()->verticalScrollBar()->value());
+    grid().setCurrent(7, 1);
+    EXPECT_EQ(fixed->currentIndex(), fixed->model()->index(6, 1));
 }
