@@ -4,6 +4,7 @@
 #include "app/Log.h"
 #include "link/SwitchLink.h"
 #include "monitor/TrafficWatch.h"
+#include "params/ParamEditor.h"
 #include "params/PortByCode.h"
 #include "params/SwitchClock.h"
 #include "params/SysParaCounts.h"
@@ -42,6 +43,7 @@ void Session::monitorLine(MonitorDirection direction, const QString& line)
 Session::~Session()
 {
     // Modules holding database connections go before the connections close.
+    m_paramEditor.reset();
     m_forwarder.reset();
     m_tickets.reset();
     m_link.reset();
@@ -98,6 +100,10 @@ bool Session::start()
         TicketForwarder::systemTransports(m_dataDir));
     m_tickets->setForwardHook([this](const QString& line) { m_forwarder->ForwardTicketLine(line); });
 
+    // The parameter tables and their grid.
+    m_paramEditor = std::make_unique<ParamEditor>(
+        ParamTableRegistry::standard(), m_paramTables, m_databases.switchDb(), m_ui, *m_link, m_clock);
+
     registerHandlers();
 
     // Empty queue and buffer, then open the serial port or start the TCP
@@ -129,6 +135,9 @@ void Session::registerHandlers()
     link.registerHandler(65, [this](const QString& line) { m_tickets->handleTicketLine(line); });
     link.registerHandler(91, [this](const QString& line) { m_watch->ShowPortStatus(line); });
     link.registerHandler(92, [this](const QString& line) { m_watch->ShowChannelStatus(line); });
+
+    // The parameter tables' report handlers, each table's own.
+    m_paramEditor->registerHandlers(link);
 }
 
 QString Session::LastTicketSerial() const

@@ -19,6 +19,7 @@
 namespace quorvel {
 
 class Clock;
+class ParamEditor;
 class SwitchLink;
 class SwitchClock;
 class TrafficWatch;
@@ -60,6 +61,9 @@ public:
     Operators& operators() { return m_operators; }
     // The parameter table shown (CurrentParaTable) and HeadTypeNames.
     ParamTableState& paramTables() { return m_paramTables; }
+    // The parameter pane's tables and grid (exists once start() has opened
+    // the databases).
+    ParamEditor* paramEditor() { return m_paramEditor.get(); }
     // TicketQueryValid and TicketTypeNames.
     TicketQueryState& ticketQuery() { return m_ticketQuery; }
     // Serial of the last ticket handed to decoding (String slot 2).
@@ -101,6 +105,7 @@ private:
     std::unique_ptr<TrafficWatch> m_watch;
     std::unique_ptr<TicketIntake> m_tickets;
     std::unique_ptr<TicketForwarder> m_forwarder;
+    std::unique_ptr<ParamEditor> m_paramEditor;
     bool m_started = false;
     bool m_monitorOn = false;
     MonitorSink m_monitorSink;

@@ -272,6 +272,19 @@ void FlexGrid::setRowHeight(int twips)
     noteFormat();
 }
 
+void FlexGrid::setFixedRowHeight(int twips)
+{
+    m_fixedRowHeight = std::max(twips, 0);
+    noteFormat();
+}
+
+int FlexGrid::rowHeightOf(int row) const
+{
+    if (row >= 0 && row < m_fixedRows && m_fixedRowHeight > 0)
+        return m_fixedRowHeight;
+    return m_rowHeight;
+}
+
 FlexAlign FlexGrid::colAlignment(int col) const
 {
     return (col >= 0 && col < m_cols) ? m_colAlign[size_t(col)] : FlexAlign::General;

@@ -120,6 +120,13 @@ public:
     void setColWidth(int col, int twips);
     int rowHeight() const { return m_rowHeight; } // twips, every row; 0 = default
     void setRowHeight(int twips);
+    // Height of the fixed (header) rows, tall enough for captions broken onto
+    // several lines; 0 = as every other row.
+    int fixedRowHeight() const { return m_fixedRowHeight; }
+    void setFixedRowHeight(int twips);
+    // The height a viewer gives the row: the fixed height for header rows
+    // when one is set, else the uniform row height (0 = the viewer's default).
+    int rowHeightOf(int row) const;
     FlexAlign colAlignment(int col) const;
     void setColAlignment(int col, FlexAlign a);
     void setAllColAlignment(FlexAlign a);
@@ -192,6 +199,7 @@ private:
     std::vector<FlexAlign> m_colAlign;
     std::vector<FlexAlign> m_fixedAlign;
     int m_rowHeight = 0;
+    int m_fixedRowHeight = 0;
     FlexColor m_back = FlexColor::rgb(255, 255, 255);
     FlexColor m_backFixed = FlexColor::rgb(240, 240, 240);
     FlexColor m_fore = FlexColor::rgb(0, 0, 0);

@@ -36,8 +36,6 @@ const CommandRouter::Registration reg20(QStringLiteral("CC20"), &leaveUnanswered
 const CommandRouter::Registration reg30(QStringLiteral("CC30"), &leaveUnanswered);
 const CommandRouter::Registration reg40(QStringLiteral("CC40"), &leaveUnanswered);
 const CommandRouter::Registration reg16(QStringLiteral("CC16"), &extractOrSet);
-const CommandRouter::Registration reg18(QStringLiteral("CC18"), &extractOrSet);
-const CommandRouter::Registration reg76(QStringLiteral("CC76"), &extractOrSet);
 const CommandRouter::Registration reg70(QStringLiteral("CC70"), &extractOrSet);
 const CommandRouter::Registration reg51(QStringLiteral("CC51"), &extractOrSet);
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "params/ParamColumn.h"
+
+#include <QGroupBox>
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QTableView;
+class QToolBar;
+
+namespace quorvel {
+class ParamEditor;
+}
+
+namespace quorvel::ui {
+
+class FlexGridModel;
+
+// The parameter pane grpPara: the toolbar Toolbar1 rebuilt for each table,
+// the grid MSFlexGrid2 over the editor's FlexGrid, and the two in-place
+// editors that float over the current cell, the edit box txtInput and the
+// choice list cboHeadType. Every rule lives in the ParamEditor and the
+// table shown; the pane routes the operator's keys and clicks to it.
+class ParameterPane : public QGroupBox {
+    Q_OBJECT
+public:
+    // monitorCapturing: true while the signal monitor captures; no grid tip
+    // is built then.
+    explicit ParameterPane(
+        ParamEditor& editor, std::function<bool()> monitorCapturing = {}, QWidget* parent = nullptr);
+    ~ParameterPane() override;
+
+    // Shows the table (sets CurrentParaTable, the caption, the toolbar and
+    // the grid); false for a number without a table.
+    bool showTable(int number);
+    void setMonitorCapturing(std::function<bool()> capturing) { m_monitorCapturing = std::move(capturing); }
+
+    // Places the edit box (or the choice list) over the current cell with its
+    // text, or hides it and gives the grid the front.
+    void ShowEditBox(bool open);
+    void ShowHeadTypeCombo(bool open);
+    // The toolbar as wide as its buttons.
+    void FitToolbarWidth();
+
+    QTableView* grid() const { return m_view; }
+    // The fixed columns, drawn over the grid's left edge so that they stay
+    // while the other columns scroll.
+    QTableView* fixedColumns() const { return m_fixed; }
+    QLineEdit* editBox() const { return m_input; }
+    QComboBox* headTypeCombo() const { return m_combo; }
+    QToolBar* toolbar() const { return m_toolbar; }
+    // How many balloon tips were built, and the last one (for the
+    // status of the tips; tests read them).
+    int tipsBuilt() const { return m_tipsBuilt; }
+    ParamTip lastTip() const { return m_lastTip; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildToolbar();
+    void applyFormat();
+    void syncCurrentToView();
+    void placeFixedColumns();
+    void onDoubleClicked(const QModelIndex& index);
+    void gridDoubleClick();
+    void commitEditBox();
+    void mouseMovedTo(int col, const QPoint& globalPos);
+    QRect currentCellRect() const;
+
+    ParamEditor& m_editor;
+    std::function<bool()> m_monitorCapturing;
+    FlexGridModel* m_model = nullptr;
+    QTableView* m_view = nullptr;
+    QTableView* m_fixed = nullptr;
+    QLineEdit* m_input = nullptr;
+    QComboBox* m_combo = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    bool m_syncing = false;
+    int m_tipsBuilt = 0;
+    ParamTip m_lastTip;
+};
+
+} // namespace quorvel::ui
