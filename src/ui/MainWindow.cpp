@@ -8,12 +8,14 @@
 #include "backup/BackupAccessCode.h"
 #include "commands/CommandMap.h"
 #include "link/SwitchLink.h"
+#include "params/ParamEditor.h"
 #include "ui/ChineseLocale.h"
 #include "ui/PaneHost.h"
 #include "ui/about/AboutDialog.h"
 #include "ui/monitor/WatchPane.h"
 #include "ui/operators/LoginDialog.h"
 #include "ui/operators/PermissionDialog.h"
+#include "ui/params/ParameterPane.h"
 #include "ui/ribbon/Ribbon.h"
 #include "ui/signalmonitor/SignalMonitorWindow.h"
 
@@ -97,6 +99,19 @@ void MainWindow::buildPanes()
     // The traffic watch is the pane shown at start.
     m_panes->registerPane(QString::fromLatin1(PaneHost::kWatch), new WatchPane(m_session.watch(), m_panes));
     m_panes->showPane(QString::fromLatin1(PaneHost::kWatch));
+
+    // The parameter pane: one grid for every parameter table; a table's
+    // command shows it with that table.
+    if (ParamEditor* editor = m_session.paramEditor()) {
+        auto* para = new ParameterPane(
+            *editor, [this] { return m_session.MonitorOn(); }, m_panes);
+        m_panes->registerPane(QString::fromLatin1(PaneHost::kPara), para,
+            [this, para] { para->showTable(m_session.paramTables().CurrentParaTable()); });
+        setEditBoxHider([para] {
+            para->ShowEditBox(false);
+            para->ShowHeadTypeCombo(false);
+        });
+    }
 }
 
 void MainWindow::LoadRibbonImages()
@@ -197,7 +212,9 @@ void MainWindow::showReady()
 void MainWindow::showParamTable(int table, const QString& caption)
 {
     const QString id = QString::fromLatin1(PaneHost::kPara);
-    if (!m_panes->hasPane(id)) {
+    // A table whose module is not built yet shows "就绪" and nothing else.
+    const ParamEditor* editor = m_session.paramEditor();
+    if (!m_panes->hasPane(id) || !editor || !editor->table(table)) {
         showReady();
         return;
     }

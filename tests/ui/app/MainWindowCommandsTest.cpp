@@ -149,30 +149,29 @@ TEST_F(MainWindowCommandsTest, ARefusedCommandStillQueuesTheSaveCommand)
 TEST_F(MainWindowCommandsTest, Command5007AfterAParameterTableKeepsTheCurrentTable)
 {
     loginAsSuperUser();
-    // Without a parameter pane the command only shows "就绪".
+    // A table whose module is not built yet only shows "就绪".
     click(5001);
     EXPECT_EQ(session->paramTables().CurrentParaTable(), 0);
     EXPECT_EQ(window->statusPane(StatusPanes::Idle)->text(), QStringLiteral("就绪"));
+    EXPECT_EQ(window->panes().currentPaneId(), QStringLiteral("grpWatch"));
 
-    // A parameter pane registers itself; its onShow is the display routine.
-    auto* para = new QGroupBox;
-    QList<int> shownTables;
-    window->panes().registerPane(QString::fromLatin1(ui::PaneHost::kPara), para,
-        [&] { shownTables << session->paramTables().CurrentParaTable(); });
+    // The period tables show in the parameter pane, under their captions.
+    auto* para = qobject_cast<QGroupBox*>(window->panes().pane(QString::fromLatin1(ui::PaneHost::kPara)));
+    ASSERT_NE(para, nullptr);
     session->link().clearSendQueue();
-    click(5001);
-    EXPECT_EQ(session->paramTables().CurrentParaTable(), 2);
-    EXPECT_EQ(window->panes().currentPaneId(), QStringLiteral("grpPara"));
-    EXPECT_EQ(para->title(), QStringLiteral("分机参数"));
     click(5005);
+    EXPECT_EQ(session->paramTables().CurrentParaTable(), 6);
+    EXPECT_EQ(window->panes().currentPaneId(), QStringLiteral("grpPara"));
     EXPECT_EQ(para->title(), QStringLiteral("自动夜服时间参数"));
-    EXPECT_EQ(shownTables, QList<int>({ 2, 6 }));
+    click(5006);
+    EXPECT_EQ(session->paramTables().CurrentParaTable(), 7);
+    EXPECT_EQ(para->title(), QStringLiteral("折价时段参数"));
 
     click(5007);
     EXPECT_EQ(window->panes().currentPaneId(), QStringLiteral("grpWatch"));
     EXPECT_TRUE(window->panes().pane(QStringLiteral("grpWatch"))->isVisible());
     EXPECT_FALSE(para->isVisible());
-    EXPECT_EQ(session->paramTables().CurrentParaTable(), 6);
+    EXPECT_EQ(session->paramTables().CurrentParaTable(), 7);
     EXPECT_EQ(queue(), QStringLiteral("CC0907\rCC0907\rCC0907\r"));
 }
 
