@@ -54,7 +54,14 @@ bool NetModuleConfig::refuseWithoutAdapter()
 bool NetModuleConfig::rebind()
 {
     close();
-    const QHostAddress local(m_adapter->ip);
+    QHostAddress local(m_adapter->ip);
+#ifndef Q_OS_WIN
+    // Elsewhere than on Windows a socket bound to a unicast address does not
+    // see datagrams sent to the broadcast address, which is how a module
+    // answers a broadcast request: the port is bound on every address then.
+    if (QHostAddress(m_settings.broadcastAddress).isBroadcast())
+        local = QHostAddress(QHostAddress::AnyIPv4);
+#endif
     if (m_socket.bind(
             local, m_settings.localPort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
         return true;
