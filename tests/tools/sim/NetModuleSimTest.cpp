@@ -126,7 +126,10 @@ TEST_F(NetModuleSimTest, AnswersSearchReadAndWriteAndKeepsWhatWasWritten)
     const QByteArray again = ask(request(2, kMac));
     ASSERT_GE(again.size(), 234);
     EXPECT_EQ(quint8(again[173]) | (quint8(again[174]) << 8), 30000);
-    EXPECT_TRUE(sim.output().contains(QStringLiteral("netmodule set name=Hall ip=10.1.2.3 port=30000")));
+    // The simulator's standard output reaches us through the event loop.
+    EXPECT_TRUE(waitFor([&] {
+        return sim.output().contains(QStringLiteral("netmodule set name=Hall ip=10.1.2.3 port=30000"));
+    }));
 
     // A write whose name field is all 0 renames the module to nothing.
     QByteArray unnamed = write;
