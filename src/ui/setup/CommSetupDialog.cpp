@@ -8,6 +8,7 @@
 #include "setup/NetModuleConfig.h"
 #include "setup/NetModuleSettings.h"
 #include "tickets/TicketForwarder.h"
+#include "ui/WidgetUiServices.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -148,7 +149,13 @@ CommSetupDialog::~CommSetupDialog() = default;
 void CommSetupDialog::openCommSetup(Session& session, QWidget* parent)
 {
     CommSetupDialog dialog(session.settings(), session.ui(), session.forwarder(), parent);
+    // The dialog stays on top: its messages must open above it, not behind it.
+    auto* widgetUi = dynamic_cast<WidgetUiServices*>(&session.ui());
+    if (widgetUi)
+        widgetUi->setParentWidget(&dialog);
     dialog.exec();
+    if (widgetUi)
+        widgetUi->setParentWidget(parent);
 }
 
 void CommSetupDialog::buildLink(QWidget* box)

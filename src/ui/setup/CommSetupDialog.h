@@ -40,7 +40,9 @@ public:
         Settings& settings, UiServices& ui, TicketForwarder* forwarder, QWidget* parent = nullptr);
     ~CommSetupDialog() override;
 
-    // Shows the dialog for the session and returns when it is closed.
+    // Shows the dialog for the session and returns when it is closed. The
+    // session's message boxes open above the dialog meanwhile and go back to
+    // parent (the main window) afterwards.
     static void openCommSetup(Session& session, QWidget* parent = nullptr);
 
     // The adapters the list offers (LoadNetAdapters at opening).

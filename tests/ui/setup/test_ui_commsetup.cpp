@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -132,6 +133,23 @@ TEST_F(CommSetupTest, OpeningShowsTheSlotsTheForwardingInMemoryAndTheChoiceLists
     for (int n = 1; n <= 16; ++n)
         EXPECT_TRUE(cboCom->itemText(cboCom->findData(n)).startsWith(QStringLiteral("COM%1").arg(n)));
 }
+
+#ifndef Q_OS_WIN
+TEST_F(CommSetupTest, EachSerialPortNumberShowsTheDeviceItOpens)
+{
+    QFile ini(tmp.filePath(QStringLiteral("ports.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("COM2=/tmp/exchange-tty\n");
+    ini.close();
+    CommSetupDialog d(*settings, ui, nullptr);
+    for (const char* box : { "cboCom", "cboRetransCommPort" }) {
+        auto* c = child<QComboBox>(d, box);
+        EXPECT_EQ(c->itemText(c->findData(1)), QStringLiteral("COM1  /dev/ttyS0"));
+        EXPECT_EQ(c->itemText(c->findData(2)), QStringLiteral("COM2  /tmp/exchange-tty"));
+        EXPECT_EQ(c->itemText(c->findData(16)), QStringLiteral("COM16  /dev/ttyS15"));
+    }
+}
+#endif
 
 TEST_F(CommSetupTest, SavingWritesTheSlotsSetsTheForwardingInMemoryAndAsksForARestart)
 {
