@@ -17,6 +17,7 @@
 #include "ui/operators/PermissionDialog.h"
 #include "ui/params/ParameterPane.h"
 #include "ui/ribbon/Ribbon.h"
+#include "ui/setup/CommSetupDialog.h"
 #include "ui/signalmonitor/SignalMonitorWindow.h"
 
 #include <QCloseEvent>
@@ -189,13 +190,14 @@ void MainWindow::bindCommands()
         c.setHandler(t.id, [this, table, caption] { showParamTable(table, caption); });
     }
     c.setHandler(5007, [this] { m_panes->showPane(QString::fromLatin1(PaneHost::kWatch)); });
+    c.setHandler(5010, [this] { CommSetupDialog::openCommSetup(m_session, this); });
     c.setHandler(5011, [this] { login(); });
     c.setHandler(5012, [this] { showPaneOrReady(QString::fromLatin1(PaneHost::kTicket)); });
     c.setHandler(5016, [this] { about(); });
     c.setHandler(5017, [this] { close(); });
     c.setHandler(5018, [this] { permissions(); });
     c.setHandler(5021, [this] { startBackup(); });
-    // 5010, 5013, 5014, 5015, 5019 and 5020 get their handlers with their
+    // 5013, 5014, 5015, 5019 and 5020 get their handlers with their
     // dialogs; until then they show "就绪".
 }
 

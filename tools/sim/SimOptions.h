@@ -19,6 +19,7 @@ struct SimOptions {
     QString firstSerial; // two hex digits; empty: a random one
     int extensions = 32; // ports 0.. that random calls use
     int trunks = 8;      // trunks 0.. that random calls use
+    QString netModule;   // "ADDR:PORT" of the network module's UDP responder; empty: none
 };
 
 } // namespace quorvel::sim

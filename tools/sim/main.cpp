@@ -1,5 +1,6 @@
 // quorvel-sim: the exchange's side of the line protocol, over loopback TCP or a
 // pseudo-terminal, driven by a scenario file and standard input.
+#include "NetModule.h"
 #include "QuitOnSignal.h"
 #include "ScenarioRunner.h"
 #include "SimLog.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
 
 using namespace quorvel::sim;
 
@@ -49,7 +51,12 @@ bool parseOptions(QCoreApplication& app, SimOptions* o, QString* error)
         QStringLiteral("Extension ports that random calls use."), QStringLiteral("N"), QStringLiteral("32"));
     const QCommandLineOption trunks(QStringLiteral("trunks"), QStringLiteral("Trunks that random calls use."),
         QStringLiteral("N"), QStringLiteral("8"));
-    p.addOptions({ tcp, host, pty, scenario, repeat, log, seed, busy, peer, serial, exts, trunks });
+    const QCommandLineOption netModule(QStringLiteral("netmodule"),
+        QStringLiteral(
+            "Answer the network module's configuration datagrams on UDP ADDR:PORT (0: a free one)."),
+        QStringLiteral("ADDR:PORT"));
+    p.addOptions(
+        { tcp, host, pty, scenario, repeat, log, seed, busy, peer, serial, exts, trunks, netModule });
     p.process(app);
 
     auto number = [&](const QCommandLineOption& opt, int lo, int hi, int* out) {
@@ -87,6 +94,7 @@ bool parseOptions(QCoreApplication& app, SimOptions* o, QString* error)
     o->scenarioFile = p.value(scenario);
     o->logFile = p.value(log);
     o->busyHour = p.isSet(busy);
+    o->netModule = p.value(netModule);
     o->firstSerial = p.value(serial).toUpper();
     if (p.isSet(serial) && !TicketFactory::isSerial(o->firstSerial)) {
         *error = QStringLiteral("--serial takes two hex digits");
@@ -131,7 +139,18 @@ int main(int argc, char** argv)
 
     QuitOnSignal quitOnSignal;
     Simulator sim(options, log);
-    if (!sim.start(&error))
+    // The network module: its own UDP responder, with or without the link.
+    std::unique_ptr<NetModule> netModule;
+    if (!options.netModule.isEmpty()) {
+        QHostAddress moduleAddress;
+        quint16 modulePort = 0;
+        netModule = std::make_unique<NetModule>(log);
+        if (!NetModule::parseAddress(options.netModule, &moduleAddress, &modulePort, &error)
+            || !netModule->bind(moduleAddress, modulePort, &error))
+            return fail(error);
+    }
+    const bool linkAsked = options.tcpPort >= 0 || !options.ptyLink.isEmpty() || options.forwardPeerPort >= 0;
+    if ((linkAsked || !netModule) && !sim.start(&error))
         return fail(error);
 
     ScenarioRunner fileRunner(sim, options.scenarioFile);

@@ -88,6 +88,26 @@ void TicketForwarder::RetransSetupInit()
     }
 }
 
+void TicketForwarder::readForwardingChoice()
+{
+    const int channel = m_settings.readLong(slot::ForwardChannel);
+    m_channel = channel >= NoForwarding && channel <= NetworkChannel ? channel : NoForwarding;
+    const int content = m_settings.readLong(slot::ForwardContent);
+    m_content = content >= TicketsOnly && content <= ExtensionCommands ? content : TicketsOnly;
+    const QString address = m_settings.readString(slot::ForwardHost).trimmed();
+    const int port = m_settings.readLong(slot::ForwardTcpPort);
+    if (address != m_peerAddress || port != m_peerPort) {
+        // A connection to the old peer is dropped; the link tick connects
+        // to the new one while the network channel is chosen.
+        m_peerAddress = address;
+        m_peerPort = port;
+        if (m_net) {
+            m_net->close();
+            m_net.reset();
+        }
+    }
+}
+
 void TicketForwarder::OpenForwardSerial()
 {
     const auto line = SerialLineSettings::fromText(m_serialSetup.text);

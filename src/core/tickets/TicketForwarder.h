@@ -60,6 +60,12 @@ public:
     // Closes the socket if it is not closed and connects again; the link
     // tick calls it while forwarding runs over the network.
     void ConnectForwardNetwork();
+    // The communication settings were saved: ForwardChannel, ForwardContent
+    // and the peer's address and port take the slots' values in memory at
+    // once. A serial channel is opened only at the next start; a network
+    // connection to a changed peer is dropped, and the link tick connects to
+    // the new one.
+    void readForwardingChoice();
     // For the link tick: reconnects the network channel when it is in use and
     // not connected.
     void reconnectIfDown();

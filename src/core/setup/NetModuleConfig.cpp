@@ -1,0 +1,212 @@
+#include "setup/NetModuleConfig.h"
+
+#include "app/Conversions.h"
+#include "app/InputChecks.h"
+#include "app/TextCodec.h"
+#include "app/UiServices.h"
+#include "setup/SetupLog.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+
+namespace quorvel::setup {
+
+using namespace netmodule;
+
+namespace {
+
+QString title()
+{
+    return QString::fromUtf8(kProgramTitle);
+}
+
+} // namespace
+
+NetModuleConfig::NetModuleConfig(UiServices& ui, NetModuleSettings settings, QObject* parent)
+    : QObject(parent)
+    , m_ui(ui)
+    , m_settings(std::move(settings))
+    , m_record(kRecordSize, '\0')
+{
+    m_timeout.setSingleShot(true);
+    m_timeout.setInterval(3000);
+    connect(&m_timeout, &QTimer::timeout, this, &NetModuleConfig::onTimeout);
+    connect(&m_socket, &QUdpSocket::readyRead, this, &NetModuleConfig::onReadyRead);
+}
+
+NetModuleConfig::~NetModuleConfig() = default;
+
+void NetModuleConfig::close()
+{
+    m_timeout.stop();
+    m_waitingFor = 0;
+    m_socket.close();
+}
+
+bool NetModuleConfig::refuseWithoutAdapter()
+{
+    if (m_adapter)
+        return false;
+    m_ui.messageBox(MsgIcon::Information, title(), QString::fromUtf8(netmodule_text::kNoAdapter));
+    return true;
+}
+
+bool NetModuleConfig::rebind()
+{
+    close();
+    QHostAddress local(m_adapter->ip);
+#ifndef Q_OS_WIN
+    // Elsewhere than on Windows a socket bound to a unicast address does not
+    // see datagrams sent to the broadcast address, which is how a module
+    // answers a broadcast request: the port is bound on every address then.
+    if (QHostAddress(m_settings.broadcastAddress).isBroadcast())
+        local = QHostAddress(QHostAddress::AnyIPv4);
+#endif
+    if (m_socket.bind(
+            local, m_settings.localPort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+        return true;
+    qCWarning(lcSetup).noquote() << "UDP port" << m_settings.localPort << "on" << m_adapter->ip
+                                 << "cannot be bound:" << m_socket.errorString();
+    m_ui.messageBox(MsgIcon::Information, title(),
+        QStringLiteral("本机UDP端口%1不可用：%2").arg(m_settings.localPort).arg(m_socket.errorString()));
+    return false;
+}
+
+bool NetModuleConfig::send(const QByteArray& datagram, int code)
+{
+    const QHostAddress to(m_settings.broadcastAddress);
+    if (m_socket.writeDatagram(datagram, to, m_settings.modulePort) != datagram.size()) {
+        qCWarning(lcSetup).noquote() << "request" << code << "to" << m_settings.broadcastAddress << ":"
+                                     << m_settings.modulePort << "not sent:" << m_socket.errorString();
+        m_ui.messageBox(MsgIcon::Information, title(),
+            QStringLiteral("网络连接模块的请求无法发出：") + m_socket.errorString());
+        return false;
+    }
+    Q_EMIT datagramSent(datagram);
+    m_waitingFor = code;
+    m_found = 0;
+    m_timeout.start();
+    return true;
+}
+
+bool NetModuleConfig::search()
+{
+    close();
+    if (refuseWithoutAdapter() || !rebind())
+        return false;
+    return send(searchDatagram(), Search);
+}
+
+bool NetModuleConfig::readModule(const QString& macText)
+{
+    const auto mac = macFromText(macText);
+    if (!mac) {
+        qCWarning(lcSetup).noquote() << "device list row without a MAC address:" << macText;
+        return false;
+    }
+    m_mac = mac;
+    if (refuseWithoutAdapter() || !rebind())
+        return false;
+    return send(readDatagram(*mac), Read);
+}
+
+bool NetModuleConfig::writeModule(const QString& nameText, const QString& ipText, const QString& portText)
+{
+    // An empty name box is written as "PABX Net", so only the address and
+    // the port can be missing.
+    const QString name = nameText.isEmpty() ? QString::fromUtf8(netmodule_text::kDefaultName) : nameText;
+    if (ipText.isEmpty() || portText.isEmpty()) {
+        m_ui.messageBox(MsgIcon::Warning, title(), QString::fromUtf8(netmodule_text::kSearchFirst));
+        return false;
+    }
+    if (!CheckRange(m_ui, portText, kMinModulePort, kMaxModulePort)) {
+        m_ui.messageBox(MsgIcon::Warning, title(), QString::fromUtf8(netmodule_text::kPortLimit));
+        return false;
+    }
+    const auto ip = ipv4FromText(ipText);
+    if (!ip) {
+        m_ui.messageBox(MsgIcon::Information, title(), QString::fromUtf8(netmodule_text::kBadModuleIp));
+        return false;
+    }
+    ModuleWriteFields fields;
+    fields.nameBytes = toAnsi(name);
+    if (fields.nameBytes.size() > kMaxNameBytes) {
+        // Sending it would rename the module to nothing.
+        m_ui.messageBox(MsgIcon::Information, title(), QString::fromUtf8(netmodule_text::kNameTooLong));
+        return false;
+    }
+    if (refuseWithoutAdapter())
+        return false;
+    fields.ip = *ip;
+    fields.localMask = ipv4FromText(m_adapter->mask).value_or(Ipv4 {});
+    fields.port = quint16(RoundHalfEven(lenientNumber(portText)));
+    if (!rebind())
+        return false;
+    const QByteArray record = BuildModuleWriteRecord(m_record, m_mac.value_or(Mac {}), fields);
+    if (!send(writeDatagram(record), Write))
+        return false;
+    m_record = record;
+    return true;
+}
+
+void NetModuleConfig::onReadyRead()
+{
+    while (m_socket.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_socket.receiveDatagram();
+        const QByteArray d = datagram.data();
+        const auto reply = parseReply(d);
+        if (!reply)
+            continue;
+        switch (reply->code) {
+        case SearchAnswer:
+            if (const auto row = parseSearchAnswer(d)) {
+                m_mac = row->mac;
+                ++m_found;
+                Q_EMIT moduleFound(*row);
+            } else {
+                qCWarning(lcSetup) << "search answer of" << d.size() << "bytes too short; ignored";
+            }
+            break;
+        case Configuration:
+            if (d.size() < kReadPartSize) {
+                qCWarning(lcSetup) << "configuration answer of" << d.size() << "bytes too short; ignored";
+                break;
+            }
+            m_record.replace(0, kReadPartSize, d.left(kReadPartSize));
+            if (m_waitingFor == Read)
+                stopWaiting();
+            Q_EMIT configurationRead(modulePortOf(m_record));
+            break;
+        case WriteDone:
+            if (m_waitingFor == Write)
+                stopWaiting();
+            m_ui.showNotice(MsgIcon::Information, title(), QString::fromUtf8(netmodule_text::kWriteDone));
+            Q_EMIT writeDone();
+            break;
+        default:
+            break; // our own requests and anything else
+        }
+    }
+}
+
+void NetModuleConfig::stopWaiting()
+{
+    m_timeout.stop();
+    m_waitingFor = 0;
+}
+
+void NetModuleConfig::onTimeout()
+{
+    const int code = m_waitingFor;
+    m_waitingFor = 0;
+    if (code == Search) {
+        Q_EMIT searchFinished(m_found);
+        return;
+    }
+    if (code != 0) {
+        qCInfo(lcSetup) << "no answer from the network module to request" << code;
+        Q_EMIT noAnswer(code);
+    }
+}
+
+} // namespace quorvel::setup

@@ -1,0 +1,7 @@
+#include "setup/SetupLog.h"
+
+namespace quorvel::setup {
+
+Q_LOGGING_CATEGORY(lcSetup, "quorvel.setup")
+
+} // namespace quorvel::setup
