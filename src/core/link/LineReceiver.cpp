@@ -4,6 +4,8 @@
 #include "app/Log.h"
 #include "link/LinkTransport.h"
 
+#include <QElapsedTimer>
+#include <cctype>
 #include <exception>
 
 namespace quorvel {
@@ -23,6 +25,16 @@ template <typename Step> void guarded(const char* what, Step&& step)
     }
 }
 
+// Whether text begins as a line of the exchange does: "CC" and two digits,
+// or the same after one stray "?".
+bool startsSwitchLine(QByteArrayView text)
+{
+    if (text.startsWith('?'))
+        text = text.sliced(1);
+    return text.size() >= 4 && text.startsWith("CC") && std::isdigit(uchar(text[2]))
+        && std::isdigit(uchar(text[3]));
+}
+
 } // namespace
 
 LineReceiver::LineReceiver(const Timing& timing, const Clock& clock, QObject* parent)
@@ -31,6 +43,7 @@ LineReceiver::LineReceiver(const Timing& timing, const Clock& clock, QObject* pa
     , m_clock(clock)
 {
     m_timer.setInterval(timing.receiveTickMs);
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &LineReceiver::tick);
 }
 
@@ -47,14 +60,25 @@ void LineReceiver::setTransport(LinkTransport* transport)
     }
 }
 
+void LineReceiver::clearBuffer()
+{
+    m_buffer.clear();
+    m_framed = 0;
+    m_inOverlong = false;
+    m_overlongHead.clear();
+    m_overlongLength = 0;
+}
+
 void LineReceiver::dropUnfinishedLine()
 {
     // Complete lines still waiting are kept and framed as usual.
-    const qsizetype keep = m_buffer.lastIndexOf(QLatin1Char('\r')) + 1;
+    const qsizetype keep = qMax(m_framed, m_buffer.lastIndexOf('\r') + 1);
+    if (m_inOverlong)
+        noteOverlongEnd();
     if (keep == m_buffer.size())
         return;
     qCWarning(lcLink).noquote() << "link reconnected; dropped the unfinished line"
-                                << m_buffer.mid(keep, 1024);
+                                << QString::fromLatin1(m_buffer.mid(keep, 1024));
     m_buffer.truncate(keep);
 }
 
@@ -70,7 +94,7 @@ void LineReceiver::tick()
         guarded("forwarding poll", m_poll);
     if (m_transport && m_transport->isConnected()) {
         guarded("link read", [this] { readTransport(); });
-        guarded("line framing", [this] { frameOneLine(); });
+        guarded("line framing", [this] { frameLines(); });
     }
 
     if (wasEnabled)
@@ -81,31 +105,144 @@ void LineReceiver::tick()
 void LineReceiver::readTransport()
 {
     const QByteArray bytes = m_transport->readAll();
-    if (!bytes.isEmpty())
-        m_buffer += QString::fromLatin1(bytes);
+    if (!bytes.isEmpty()) {
+        compact();
+        m_buffer += bytes;
+    }
+    boundBuffer();
 }
 
-void LineReceiver::frameOneLine()
+void LineReceiver::boundBuffer()
 {
-    const qsizetype cr = m_buffer.indexOf(QLatin1Char('\r'));
-    if (cr < 0) {
-        if (m_buffer.size() > m_timing.maxLineLength) {
-            constexpr qsizetype kShown = 1024;
-            qCWarning(lcLink).noquote()
-                << "dropped" << m_buffer.size() << "characters without CR:" << m_buffer.left(kShown)
-                << (m_buffer.size() > kShown ? QStringLiteral("...") : QString());
-            m_buffer.clear();
+    const qsizetype waiting = m_buffer.size() - m_framed;
+    if (waiting <= m_timing.receiveBufferMax) {
+        if (m_burstDropped > 0) {
+            qCWarning(lcLink).noquote() << "receive flood over: dropped" << m_burstDropped
+                                        << "characters in all to keep the receive buffer bounded";
+            m_burstDropped = 0;
         }
         return;
     }
-    const QString line = m_buffer.left(cr);
-    m_buffer.remove(0, cr + 1);
+    // Keep the newest characters, from the start of a line: drop through the
+    // first CR of the part that fits.
+    const qsizetype cut = m_buffer.size() - m_timing.receiveBufferMax;
+    const qsizetype cr = m_buffer.indexOf('\r', cut);
+    const qsizetype dropTo = cr >= 0 ? cr + 1 : m_buffer.size();
+    const qsizetype dropped = dropTo - m_framed;
+    const qsizetype firstCr = m_buffer.indexOf('\r', m_framed);
+    if (firstCr < 0 || firstCr == dropTo - 1) {
+        // One line alone is more than the buffer holds: an over-long line
+        // (or more of the one being dropped), not a flood of lines.
+        noteOverlong(m_buffer.mid(m_framed, 64), firstCr < 0 ? dropped : dropped - 1);
+        if (firstCr >= 0)
+            noteOverlongEnd();
+        m_buffer.remove(0, dropTo);
+        m_framed = 0;
+        return;
+    }
+    if (m_burstDropped == 0)
+        qCWarning(lcLink).noquote() << "receive flood:" << waiting << "characters waiting, more than"
+                                    << m_timing.receiveBufferMax
+                                    << "; dropping the oldest (unacknowledged tickets are repeated by the "
+                                       "exchange)";
+    m_burstDropped += dropped;
+    m_droppedForSpace += dropped;
+    if (m_inOverlong)
+        noteOverlongEnd();
+    m_buffer.remove(0, dropTo);
+    m_framed = 0;
+    // What is left without a CR is the start of a line still arriving.
+}
+
+void LineReceiver::compact()
+{
+    if (m_framed == 0)
+        return;
+    m_buffer.remove(0, m_framed);
+    m_framed = 0;
+}
+
+void LineReceiver::noteOverlong(const QByteArray& head, qsizetype length)
+{
+    if (!m_inOverlong) {
+        m_inOverlong = true;
+        m_overlongHead = head.left(64);
+        m_overlongLength = 0;
+    }
+    m_overlongLength += length;
+}
+
+void LineReceiver::noteOverlongEnd()
+{
+    if (!m_inOverlong)
+        return;
+    m_inOverlong = false;
+    ++m_overlongDropped;
+    qCWarning(lcLink).noquote() << "dropped a line of" << m_overlongLength
+                                << "characters, longer than any line of the exchange; it began"
+                                << QString::fromLatin1(m_overlongHead);
+    m_overlongHead.clear();
+    m_overlongLength = 0;
+}
+
+void LineReceiver::dispatch(const QString& line)
+{
     if (!line.startsWith(QLatin1String("CC13")) && !line.startsWith(QLatin1String("CC09"))) {
         m_lastLine = line;
         m_lastTime = m_clock.monotonicMs();
     }
     if (m_handler)
         guarded("line handler", [&] { m_handler(line); });
+}
+
+void LineReceiver::frameLines()
+{
+    QElapsedTimer spent;
+    spent.start();
+    int framed = 0;
+    while (framed < m_timing.receiveLinesPerTick) {
+        const qsizetype cr = m_buffer.indexOf('\r', m_framed);
+        if (cr < 0)
+            break;
+        const qsizetype length = cr - m_framed;
+        const QByteArrayView text(m_buffer.constData() + m_framed, length);
+        const bool startsLine = startsSwitchLine(text);
+        if (m_inOverlong && !(startsLine && length <= m_timing.maxFramedLineLength)) {
+            // The rest of a line whose beginning was dropped.
+            noteOverlong(QByteArray(), length);
+            m_framed = cr + 1;
+            noteOverlongEnd();
+            continue;
+        }
+        noteOverlongEnd();
+        if (length > m_timing.maxFramedLineLength) {
+            noteOverlong(text.toByteArray().left(64), length);
+            m_framed = cr + 1;
+            noteOverlongEnd();
+            continue;
+        }
+        const QString line = QString::fromLatin1(text);
+        m_framed = cr + 1;
+        ++framed;
+        // The handler may read, clear or cut the buffer (a reconnect);
+        // positions are taken afresh each round.
+        dispatch(line);
+        if (m_framed > m_buffer.size())
+            m_framed = m_buffer.size();
+        if (spent.elapsed() >= m_timing.receiveTickBudgetMs)
+            break;
+    }
+
+    // Text without CR beyond the longest line: emptied.
+    if (m_buffer.indexOf('\r', m_framed) < 0) {
+        const qsizetype unfinished = m_buffer.size() - m_framed;
+        if (unfinished > m_timing.maxLineLength) {
+            noteOverlong(m_buffer.mid(m_framed, 64), unfinished);
+            m_buffer.clear();
+            m_framed = 0;
+        }
+    }
+    compact();
 }
 
 } // namespace quorvel

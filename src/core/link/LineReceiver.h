@@ -14,9 +14,23 @@ class Clock;
 class LinkTransport;
 
 // ReceiveBuffer and the receive tick tmrReceive: collects what the link
-// delivered and frames at most one CR-terminated line per tick, handing it to
-// the dispatcher. The tick switches its own timer off while it works, so a
-// handler that waits (and so runs the event loop) never re-enters it.
+// delivered and frames the CR-terminated lines that have arrived, handing
+// each to the dispatcher in arrival order. The tick switches its own timer
+// off while it works, so a handler that waits (and so runs the event loop)
+// never re-enters it.
+//
+// Under a flood the receive path stays bounded:
+// - one tick frames at most Timing::receiveLinesPerTick lines and stops once
+//   Timing::receiveTickBudgetMs have gone; the rest waits for the next tick;
+// - the text waiting to be framed is kept up to Timing::receiveBufferMax
+//   characters; beyond it the oldest lines are dropped, counted and logged
+//   once per burst (the exchange repeats every unacknowledged ticket);
+// - no line of the protocol is longer than Timing::maxFramedLineLength: a
+//   longer one is dropped whole, not dispatched, with one log line giving its
+//   length and first characters. Text without CR is emptied once it passes
+//   Timing::maxLineLength; what follows it up to the next CR is the rest of
+//   that line and is dropped with it, unless it starts a line of its own
+//   ("CC" or "?CC" and the two digits of a message type).
 class LineReceiver : public QObject {
     Q_OBJECT
 public:
@@ -41,8 +55,13 @@ public:
     // One receive tick.
     void tick();
 
-    const QString& ReceiveBuffer() const { return m_buffer; }
-    void clearBuffer() { m_buffer.clear(); }
+    // The received characters not yet framed.
+    QString ReceiveBuffer() const { return QString::fromLatin1(m_buffer.mid(m_framed)); }
+    void clearBuffer();
+    // Characters dropped so far because the buffer was full, and over-long
+    // lines dropped (for tests and the log).
+    qint64 droppedForSpace() const { return m_droppedForSpace; }
+    qint64 overlongLinesDropped() const { return m_overlongDropped; }
 
     // The last line that did not begin "CC13" or "CC09", and when it came
     // (Clock::monotonicMs); no time before the first such line.
@@ -52,8 +71,16 @@ public:
 
 private:
     void readTransport();
+    void boundBuffer();
     void dropUnfinishedLine();
-    void frameOneLine();
+    void frameLines();
+    // Takes the framed part off the front of the buffer.
+    void compact();
+    // An over-long line: starts or continues its record; noteOverlongEnd()
+    // writes its one log line.
+    void noteOverlong(const QByteArray& head, qsizetype length);
+    void noteOverlongEnd();
+    void dispatch(const QString& line);
 
     const Timing& m_timing;
     const Clock& m_clock;
@@ -61,7 +88,14 @@ private:
     LinkTransport* m_transport = nullptr;
     LineHandler m_handler;
     PollHook m_poll;
-    QString m_buffer;
+    QByteArray m_buffer;       // received bytes, one character each
+    qsizetype m_framed = 0;    // bytes at the front already framed
+    bool m_inOverlong = false; // the next text up to CR is the rest of a dropped line
+    QByteArray m_overlongHead;
+    qsizetype m_overlongLength = 0;
+    qint64 m_overlongDropped = 0;
+    qint64 m_droppedForSpace = 0;
+    qint64 m_burstDropped = 0; // dropped for space in the burst going on
     QString m_lastLine;
     std::optional<qint64> m_lastTime;
     bool m_inTick = false;

@@ -212,16 +212,136 @@ protected:
     QStringList dispatched;
 };
 
-TEST_F(LineReceiverTest, TwoLinesInOneReadAreDispatchedInTwoTicks)
+TEST_F(LineReceiverTest, EveryCompleteLineIsDispatchedInOneTickUpToTheBound)
 {
-    link.deliver("CC2201000105\rCC2202000106\r");
+    struct Case {
+        int lines;
+        int firstTick; // dispatched by the first tick
+    };
+    const int bound = timing.receiveLinesPerTick;
+    const std::vector<Case> cases { { 2, 2 }, { bound, bound }, { bound + 7, bound }, { 3 * bound, bound } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        dispatched.clear();
+        QByteArray flood;
+        for (int i = 0; i < c.lines; ++i)
+            flood += "CC22" + QByteArray::number(i) + '\r';
+        link.deliver(flood + "CC09");
+        receiver.tick();
+        ASSERT_EQ(dispatched.size(), c.firstTick);
+        EXPECT_EQ(dispatched.first(), QStringLiteral("CC220"));
+        EXPECT_EQ(dispatched.last(), QStringLiteral("CC22%1").arg(c.firstTick - 1));
+        // The rest follows on the next ticks, in order; the unfinished line waits.
+        for (int t = 0; t < 10 && dispatched.size() < c.lines; ++t)
+            receiver.tick();
+        ASSERT_EQ(dispatched.size(), c.lines);
+        for (int i = 0; i < c.lines; ++i)
+            ASSERT_EQ(dispatched[i], QStringLiteral("CC22%1").arg(i));
+        EXPECT_EQ(receiver.ReceiveBuffer(), QStringLiteral("CC09"));
+        receiver.clearBuffer();
+    }
+}
+
+TEST_F(LineReceiverTest, ATickStopsFramingOnceItsTimeBudgetIsSpent)
+{
+    timing.receiveTickBudgetMs = 0; // spent after the first line
+    link.deliver("CC2201\rCC2202\rCC2203\r");
     receiver.tick();
-    EXPECT_EQ(dispatched, QStringList { QStringLiteral("CC2201000105") });
-    EXPECT_EQ(receiver.ReceiveBuffer(), QStringLiteral("CC2202000106\r"));
+    EXPECT_EQ(dispatched, QStringList { QStringLiteral("CC2201") });
     receiver.tick();
-    EXPECT_EQ(dispatched, (QStringList { QStringLiteral("CC2201000105"), QStringLiteral("CC2202000106") }));
     receiver.tick();
-    EXPECT_EQ(dispatched.size(), 2);
+    EXPECT_EQ(dispatched,
+        (QStringList { QStringLiteral("CC2201"), QStringLiteral("CC2202"), QStringLiteral("CC2203") }));
+}
+
+TEST_F(LineReceiverTest, ALineArrivingInPiecesIsFramedWhole)
+{
+    const QByteArray ticket = "CC6501240306120005000000" + QByteArray(64, '0') + '\r';
+    struct Case {
+        const char* name;
+        int piece; // bytes per read
+    };
+    for (const Case c : { Case { "one character a read", 1 }, Case { "seven a read", 7 },
+             Case { "thirty a read", 30 }, Case { "all at once", int(ticket.size()) } }) {
+        SCOPED_TRACE(c.name);
+        dispatched.clear();
+        for (qsizetype at = 0; at < ticket.size(); at += c.piece) {
+            link.deliver(ticket.mid(at, c.piece) + (at + c.piece >= ticket.size() ? "CC13" : ""));
+            receiver.tick();
+        }
+        EXPECT_EQ(dispatched, QStringList { QString::fromLatin1(ticket.chopped(1)) });
+        EXPECT_EQ(receiver.ReceiveBuffer(), QStringLiteral("CC13"));
+        receiver.clearBuffer();
+    }
+    EXPECT_EQ(receiver.overlongLinesDropped(), 0);
+}
+
+TEST_F(LineReceiverTest, ALineLongerThanAnyOfTheExchangeIsDroppedWholeAndTheNextOneFramed)
+{
+    const QByteArray next = "CC6502240306120005\r";
+    struct Case {
+        const char* name;
+        qsizetype length; // characters before the CR
+        qsizetype piece;  // bytes per read (0: all in one read)
+        bool dropped;
+    };
+    const qsizetype limit = timing.maxFramedLineLength;
+    const std::vector<Case> cases {
+        { "as long as a line may be", limit, 0, false },
+        { "one longer", limit + 1, 0, true },
+        { "a mebibyte in one read", 1 << 20, 0, true },
+        { "a mebibyte in pieces of 64 KiB", 1 << 20, 64 * 1024, true },
+        { "a mebibyte in pieces of 200 characters", 1 << 20, 200, true },
+        { "longer than the limit, the rest shorter", 1000, 700, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dispatched.clear();
+        receiver.clearBuffer();
+        const qint64 droppedBefore = receiver.overlongLinesDropped();
+        // A ticket line carrying a mebibyte: the serial must not be acknowledged.
+        QByteArray line = "CC6501" + QByteArray(c.length - 6, 'C') + '\r';
+        line += next;
+        const qsizetype piece = c.piece > 0 ? c.piece : line.size();
+        for (qsizetype at = 0; at < line.size(); at += piece) {
+            link.deliver(line.mid(at, piece));
+            receiver.tick();
+        }
+        for (int i = 0; i < 3; ++i)
+            receiver.tick();
+        const QStringList expected = c.dropped
+            ? QStringList { QString::fromLatin1(next.chopped(1)) }
+            : QStringList { QString::fromLatin1(line.left(c.length)), QString::fromLatin1(next.chopped(1)) };
+        EXPECT_EQ(dispatched, expected);
+        EXPECT_EQ(receiver.overlongLinesDropped() - droppedBefore, c.dropped ? 1 : 0)
+            << "one record (and one log line) per dropped line";
+        EXPECT_TRUE(receiver.ReceiveBuffer().isEmpty());
+    }
+}
+
+TEST_F(LineReceiverTest, AFloodKeepsTheBufferBoundedDropsTheOldestAndFramesTheNewest)
+{
+    // Two mebibytes of status lines in one read, then a ticket.
+    QByteArray flood;
+    const QByteArray status = "CC1300\r";
+    while (flood.size() < 2 * 1024 * 1024)
+        flood += status;
+    const QByteArray ticket = "CC6501240306120005\r";
+    link.deliver(flood + ticket);
+    int ticks = 0;
+    while (!dispatched.contains(QString::fromLatin1(ticket.chopped(1))) && ticks < 1000) {
+        receiver.tick();
+        ++ticks;
+        ASSERT_LE(receiver.ReceiveBuffer().size(), timing.receiveBufferMax);
+    }
+    EXPECT_EQ(dispatched.last(), QString::fromLatin1(ticket.chopped(1)));
+    EXPECT_GT(receiver.droppedForSpace(), 0);
+    EXPECT_LE(dispatched.size() * status.size(), timing.receiveBufferMax + ticket.size())
+        << "only what fitted was framed";
+    EXPECT_GE(dispatched.size() * status.size(), timing.receiveBufferMax - 3 * status.size())
+        << "everything that fitted was framed";
+    EXPECT_EQ(dispatched.filter(QStringLiteral("CC1300")).size(), dispatched.size() - 1)
+        << "no line cut in two by the drop";
     EXPECT_TRUE(receiver.ReceiveBuffer().isEmpty());
 }
 
@@ -377,7 +497,8 @@ TEST_F(LineReceiverTest, TheTickIsOffWhileAHandlerRunsAndIsNeverReentered)
     });
     link.deliver("CC2201\rCC2202\r");
     receiver.tick();
-    EXPECT_EQ(dispatched, QStringList { QStringLiteral("CC2201") });
+    EXPECT_EQ(dispatched, (QStringList { QStringLiteral("CC2201"), QStringLiteral("CC2202") }))
+        << "the inner tick framed nothing; the outer one framed both lines in order";
     EXPECT_FALSE(enabledInside);
     EXPECT_TRUE(receiver.tickEnabled());
 }

@@ -56,7 +56,7 @@ TEST_F(SwitchLinkTest, HandlersAndMonitorHooksSeeTheTraffic)
     EXPECT_EQ(extension.first(), QStringLiteral("CC2201000105"));
     EXPECT_EQ(received, (QStringList { QStringLiteral("xx"), QStringLiteral("?CC2201000105") }));
     EXPECT_EQ(link.LastReceivedLine(), QStringLiteral("?CC2201000105"));
-    EXPECT_GE(polls, 2);
+    EXPECT_GE(polls, 1);
 
     link.SendCommand(QStringLiteral("CC2201000105"));
     ASSERT_TRUE(waitFor([&] { return sent.size() == 2; }));
