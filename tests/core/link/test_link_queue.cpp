@@ -197,6 +197,75 @@ TEST_F(SendQueueTest, AFailingSentLineHookDoesNotStopTheQueue)
     }
 }
 
+// The tick's own timer path (poll) on a manual clock: the exchange's pacing
+// holds whatever is queued, and a line queued into a quiet queue leaves at
+// once.
+class SendPacingTest : public SendQueueTest {
+protected:
+    void SetUp() override
+    {
+        SendQueueTest::SetUp();
+        queue.setPaceClock(&clock);
+        QObject::connect(&queue, &SendQueue::lineWritten, [this](const QString& l, quint64, quint64) {
+            writtenAt.push_back({ l, clock.monotonicMs() });
+        });
+    }
+    // Moves the clock in steps of stepMs, polling at every step, as the
+    // timer would fire at any moment.
+    void run(qint64 ms, qint64 stepMs)
+    {
+        for (qint64 t = 0; t < ms; t += stepMs) {
+            queue.poll();
+            clock.advanceMs(stepMs);
+        }
+    }
+    ManualClock clock;
+    std::vector<std::pair<QString, qint64>> writtenAt;
+};
+
+TEST_F(SendPacingTest, NoTwoLinesWithinTheTickWhateverIsQueued)
+{
+    for (const qint64 step : { 1, 7, 50, 60 }) {
+        SCOPED_TRACE(step);
+        writtenAt.clear();
+        for (int i = 0; i < 40; ++i)
+            queue.SendCommand(QStringLiteral("CC65%1").arg(i, 2, 10, QLatin1Char('0')));
+        run(40 * 60 + 200, step);
+        ASSERT_EQ(writtenAt.size(), 40u);
+        for (size_t i = 1; i < writtenAt.size(); ++i)
+            ASSERT_GE(writtenAt[i].second - writtenAt[i - 1].second, timing.sendTickMs) << i;
+        for (size_t i = 0; i < writtenAt.size(); ++i)
+            ASSERT_EQ(writtenAt[i].first, QStringLiteral("CC65%1").arg(int(i), 2, 10, QLatin1Char('0')));
+        if (step <= 50) // polled often enough, the queue drains at the full rate
+            EXPECT_LE(writtenAt.back().second - writtenAt.front().second, 39 * (timing.sendTickMs + step));
+        clock.advanceMs(1000);
+    }
+}
+
+TEST_F(SendPacingTest, ALineQueuedIntoAQuietQueueLeavesAtOnceOrWhenTheTickHasPassed)
+{
+    struct Case {
+        qint64 sinceLastLine; // ms between the last line written and the new one queued
+        qint64 leavesAfter;   // ms after it was queued
+    };
+    for (const Case c :
+        { Case { 1000, 0 }, Case { 50, 0 }, Case { 49, 1 }, Case { 20, 30 }, Case { 0, 50 } }) {
+        SCOPED_TRACE(c.sinceLastLine);
+        writtenAt.clear();
+        queue.SendCommand(QStringLiteral("CC0909"));
+        queue.poll();
+        ASSERT_EQ(writtenAt.size(), 1u);
+        clock.advanceMs(c.sinceLastLine);
+        const qint64 queuedAt = clock.monotonicMs();
+        EXPECT_EQ(queue.waitBeforeNextLine(), c.leavesAfter);
+        queue.SendCommand(QStringLiteral("CC6501"));
+        run(100, 1);
+        ASSERT_EQ(writtenAt.size(), 2u);
+        EXPECT_EQ(writtenAt[1].second - queuedAt, c.leavesAfter);
+        clock.advanceMs(1000);
+    }
+}
+
 class LineReceiverTest : public ::testing::Test {
 protected:
     void SetUp() override
