@@ -249,9 +249,4 @@ void TrafficWatch::clearLatestTickets()
     latestTickets().clearBelowHeader();
 }
 
-void TrafficWatch::showLatestTicket(const QStringList& cells)
-{
-    latestTickets().insertBelowHeader(cells, kLatestTicketsMax);
-}
-
 } // namespace quorvel

@@ -84,7 +84,7 @@ TEST_F(PaneFixture, AReportRepaintsItsCellInTheView)
     EXPECT_EQ(
         view(1)->model()->index(0, 16).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0, 64, 0));
 
-    watch.showLatestTicket({ QStringLiteral("12"), QStringLiteral("8001") });
+    watch.latestTickets().insertRow(1, { QStringLiteral("12"), QStringLiteral("8001") });
     EXPECT_EQ(view(3)->model()->rowCount(), 1);
     EXPECT_EQ(view(3)->model()->index(0, 0).data().toString(), QStringLiteral("12"));
 }
@@ -92,7 +92,7 @@ TEST_F(PaneFixture, AReportRepaintsItsCellInTheView)
 TEST_F(PaneFixture, OnlyTheNewestTicketsGridHasTheClearMenu)
 {
     for (int i = 0; i < 3; ++i)
-        watch.showLatestTicket({ QString::number(i) });
+        watch.latestTickets().insertRow(1, { QString::number(i) });
     for (int i = 0; i < 3; ++i)
         EXPECT_NE(view(i)->contextMenuPolicy(), Qt::CustomContextMenu) << "grid " << i;
 
