@@ -85,10 +85,16 @@ bool DestinationFinder::rebuild()
     return true;
 }
 
-std::optional<Destination> DestinationFinder::FindDestination(const QString& number)
+void DestinationFinder::checkForChanges()
 {
     if (changedElsewhere())
         m_stale = true;
+}
+
+std::optional<Destination> DestinationFinder::FindDestination(const QString& number)
+{
+    if (m_stale && !m_builtAtVersion)
+        changedElsewhere(); // the version the tree is built at
     if (m_stale && !rebuild()) {
         m_builtAtVersion.reset(); // try again next time
         return std::nullopt;

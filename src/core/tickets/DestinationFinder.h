@@ -16,11 +16,13 @@ namespace quorvel {
 //
 // The tree is rebuilt before the next look-up whenever Dest may have
 // changed: when the module that writes Dest through this connection says so
-// (destChanged()), when another connection or program has written the
-// database since the tree was built (PRAGMA data_version), and when a table's
-// structure changed (PRAGMA schema_version: Dest dropped or renamed is a
-// failed look-up, as it always was); both are asked at every look-up. So an
-// edit of Dest applies to the next ticket.
+// (destChanged()), and when checkForChanges() finds that another connection
+// or program has written the database since the tree was built (PRAGMA
+// data_version) or that a table's structure changed (PRAGMA schema_version:
+// Dest dropped or renamed is a failed look-up, as it always was). The ticket
+// intake checks once per ticket, so an edit of Dest applies to the next
+// ticket. The check asks the database (a few microseconds); the look-up
+// itself does not.
 //
 // When several rows carry the same csPre (a table without its key), the first
 // row read (rowid order) is the one found.
@@ -37,6 +39,9 @@ public:
 
     // Dest was written through this connection: rebuild before the next look-up.
     void destChanged() { m_stale = true; }
+    // Asks the database whether anything changed since the tree was built;
+    // if so, the next look-up rebuilds it.
+    void checkForChanges();
 
     QString lastError() const { return m_lastError; }
     // Rows in the tree (prefixes of up to ten characters, each once).
@@ -50,7 +55,8 @@ private:
         int dest = -1;                                  // index into m_dests
     };
 
-    // Whether another writer has changed the database since the tree was built.
+    // Whether another writer (or a change of structure) has changed the
+    // database since the tree was built.
     bool changedElsewhere();
     bool rebuild();
     int child(int node, char16_t c) const;

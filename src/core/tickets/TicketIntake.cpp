@@ -84,6 +84,7 @@ void TicketIntake::handleTicketLine(const QString& line)
         return;
     }
 
+    m_destinations.checkForChanges();
     const auto dest = m_destinations.FindDestination(ticket.calledNumber);
     if (!dest) {
         storeFailed(line, QStringLiteral("destination look-up: ") + m_destinations.lastError());

@@ -141,6 +141,7 @@ TEST(DestinationFinder, AChangeOfDestIsSeenByTheNextLookUp)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         TicketDatabases::exec(other, s.sql);
+        finder.checkForChanges(); // as the intake does before every ticket
         expectCases(finder, { s.after });
     }
     other.close();
