@@ -23,7 +23,7 @@ struct Timing {
     // The receive tick frames every complete line that has arrived, but at
     // most this many, and stops early once this much time has gone, so a
     // flood never holds the window; the rest waits for the next tick.
-    int receiveLinesPerTick = 500;
+    int receiveLinesPerTick = 2000;
     int receiveTickBudgetMs = 20;
     // Received characters waiting to be framed are kept up to this many;
     // beyond it the oldest are dropped (the exchange repeats every ticket

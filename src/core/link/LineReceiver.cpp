@@ -141,10 +141,11 @@ void LineReceiver::boundBuffer()
         return;
     }
     if (m_burstDropped == 0)
-        qCWarning(lcLink).noquote() << "receive flood:" << waiting << "characters waiting, more than"
-                                    << m_timing.receiveBufferMax
-                                    << "; dropping the oldest (unacknowledged tickets are repeated by the "
-                                       "exchange)";
+        qCWarning(lcLink).noquote() << QStringLiteral(
+            "receive flood: %1 characters waiting, more than %2; dropping the oldest (the exchange repeats "
+            "every unacknowledged ticket)")
+                                           .arg(waiting)
+                                           .arg(m_timing.receiveBufferMax);
     m_burstDropped += dropped;
     m_droppedForSpace += dropped;
     if (m_inOverlong)
