@@ -29,8 +29,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <unistd.h>
 #include <vector>
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -62,9 +64,14 @@ bool run(const QString& program, const QStringList& args)
     return true;
 }
 
-// User + system CPU time of a process in milliseconds, from /proc/PID/stat.
+// User + system CPU time of a process in milliseconds, from /proc/PID/stat
+// (Linux only; elsewhere no CPU figure is printed).
 std::optional<double> cpuMs(qint64 pid)
 {
+#ifndef Q_OS_LINUX
+    Q_UNUSED(pid);
+    return std::nullopt;
+#else
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -78,6 +85,7 @@ std::optional<double> cpuMs(qint64 pid)
         return std::nullopt;
     const double ticks = fields[11].toDouble() + fields[12].toDouble();
     return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+#endif
 }
 
 template <typename Fn> bool waitFor(Fn fn, int boundMs)

@@ -5,7 +5,6 @@
 #include "link/LinkTransport.h"
 
 #include <QElapsedTimer>
-#include <cctype>
 #include <exception>
 
 namespace quorvel {
@@ -23,16 +22,6 @@ template <typename Step> void guarded(const char* what, Step&& step)
     } catch (...) {
         qCWarning(lcLink).noquote() << what << "failed";
     }
-}
-
-// Whether text begins as a line of the exchange does: "CC" and two digits,
-// or the same after one stray "?".
-bool startsSwitchLine(QByteArrayView text)
-{
-    if (text.startsWith('?'))
-        text = text.sliced(1);
-    return text.size() >= 4 && text.startsWith("CC") && std::isdigit(uchar(text[2]))
-        && std::isdigit(uchar(text[3]));
 }
 
 } // namespace
@@ -73,8 +62,7 @@ void LineReceiver::dropUnfinishedLine()
 {
     // Complete lines still waiting are kept and framed as usual.
     const qsizetype keep = qMax(m_framed, m_buffer.lastIndexOf('\r') + 1);
-    if (m_inOverlong)
-        noteOverlongEnd();
+    noteOverlongEnd(false);
     if (keep == m_buffer.size())
         return;
     qCWarning(lcLink).noquote() << "link reconnected; dropped the unfinished line"
@@ -135,7 +123,7 @@ void LineReceiver::boundBuffer()
         // (or more of the one being dropped), not a flood of lines.
         noteOverlong(m_buffer.mid(m_framed, 64), firstCr < 0 ? dropped : dropped - 1);
         if (firstCr >= 0)
-            noteOverlongEnd();
+            noteOverlongEnd(true);
         m_buffer.remove(0, dropTo);
         m_framed = 0;
         return;
@@ -148,8 +136,7 @@ void LineReceiver::boundBuffer()
                                            .arg(m_timing.receiveBufferMax);
     m_burstDropped += dropped;
     m_droppedForSpace += dropped;
-    if (m_inOverlong)
-        noteOverlongEnd();
+    noteOverlongEnd(false);
     m_buffer.remove(0, dropTo);
     m_framed = 0;
     // What is left without a CR is the start of a line still arriving.
@@ -173,15 +160,21 @@ void LineReceiver::noteOverlong(const QByteArray& head, qsizetype length)
     m_overlongLength += length;
 }
 
-void LineReceiver::noteOverlongEnd()
+void LineReceiver::noteOverlongEnd(bool reachedCr)
 {
     if (!m_inOverlong)
         return;
     m_inOverlong = false;
     ++m_overlongDropped;
-    qCWarning(lcLink).noquote() << "dropped a line of" << m_overlongLength
-                                << "characters, longer than any line of the exchange; it began"
-                                << QString::fromLatin1(m_overlongHead);
+    if (reachedCr)
+        qCWarning(lcLink).noquote() << "dropped a line of" << m_overlongLength
+                                    << "characters, longer than any line of the exchange; it began"
+                                    << QString::fromLatin1(m_overlongHead);
+    else
+        qCWarning(lcLink).noquote()
+            << "dropped" << m_overlongLength
+            << "characters without CR, longer than any line of the exchange; they began"
+            << QString::fromLatin1(m_overlongHead);
     m_overlongHead.clear();
     m_overlongLength = 0;
 }
@@ -207,21 +200,16 @@ void LineReceiver::frameLines()
             break;
         const qsizetype length = cr - m_framed;
         const QByteArrayView text(m_buffer.constData() + m_framed, length);
-        const bool startsLine = startsSwitchLine(text);
-        if (m_inOverlong && !(startsLine && length <= m_timing.maxFramedLineLength)) {
-            // The rest of a line whose beginning was dropped.
-            noteOverlong(QByteArray(), length);
-            m_framed = cr + 1;
-            noteOverlongEnd();
-            continue;
-        }
-        noteOverlongEnd();
         if (length > m_timing.maxFramedLineLength) {
-            noteOverlong(text.toByteArray().left(64), length);
+            // Longer than any line of the exchange (or the long rest of one
+            // whose beginning was dropped): dropped whole.
+            noteOverlong(text.first(qMin<qsizetype>(length, 64)).toByteArray(), length);
             m_framed = cr + 1;
-            noteOverlongEnd();
+            noteOverlongEnd(true);
             continue;
         }
+        // After text without CR was emptied, the next CR starts a fresh line.
+        noteOverlongEnd(false);
         const QString line = QString::fromLatin1(text);
         m_framed = cr + 1;
         ++framed;

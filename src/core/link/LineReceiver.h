@@ -28,9 +28,9 @@ class LinkTransport;
 // - no line of the protocol is longer than Timing::maxFramedLineLength: a
 //   longer one is dropped whole, not dispatched, with one log line giving its
 //   length and first characters. Text without CR is emptied once it passes
-//   Timing::maxLineLength; what follows it up to the next CR is the rest of
-//   that line and is dropped with it, unless it starts a line of its own
-//   ("CC" or "?CC" and the two digits of a message type).
+//   Timing::maxLineLength (a line arriving in pieces counts all of them into
+//   that one log line); the next CR starts a fresh line, and what comes
+//   before it is framed as a line of its own when it is short enough.
 class LineReceiver : public QObject {
     Q_OBJECT
 public:
@@ -79,7 +79,7 @@ private:
     // An over-long line: starts or continues its record; noteOverlongEnd()
     // writes its one log line.
     void noteOverlong(const QByteArray& head, qsizetype length);
-    void noteOverlongEnd();
+    void noteOverlongEnd(bool reachedCr);
     void dispatch(const QString& line);
 
     const Timing& m_timing;
@@ -90,7 +90,7 @@ private:
     PollHook m_poll;
     QByteArray m_buffer;       // received bytes, one character each
     qsizetype m_framed = 0;    // bytes at the front already framed
-    bool m_inOverlong = false; // the next text up to CR is the rest of a dropped line
+    bool m_inOverlong = false; // a dropped over-long line has not been logged yet
     QByteArray m_overlongHead;
     qsizetype m_overlongLength = 0;
     qint64 m_overlongDropped = 0;
