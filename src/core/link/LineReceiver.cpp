@@ -33,6 +33,7 @@ LineReceiver::LineReceiver(const Timing& timing, const Clock& clock, QObject* pa
 {
     m_timer.setInterval(timing.receiveTickMs);
     m_timer.setTimerType(Qt::PreciseTimer);
+    m_beat.start();
     connect(&m_timer, &QTimer::timeout, this, &LineReceiver::tick);
 }
 
@@ -85,8 +86,14 @@ void LineReceiver::tick()
         guarded("line framing", [this] { frameLines(); });
     }
 
-    if (wasEnabled)
-        m_timer.start();
+    // The ticks keep their beat: the next one is due one interval after
+    // this one was, not after its work ended (a ticket's store, or a late
+    // wake-up, would otherwise stretch every interval by its own length).
+    if (wasEnabled) {
+        const qint64 now = m_beat.elapsed();
+        m_nextDue = qMax(m_nextDue + m_timing.receiveTickMs, now);
+        m_timer.start(int(qMin<qint64>(m_nextDue - now, m_timing.receiveTickMs)));
+    }
     m_inTick = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/Timing.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -48,7 +49,11 @@ public:
     // Runs first in every tick: the ticket-forwarding channel's poll.
     void setPollHook(PollHook hook) { m_poll = std::move(hook); }
 
-    void start() { m_timer.start(); }
+    void start()
+    {
+        m_nextDue = m_beat.elapsed() + m_timing.receiveTickMs;
+        m_timer.start(m_timing.receiveTickMs);
+    }
     void stop() { m_timer.stop(); }
     bool tickEnabled() const { return m_timer.isActive(); }
 
@@ -84,7 +89,9 @@ private:
 
     const Timing& m_timing;
     const Clock& m_clock;
-    QTimer m_timer; // tmrReceive
+    QTimer m_timer;       // tmrReceive
+    QElapsedTimer m_beat; // the ticks' own steady time
+    qint64 m_nextDue = 0; // when the next tick is due, on m_beat
     LinkTransport* m_transport = nullptr;
     LineHandler m_handler;
     PollHook m_poll;
