@@ -125,7 +125,7 @@ void LineReceiver::boundBuffer()
     const qsizetype dropTo = cr >= 0 ? cr + 1 : m_buffer.size();
     const qsizetype dropped = dropTo - m_framed;
     const qsizetype firstCr = m_buffer.indexOf('\r', m_framed);
-    if (firstCr < 0 || firstCr == dropTo - 1) {
+    if ((firstCr < 0 || firstCr == dropTo - 1) && dropped > m_timing.maxFramedLineLength) {
         // One line alone is more than the buffer holds: an over-long line
         // (or more of the one being dropped), not a flood of lines.
         noteOverlong(m_buffer.mid(m_framed, 64), firstCr < 0 ? dropped : dropped - 1);

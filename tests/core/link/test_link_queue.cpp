@@ -415,6 +415,7 @@ TEST_F(LineReceiverTest, AFloodKeepsTheBufferBoundedDropsTheOldestAndFramesTheNe
     }
     EXPECT_EQ(dispatched.last(), QString::fromLatin1(ticket.chopped(1)));
     EXPECT_GT(receiver.droppedForSpace(), 0);
+    EXPECT_EQ(receiver.overlongLinesDropped(), 0) << "a flood of short lines is no over-long line";
     EXPECT_LE(dispatched.size() * status.size(), timing.receiveBufferMax + ticket.size())
         << "only what fitted was framed";
     EXPECT_GE(dispatched.size() * status.size(), timing.receiveBufferMax - 3 * status.size())
