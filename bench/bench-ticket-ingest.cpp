@@ -1,4 +1,5 @@
-// Ticket intake figures: classification alone, decoding alone, and the whole
+// Ticket intake figures: classification alone (the prefix look-up; the check
+// whether Dest changed, once per ticket, apart), decoding alone, and the whole
 // store of one ticket (decode, classify, one durable transaction, the
 // acknowledgement) against a bill.db of a million tickets and a Dest table of
 // ten thousand prefixes. The same store done by the sqlite3 command line on
@@ -123,6 +124,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int storeRuns = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
     QString script; // the engine's run of the same stores
+    double storeUsAll = 0;
 
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -172,6 +174,18 @@ int main(int argc, char** argv)
             matched += d->name != DestinationFinder::defaultDestination().name;
         }
         print("classify_per_ticket", t.nsecsElapsed() / 1000.0 / kClassifyRuns, "us");
+        print("dest_prefixes", finder.prefixCount(), "rows");
+        // The intake asks once per ticket whether Dest changed (part of store_per_ticket).
+        t.restart();
+        for (int i = 0; i < kClassifyRuns; ++i)
+            finder.checkForChanges();
+        print("dest_change_check_per_ticket", t.nsecsElapsed() / 1000.0 / kClassifyRuns, "us");
+        // Building the prefix tree afresh after a change of Dest.
+        t.restart();
+        finder.destChanged();
+        if (!finder.FindDestination(numbers[0]))
+            return 1;
+        print("dest_rebuild", t.nsecsElapsed() / 1e6, "ms");
 
         std::vector<QString> lines;
         for (int i = 0; i < 1024; ++i)
@@ -208,6 +222,7 @@ int main(int argc, char** argv)
         }
         print("store_per_ticket", storeUs, "us");
         print("store_tickets_per_second", 1e6 / storeUs, "1/s");
+        storeUsAll = storeUs;
         std::fprintf(
             stderr, "(%d of %d classified by a prefix, checksum %lld)\n", matched, kClassifyRuns, sum);
     }
@@ -233,6 +248,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "sqlite3 failed: %s\n", p.readAllStandardError().constData());
         return 0;
     }
-    print("sqlite3_store_per_ticket", t.nsecsElapsed() / 1000.0 / storeRuns, "us");
+    const double engineUs = t.nsecsElapsed() / 1000.0 / storeRuns;
+    print("sqlite3_store_per_ticket", engineUs, "us");
+    print("store_vs_sqlite3", storeUsAll / engineUs, "x");
     return 0;
 }

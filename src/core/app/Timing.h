@@ -16,7 +16,19 @@ struct Timing {
     int echoSilentRounds = 10;   // WaitForEcho gives up after more rounds than this
     double confirmRetryPauseSec = 0.2;
     int confirmAttempts = 4;
-    int maxLineLength = 256; // framing gives up past this many characters
+    int maxLineLength = 256; // framing gives up past this many characters without CR
+    // No line of the exchange is this long (the longest is well under it): a
+    // longer one is dropped even when its CR came with it.
+    int maxFramedLineLength = 300;
+    // The receive tick frames every complete line that has arrived, but at
+    // most this many, and stops early once this much time has gone, so a
+    // flood never holds the window; the rest waits for the next tick.
+    int receiveLinesPerTick = 2000;
+    int receiveTickBudgetMs = 20;
+    // Received characters waiting to be framed are kept up to this many;
+    // beyond it the oldest are dropped (the exchange repeats every ticket
+    // until it is acknowledged, so nothing is lost by that).
+    int receiveBufferMax = 256 * 1024;
 };
 
 } // namespace quorvel

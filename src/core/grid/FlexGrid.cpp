@@ -40,7 +40,11 @@ void FlexGrid::setRows(int rows)
     rows = std::max(rows, 0);
     if (rows == this->rows())
         return;
+    const size_t before = m_rowIds.size();
     m_cells.resize(size_t(rows), Row(size_t(m_cols)));
+    m_rowIds.resize(size_t(rows));
+    for (size_t r = before; r < m_rowIds.size(); ++r)
+        m_rowIds[r] = newRowId();
     m_fixedRows = std::min(m_fixedRows, rows);
     m_row = std::clamp(m_row, 0, std::max(rows - 1, 0));
     noteStructure();
@@ -98,6 +102,7 @@ bool FlexGrid::insertRow(int index, const std::vector<FlexCell>& cells)
     if (m_suspend == 0)
         Q_EMIT rowsAboutToBeInserted(index, 1);
     m_cells.insert(m_cells.begin() + index, std::move(row));
+    m_rowIds.insert(m_rowIds.begin() + index, newRowId());
     if (m_suspend > 0)
         m_pendingStructure = true;
     else
@@ -112,6 +117,7 @@ bool FlexGrid::removeRow(int index)
     if (m_suspend == 0)
         Q_EMIT rowsAboutToBeRemoved(index, 1);
     m_cells.erase(m_cells.begin() + index);
+    m_rowIds.erase(m_rowIds.begin() + index);
     m_fixedRows = std::min(m_fixedRows, rows());
     m_row = std::clamp(m_row, 0, std::max(rows() - 1, 0));
     if (m_suspend > 0)
@@ -139,6 +145,7 @@ void FlexGrid::clearBelowHeader()
     if (m_suspend == 0)
         Q_EMIT rowsAboutToBeRemoved(first, count);
     m_cells.resize(size_t(first));
+    m_rowIds.resize(size_t(first));
     m_row = std::clamp(m_row, 0, std::max(rows() - 1, 0));
     if (m_suspend > 0)
         m_pendingStructure = true;
@@ -164,16 +171,24 @@ const FlexCell& FlexGrid::cell(int row, int col) const
 
 FlexColor FlexGrid::effectiveBackColor(int row, int col) const
 {
-    const FlexColor own = cell(row, col).back;
-    if (own.isSet())
-        return own;
-    return (row < m_fixedRows || col < m_fixedCols) ? m_backFixed : m_back;
+    return backColorFor(row, col, cell(row, col));
 }
 
 FlexColor FlexGrid::effectiveForeColor(int row, int col) const
 {
-    const FlexColor own = cell(row, col).fore;
-    return own.isSet() ? own : m_fore;
+    return foreColorFor(cell(row, col));
+}
+
+FlexColor FlexGrid::backColorFor(int row, int col, const FlexCell& cell) const
+{
+    if (cell.back.isSet())
+        return cell.back;
+    return (row < m_fixedRows || col < m_fixedCols) ? m_backFixed : m_back;
+}
+
+FlexColor FlexGrid::foreColorFor(const FlexCell& cell) const
+{
+    return cell.fore.isSet() ? cell.fore : m_fore;
 }
 
 bool FlexGrid::setCell(int row, int col, const FlexCell& cell)
@@ -325,12 +340,17 @@ void FlexGrid::setAllFixedAlignment(FlexAlign a)
 
 FlexAlign FlexGrid::effectiveAlignment(int row, int col) const
 {
+    return alignmentFor(row, col, text(row, col));
+}
+
+FlexAlign FlexGrid::alignmentFor(int row, int col, const QString& text) const
+{
     FlexAlign a = colAlignment(col);
     if (row >= 0 && row < m_fixedRows && fixedAlignment(col) != FlexAlign::General)
         a = fixedAlignment(col);
     if (a != FlexAlign::General)
         return a;
-    return looksNumeric(text(row, col)) ? FlexAlign::Right : FlexAlign::Left;
+    return looksNumeric(text) ? FlexAlign::Right : FlexAlign::Left;
 }
 
 void FlexGrid::setToolTip(const QString& tip)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <algorithm>
 #include <vector>
 
 namespace quorvel {
@@ -136,12 +137,32 @@ public:
     void setAllFixedAlignment(FlexAlign a);
     // Left, Centre or Right for this cell (General resolved by its text).
     FlexAlign effectiveAlignment(int row, int col) const;
+    // The same rules for a cell as it was at (row, col): for a viewer that
+    // shows a copy of the cells taken at its last repaint.
+    FlexColor backColorFor(int row, int col, const FlexCell& cell) const;
+    FlexColor foreColorFor(const FlexCell& cell) const;
+    FlexAlign alignmentFor(int row, int col, const QString& text) const;
 
     QString toolTip() const { return m_toolTip; }
     void setToolTip(const QString& tip);
     QString fontName() const { return m_fontName; }
     double fontPointSize() const { return m_fontPointSize; }
     void setFont(const QString& name, double pointSize);
+
+    // ---- row identity
+    // A number that stays with a row from its insertion to its removal,
+    // never reused: a viewer that repaints in batches tells by it which
+    // rows came and went in between. 0 for a row that does not exist.
+    quint64 rowId(int row) const { return (row >= 0 && row < rows()) ? m_rowIds[size_t(row)] : 0; }
+
+    // ---- views
+    // How often at most the views of this grid repaint, in ms; 0 (the
+    // default) follows every change at once. A grid written at the rate of
+    // the link (the newest tickets) sets a few hundred ms: its views then
+    // show the grid as it was at their last repaint and catch up in one
+    // batch of row and cell changes.
+    int viewRefreshMs() const { return m_viewRefreshMs; }
+    void setViewRefreshMs(int ms) { m_viewRefreshMs = std::max(ms, 0); }
 
     // ---- current cell (Row, Col)
     int currentRow() const { return m_row; }
@@ -191,7 +212,12 @@ private:
     void noteStructure();
     void noteFormat();
 
+    quint64 newRowId() { return m_nextRowId++; }
+
     std::vector<Row> m_cells;
+    std::vector<quint64> m_rowIds; // parallel to m_cells
+    quint64 m_nextRowId = 1;
+    int m_viewRefreshMs = 0;
     int m_cols = 0;
     int m_fixedRows = 0;
     int m_fixedCols = 0;

@@ -9,10 +9,42 @@ namespace quorvel {
 
 SendQueue::SendQueue(const Timing& timing, QObject* parent)
     : QObject(parent)
+    , m_timing(timing)
 {
-    m_timer.setInterval(timing.sendTickMs);
-    connect(&m_timer, &QTimer::timeout, this, &SendQueue::tick);
-    m_timer.start();
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &SendQueue::poll);
+    arm(m_timing.sendTickMs);
+}
+
+void SendQueue::arm(qint64 delayMs)
+{
+    m_timer.start(int(qBound<qint64>(0, delayMs, qint64(m_timing.sendTickMs))));
+}
+
+qint64 SendQueue::waitBeforeNextLine() const
+{
+    if (!m_lastWriteMs)
+        return 0;
+    return qMax<qint64>(0, *m_lastWriteMs + m_timing.sendTickMs - m_pace->monotonicMs());
+}
+
+void SendQueue::poll()
+{
+    if (m_lines.empty()) {
+        m_timer.stop();
+        return;
+    }
+    if (waitBeforeNextLine() == 0)
+        tick();
+    if (m_lines.empty() && waitBeforeNextLine() == 0) {
+        m_timer.stop();
+        return;
+    }
+    // The next line's moment; while the link is down or refuses, look
+    // again a tick later.
+    const qint64 wait = waitBeforeNextLine();
+    arm(wait > 0 ? wait : m_timing.sendTickMs);
 }
 
 void SendQueue::setTransport(LinkTransport* transport)
@@ -35,7 +67,7 @@ SendQueue::Ticket SendQueue::SendCommand(const QString& text, Owner owner)
         return 0;
     }
     if (!m_timer.isActive())
-        m_timer.start();
+        arm(waitBeforeNextLine());
     const Ticket ticket = m_nextTicket++;
     m_lines.push_back(Entry { text, text.toLatin1() + '\r', ticket, owner });
     return ticket;
@@ -51,6 +83,8 @@ void SendQueue::tick()
     }
     Entry& front = m_lines.front();
     const qint64 written = m_transport->write(front.wire);
+    if (written > 0)
+        m_lastWriteMs = m_pace->monotonicMs();
     if (written <= 0) {
         // The line stays at the front and goes out on a later tick.
         if (!m_writeFailing)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Clock.h"
 #include "app/Timing.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace quorvel {
 
@@ -15,7 +17,12 @@ class LinkTransport;
 
 // SendQueue and the send tick tmrSend: every command to the exchange is
 // queued here as one line, and the tick writes one line (with its CR) per
-// interval, in order, exactly as queued. A line leaves the queue only once
+// interval, in order, exactly as queued. The pacing is the exchange's: never
+// two lines within Timing::sendTickMs. The tick is not a free-running timer
+// but is set for the moment the next line may leave, so a line queued while
+// the queue is empty goes out at once (at the next turn of the event loop)
+// when that interval has passed since the last line written: the
+// acknowledgement of a ticket leaves on the receive tick that stored it. A line leaves the queue only once
 // the link has taken it: while the link is not connected, or a write fails,
 // the line stays at the front and goes out on a later tick. Nothing is lost
 // or reordered.
@@ -42,8 +49,18 @@ public:
     Ticket SendCommand(const QString& text, Owner owner = kNoOwner);
 
     // One send tick: writes at most one line when the link is connected;
-    // disables the tick when the queue is empty.
+    // disables the tick when the queue is empty. Tests that play the ticks
+    // by hand call it every Timing::sendTickMs.
     void tick();
+    // What the tick's timer runs: writes the front line when the pacing
+    // allows it (Timing::sendTickMs since the last line, on the pace clock),
+    // then sets the timer for the next moment a line may leave.
+    void poll();
+    // The clock the pacing is measured on: a steady clock of its own unless
+    // a test gives another (which must outlive the queue).
+    void setPaceClock(const Clock* clock) { m_pace = clock ? clock : &m_ownClock; }
+    // Milliseconds until the next line may be written (0: now).
+    qint64 waitBeforeNextLine() const;
 
     // The lines waiting, oldest first, without their CRs.
     QStringList lines() const;
@@ -87,7 +104,13 @@ private:
         Owner owner;
     };
 
+    void arm(qint64 delayMs);
+
+    const Timing& m_timing;
     QTimer m_timer; // tmrSend
+    SystemClock m_ownClock;
+    const Clock* m_pace = &m_ownClock;
+    std::optional<qint64> m_lastWriteMs; // on the pace clock
     LinkTransport* m_transport = nullptr;
     std::deque<Entry> m_lines;
     Ticket m_nextTicket = 1;

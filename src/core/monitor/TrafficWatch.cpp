@@ -10,6 +10,7 @@ namespace quorvel {
 namespace {
 
 const QString kSongTi = QStringLiteral("宋体");
+constexpr int kLatestTicketsRefreshMs = 250;
 
 // A two-digit hex port or trunk field at 1-based position pos of the line.
 int portField(const QString& line, int pos, const char* what)
@@ -140,6 +141,8 @@ void TrafficWatch::layoutGrids()
         latest.setAllFixedAlignment(FlexAlign::Centre);
         latest.setFont(kSongTi, 12);
         latest.setToolTip(QStringLiteral("最新接收话单"));
+        // A ticket may come every 50 ms: the views catch up a few times a second.
+        latest.setViewRefreshMs(kLatestTicketsRefreshMs);
     }
 }
 
@@ -247,11 +250,6 @@ void TrafficWatch::ShowChannelStatus(const QString& line)
 void TrafficWatch::clearLatestTickets()
 {
     latestTickets().clearBelowHeader();
-}
-
-void TrafficWatch::showLatestTicket(const QStringList& cells)
-{
-    latestTickets().insertBelowHeader(cells, kLatestTicketsMax);
 }
 
 } // namespace quorvel

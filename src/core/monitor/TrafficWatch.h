@@ -27,7 +27,6 @@ public:
     static constexpr int kExtCols = 17; // 16 x 16 ports, then the lamp column
     static constexpr int kLampCol = 16;
     static constexpr int kLamps = 8;
-    static constexpr int kLatestTicketsMax = 100; // tickets under the header row
 
     explicit TrafficWatch(QObject* parent = nullptr);
     ~TrafficWatch() override;
@@ -43,11 +42,9 @@ public:
     // Handler of message type "92": lamp i (0-7) on ("01") or off.
     void ShowChannelStatus(const QString& line);
 
-    // "清除话单显示": the newest-tickets grid back to its header row.
+    // "清除话单显示": the newest-tickets grid back to its header row. The
+    // ticket intake writes the tickets into it (TicketIntake::setLatestTicketsGrid).
     void clearLatestTickets();
-    // One ticket at the top of the newest-tickets grid, the oldest beyond the
-    // hundredth falling off; cells in the grid's column order.
-    void showLatestTicket(const QStringList& cells);
 
     FlexGrid& grid(Grid g) { return m_grids[g]; }
     const FlexGrid& grid(Grid g) const { return m_grids[g]; }

@@ -84,6 +84,7 @@ void TicketIntake::handleTicketLine(const QString& line)
         return;
     }
 
+    m_destinations.checkForChanges();
     const auto dest = m_destinations.FindDestination(ticket.calledNumber);
     if (!dest) {
         storeFailed(line, QStringLiteral("destination look-up: ") + m_destinations.lastError());
@@ -135,8 +136,13 @@ void TicketIntake::rememberSerial(const QString& serial)
 {
     if (serial == m_lastSerial)
         return;
+    // TicketState in bill.db, written with the ticket, is what tells a
+    // repeat. String slot 2 is kept for the programs that read it: written
+    // when the state changes kind (the first serial of a ticket database
+    // that had none) and at close (Session::saveOnClose), not per ticket.
+    const bool firstSerial = m_lastSerial.isEmpty();
     m_lastSerial = serial;
-    if (!m_settings.writeString(slot::LastTicketSerial, serial))
+    if (firstSerial && !m_settings.writeString(slot::LastTicketSerial, serial))
         qCWarning(lcTickets) << "could not write the last ticket serial into String slot 2";
 }
 
@@ -158,10 +164,9 @@ void TicketIntake::showLatest(const TicketRecord& t)
 {
     if (!m_grid)
         return;
-    // The header row plus at most kLatestTicketsMax tickets, newest first.
-    // Row by row rather than under a suspended redraw: a suspended grid
-    // resets its views, which would throw away the operator's scroll
-    // position and selection at every ticket. The view still repaints once.
+    // The header row plus at most kLatestTicketsMax tickets, newest first,
+    // row by row (the views keep the operator's scroll position and
+    // selection, and batch their repaints).
     while (m_grid->rows() > kLatestTicketsMax)
         m_grid->removeRow(m_grid->rows() - 1);
     const QString total = FormatMoney(t.Total);

@@ -36,8 +36,9 @@ public:
     static constexpr int kLatestTicketsMax = 100; // tickets shown, header row not counted
 
     // Loads the last stored serial from TicketState row 1 of billDb. When
-    // bill.db holds none, no serial counts as a repeat; String slot 2 is
-    // still written after every ticket, for the programs that read it.
+    // bill.db holds none, no serial counts as a repeat. String slot 2 gets
+    // the first serial stored into a bill.db that had none; the session
+    // writes the last one at close.
     TicketIntake(QSqlDatabase billDb, QSqlDatabase switchDb, const Settings& settings, StatusPanes& panes,
         const Clock& clock, SendCommandFn sendCommand, QObject* parent = nullptr);
     ~TicketIntake() override;
@@ -45,7 +46,9 @@ public:
     // Every ticket line, repeats included, goes here before anything else
     // (TicketForwarder::ForwardTicketLine).
     void setForwardHook(ForwardFn forward) { m_forward = std::move(forward); }
-    // The latest-tickets grid (MSFlexGrid1(3)), set up by the traffic watch.
+    // The latest-tickets grid (MSFlexGrid1(3)), set up by the traffic watch;
+    // every stored ticket is shown at its top, the oldest beyond the
+    // hundredth falling off.
     void setLatestTicketsGrid(FlexGrid* grid) { m_grid = grid; }
 
     // The handler of message type 65: the whole line, "CC65" included.

@@ -3,12 +3,24 @@
 #include "grid/FlexGrid.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QPointer>
+#include <QTimer>
+#include <vector>
 
 namespace quorvel::ui {
 
 // Shows a core FlexGrid in a QTableView. Follows the grid's signals with the
 // matching model signals, so the view repaints only what a report changed.
+//
+// A grid written at the link's rate (FlexGrid::viewRefreshMs() > 0, the
+// newest tickets) is followed in batches instead: the model shows a copy of
+// the grid's rows taken at its last refresh, notes that something changed,
+// and at most every viewRefreshMs catches up in one go: the rows that left
+// (by their FlexGrid::rowId), the rows that came, then one dataChanged over
+// the rows whose cells differ. Row signals, not a reset, so the views keep
+// the operator's scroll position and selection; a change of shape (columns,
+// fixed rows, the grid's own reset) is one model reset at the refresh.
 //
 // Two ways to show the fixed rows: as ordinary rows at the top (painted with
 // the grid's fixed colour), or the first fixed row as the view's horizontal
@@ -36,6 +48,13 @@ public:
     // Twips to pixels at the usual 96 dpi (15 twips a pixel).
     static int twipsToPixels(int twips) { return (twips + 7) / 15; }
 
+    // Whether the model follows its grid in batches (see above), and
+    // whether a batch is waiting for its refresh.
+    bool batched() const { return m_refreshMs > 0; }
+    bool refreshPending() const { return m_refresh.isActive(); }
+    // Catches up with the grid now (the refresh timer calls it).
+    void refresh();
+
 Q_SIGNALS:
     // Column widths, row height, fonts or tool tip changed: views re-apply them.
     void formatChanged();
@@ -49,6 +68,10 @@ private:
     void onCellsChanged(int top, int left, int bottom, int right);
     void onReset();
     void onFormatChanged();
+    void noteChanged();
+    void takeCopy();
+    void syncFont();
+    const FlexCell& shownCell(int gridRow, int col) const;
 
     QPointer<FlexGrid> m_grid;
     HeaderMode m_mode;
@@ -58,6 +81,20 @@ private:
     int m_cols = 0;
     int m_header = 0; // grid rows shown as the horizontal header (0 or 1)
     bool m_resetting = false;
+
+    // Batched following: the rows as last shown, header rows included.
+    struct ShownRow {
+        quint64 id = 0;
+        std::vector<FlexCell> cells;
+    };
+    int m_refreshMs = 0;
+    QTimer m_refresh;
+    std::vector<ShownRow> m_shown;
+    int m_shownFixedRows = 0;
+    bool m_needReset = false;
+
+    QFont m_font;
+    bool m_hasFont = false;
 };
 
 } // namespace quorvel::ui

@@ -7,6 +7,7 @@
 #include "link/LineReceiver.h"
 #include "link/SendQueue.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
@@ -197,6 +198,75 @@ TEST_F(SendQueueTest, AFailingSentLineHookDoesNotStopTheQueue)
     }
 }
 
+// The tick's own timer path (poll) on a manual clock: the exchange's pacing
+// holds whatever is queued, and a line queued into a quiet queue leaves at
+// once.
+class SendPacingTest : public SendQueueTest {
+protected:
+    void SetUp() override
+    {
+        SendQueueTest::SetUp();
+        queue.setPaceClock(&clock);
+        QObject::connect(&queue, &SendQueue::lineWritten, [this](const QString& l, quint64, quint64) {
+            writtenAt.push_back({ l, clock.monotonicMs() });
+        });
+    }
+    // Moves the clock in steps of stepMs, polling at every step, as the
+    // timer would fire at any moment.
+    void run(qint64 ms, qint64 stepMs)
+    {
+        for (qint64 t = 0; t < ms; t += stepMs) {
+            queue.poll();
+            clock.advanceMs(stepMs);
+        }
+    }
+    ManualClock clock;
+    std::vector<std::pair<QString, qint64>> writtenAt;
+};
+
+TEST_F(SendPacingTest, NoTwoLinesWithinTheTickWhateverIsQueued)
+{
+    for (const qint64 step : { 1, 7, 50, 60 }) {
+        SCOPED_TRACE(step);
+        writtenAt.clear();
+        for (int i = 0; i < 40; ++i)
+            queue.SendCommand(QStringLiteral("CC65%1").arg(i, 2, 10, QLatin1Char('0')));
+        run(40 * 60 + 200, step);
+        ASSERT_EQ(writtenAt.size(), 40u);
+        for (size_t i = 1; i < writtenAt.size(); ++i)
+            ASSERT_GE(writtenAt[i].second - writtenAt[i - 1].second, timing.sendTickMs) << i;
+        for (size_t i = 0; i < writtenAt.size(); ++i)
+            ASSERT_EQ(writtenAt[i].first, QStringLiteral("CC65%1").arg(int(i), 2, 10, QLatin1Char('0')));
+        if (step <= 50) // polled often enough, the queue drains at the full rate
+            EXPECT_LE(writtenAt.back().second - writtenAt.front().second, 39 * (timing.sendTickMs + step));
+        clock.advanceMs(1000);
+    }
+}
+
+TEST_F(SendPacingTest, ALineQueuedIntoAQuietQueueLeavesAtOnceOrWhenTheTickHasPassed)
+{
+    struct Case {
+        qint64 sinceLastLine; // ms between the last line written and the new one queued
+        qint64 leavesAfter;   // ms after it was queued
+    };
+    for (const Case c :
+        { Case { 1000, 0 }, Case { 50, 0 }, Case { 49, 1 }, Case { 20, 30 }, Case { 0, 50 } }) {
+        SCOPED_TRACE(c.sinceLastLine);
+        writtenAt.clear();
+        queue.SendCommand(QStringLiteral("CC0909"));
+        queue.poll();
+        ASSERT_EQ(writtenAt.size(), 1u);
+        clock.advanceMs(c.sinceLastLine);
+        const qint64 queuedAt = clock.monotonicMs();
+        EXPECT_EQ(queue.waitBeforeNextLine(), c.leavesAfter);
+        queue.SendCommand(QStringLiteral("CC6501"));
+        run(100, 1);
+        ASSERT_EQ(writtenAt.size(), 2u);
+        EXPECT_EQ(writtenAt[1].second - queuedAt, c.leavesAfter);
+        clock.advanceMs(1000);
+    }
+}
+
 class LineReceiverTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -212,16 +282,146 @@ protected:
     QStringList dispatched;
 };
 
-TEST_F(LineReceiverTest, TwoLinesInOneReadAreDispatchedInTwoTicks)
+TEST_F(LineReceiverTest, EveryCompleteLineIsDispatchedInOneTickUpToTheBound)
 {
-    link.deliver("CC2201000105\rCC2202000106\r");
+    struct Case {
+        int lines;
+        int firstTick; // dispatched by the first tick
+    };
+    const int bound = timing.receiveLinesPerTick;
+    const std::vector<Case> cases { { 2, 2 }, { bound, bound }, { bound + 7, bound }, { 3 * bound, bound } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        dispatched.clear();
+        QByteArray flood;
+        for (int i = 0; i < c.lines; ++i)
+            flood += "CC22" + QByteArray::number(i) + '\r';
+        link.deliver(flood + "CC09");
+        receiver.tick();
+        ASSERT_EQ(dispatched.size(), c.firstTick);
+        EXPECT_EQ(dispatched.first(), QStringLiteral("CC220"));
+        EXPECT_EQ(dispatched.last(), QStringLiteral("CC22%1").arg(c.firstTick - 1));
+        // The rest follows on the next ticks, in order; the unfinished line waits.
+        for (int t = 0; t < 10 && dispatched.size() < c.lines; ++t)
+            receiver.tick();
+        ASSERT_EQ(dispatched.size(), c.lines);
+        for (int i = 0; i < c.lines; ++i)
+            ASSERT_EQ(dispatched[i], QStringLiteral("CC22%1").arg(i));
+        EXPECT_EQ(receiver.ReceiveBuffer(), QStringLiteral("CC09"));
+        receiver.clearBuffer();
+    }
+}
+
+TEST_F(LineReceiverTest, ATickStopsFramingOnceItsTimeBudgetIsSpent)
+{
+    timing.receiveTickBudgetMs = 0; // spent after the first line
+    link.deliver("CC2201\rCC2202\rCC2203\r");
     receiver.tick();
-    EXPECT_EQ(dispatched, QStringList { QStringLiteral("CC2201000105") });
-    EXPECT_EQ(receiver.ReceiveBuffer(), QStringLiteral("CC2202000106\r"));
+    EXPECT_EQ(dispatched, QStringList { QStringLiteral("CC2201") });
     receiver.tick();
-    EXPECT_EQ(dispatched, (QStringList { QStringLiteral("CC2201000105"), QStringLiteral("CC2202000106") }));
     receiver.tick();
-    EXPECT_EQ(dispatched.size(), 2);
+    EXPECT_EQ(dispatched,
+        (QStringList { QStringLiteral("CC2201"), QStringLiteral("CC2202"), QStringLiteral("CC2203") }));
+}
+
+TEST_F(LineReceiverTest, ALineArrivingInPiecesIsFramedWhole)
+{
+    const QByteArray ticket = "CC6501240306120005000000" + QByteArray(64, '0') + '\r';
+    struct Case {
+        const char* name;
+        int piece; // bytes per read
+    };
+    for (const Case c : { Case { "one character a read", 1 }, Case { "seven a read", 7 },
+             Case { "thirty a read", 30 }, Case { "all at once", int(ticket.size()) } }) {
+        SCOPED_TRACE(c.name);
+        dispatched.clear();
+        for (qsizetype at = 0; at < ticket.size(); at += c.piece) {
+            link.deliver(ticket.mid(at, c.piece) + (at + c.piece >= ticket.size() ? "CC13" : ""));
+            receiver.tick();
+        }
+        EXPECT_EQ(dispatched, QStringList { QString::fromLatin1(ticket.chopped(1)) });
+        EXPECT_EQ(receiver.ReceiveBuffer(), QStringLiteral("CC13"));
+        receiver.clearBuffer();
+    }
+    EXPECT_EQ(receiver.overlongLinesDropped(), 0);
+}
+
+TEST_F(LineReceiverTest, ALineLongerThanAnyOfTheExchangeIsDroppedWholeAndTheNextOneFramed)
+{
+    const QByteArray next = "CC6502240306120005\r";
+    struct Case {
+        const char* name;
+        qsizetype length; // characters before the CR
+        qsizetype piece;  // bytes per read (0: all in one read)
+        bool dropped;
+    };
+    const qsizetype limit = timing.maxFramedLineLength;
+    const std::vector<Case> cases {
+        { "as long as a line may be", limit, 0, false },
+        { "one longer", limit + 1, 0, true },
+        { "a mebibyte in one read", 1 << 20, 0, true },
+        { "a mebibyte in pieces of 64 KiB", 1 << 20, 64 * 1024, true },
+        { "a mebibyte in pieces of 200 characters", 1 << 20, 200, true },
+        { "longer than the limit, the rest short", 1000, 700, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dispatched.clear();
+        receiver.clearBuffer();
+        const qint64 droppedBefore = receiver.overlongLinesDropped();
+        // A ticket line carrying a mebibyte: its serial must never be acknowledged.
+        QByteArray line = "CC6501" + QByteArray(c.length - 6, '7') + '\r';
+        line += next;
+        const qsizetype piece = c.piece > 0 ? c.piece : line.size();
+        for (qsizetype at = 0; at < line.size(); at += piece) {
+            link.deliver(line.mid(at, piece));
+            receiver.tick();
+        }
+        for (int i = 0; i < 3; ++i)
+            receiver.tick();
+        ASSERT_FALSE(dispatched.isEmpty());
+        EXPECT_EQ(dispatched.last(), QString::fromLatin1(next.chopped(1)));
+        if (c.dropped) {
+            EXPECT_TRUE(dispatched.filter(QRegularExpression(QStringLiteral("^CC6501"))).isEmpty())
+                << "no part of the long line reached the ticket handler";
+            // What followed text emptied for want of a CR is framed as a
+            // fresh line when it is short (the exchange started a new one).
+            EXPECT_LE(dispatched.size(), 2);
+        } else {
+            EXPECT_EQ(dispatched,
+                (QStringList {
+                    QString::fromLatin1(line.left(c.length)), QString::fromLatin1(next.chopped(1)) }));
+        }
+        EXPECT_EQ(receiver.overlongLinesDropped() - droppedBefore, c.dropped ? 1 : 0)
+            << "one record (and one log line) per dropped line";
+        EXPECT_TRUE(receiver.ReceiveBuffer().isEmpty());
+    }
+}
+
+TEST_F(LineReceiverTest, AFloodKeepsTheBufferBoundedDropsTheOldestAndFramesTheNewest)
+{
+    // Two mebibytes of status lines in one read, then a ticket.
+    QByteArray flood;
+    const QByteArray status = "CC1300\r";
+    while (flood.size() < 2 * 1024 * 1024)
+        flood += status;
+    const QByteArray ticket = "CC6501240306120005\r";
+    link.deliver(flood + ticket);
+    int ticks = 0;
+    while (!dispatched.contains(QString::fromLatin1(ticket.chopped(1))) && ticks < 1000) {
+        receiver.tick();
+        ++ticks;
+        ASSERT_LE(receiver.ReceiveBuffer().size(), timing.receiveBufferMax);
+    }
+    EXPECT_EQ(dispatched.last(), QString::fromLatin1(ticket.chopped(1)));
+    EXPECT_GT(receiver.droppedForSpace(), 0);
+    EXPECT_EQ(receiver.overlongLinesDropped(), 0) << "a flood of short lines is no over-long line";
+    EXPECT_LE(dispatched.size() * status.size(), timing.receiveBufferMax + ticket.size())
+        << "only what fitted was framed";
+    EXPECT_GE(dispatched.size() * status.size(), timing.receiveBufferMax - 3 * status.size())
+        << "everything that fitted was framed";
+    EXPECT_EQ(dispatched.filter(QStringLiteral("CC1300")).size(), dispatched.size() - 1)
+        << "no line cut in two by the drop";
     EXPECT_TRUE(receiver.ReceiveBuffer().isEmpty());
 }
 
@@ -377,7 +577,8 @@ TEST_F(LineReceiverTest, TheTickIsOffWhileAHandlerRunsAndIsNeverReentered)
     });
     link.deliver("CC2201\rCC2202\r");
     receiver.tick();
-    EXPECT_EQ(dispatched, QStringList { QStringLiteral("CC2201") });
+    EXPECT_EQ(dispatched, (QStringList { QStringLiteral("CC2201"), QStringLiteral("CC2202") }))
+        << "the inner tick framed nothing; the outer one framed both lines in order";
     EXPECT_FALSE(enabledInside);
     EXPECT_TRUE(receiver.tickEnabled());
 }

@@ -12,6 +12,8 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
+#include <vector>
 
 using namespace quorvel;
 using test::waitFor;
@@ -56,7 +58,7 @@ TEST_F(SwitchLinkTest, HandlersAndMonitorHooksSeeTheTraffic)
     EXPECT_EQ(extension.first(), QStringLiteral("CC2201000105"));
     EXPECT_EQ(received, (QStringList { QStringLiteral("xx"), QStringLiteral("?CC2201000105") }));
     EXPECT_EQ(link.LastReceivedLine(), QStringLiteral("?CC2201000105"));
-    EXPECT_GE(polls, 2);
+    EXPECT_GE(polls, 1);
 
     link.SendCommand(QStringLiteral("CC2201000105"));
     ASSERT_TRUE(waitFor([&] { return sent.size() == 2; }));
@@ -128,6 +130,57 @@ TEST_F(SwitchLinkTest, ALostLinkIsReopenedEveryThirdTickAndThePortPaneSaysSo)
         EXPECT_TRUE(f->isConnected());
         EXPECT_EQ(panes.text(StatusPanes::LinkPort), QString::fromUtf8(c.paneAfter));
     }
+}
+
+// A flood of status lines with a ticket in every receive tick, on the manual
+// clock: each acknowledgement leaves on the tick that framed its ticket, and
+// no two lines ever leave within the send tick.
+TEST_F(SwitchLinkTest, UnderAFloodEveryAckLeavesOnItsTicketsTickAndThePacingHolds)
+{
+    std::map<QString, qint64> framedAt; // ticket serial -> when its line was handled
+    ASSERT_TRUE(link.registerHandler(65, [&](const QString& l) {
+        framedAt[l.mid(4, 2)] = clock.monotonicMs();
+        link.SendCommand(QStringLiteral("CC65") + l.mid(4, 2));
+    }));
+    start(1);
+    link.receiver().stop(); // both ticks driven by hand below
+    link.sendQueue().setPaceClock(&clock);
+    std::vector<std::pair<QString, qint64>> writes;
+    QObject::connect(&link.sendQueue(), &SendQueue::lineWritten, [&](const QString& l, quint64, quint64) {
+        writes.push_back({ l, clock.monotonicMs() });
+    });
+
+    constexpr int kTickets = 40;
+    QByteArray statusBurst;
+    for (int i = 0; i < 200; ++i)
+        statusBurst += "CC1300\r";
+    // The first heartbeat leaves in the first tick; the tickets start after it.
+    for (qint64 t = 0, ticket = 0; t < (kTickets + 10) * 50; t += 10) {
+        if (t % 50 == 0) {
+            if (t >= 100 && ticket < kTickets) {
+                const QString serial = QStringLiteral("%1").arg(ticket++, 2, 16, QLatin1Char('0')).toUpper();
+                fake->deliver(statusBurst + "CC65" + serial.toLatin1() + "240306120005" + QByteArray(70, '0')
+                    + '\r' + statusBurst);
+            }
+            link.receiver().tick();
+        }
+        link.sendQueue().poll();
+        clock.advanceMs(10);
+    }
+
+    ASSERT_EQ(framedAt.size(), size_t(kTickets));
+    int acks = 0;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        if (i > 0)
+            EXPECT_GE(writes[i].second - writes[i - 1].second, timing.sendTickMs)
+                << writes[i].first.toStdString();
+        if (writes[i].first.startsWith(QLatin1String("CC65"))) {
+            ++acks;
+            EXPECT_EQ(writes[i].second, framedAt[writes[i].first.mid(4, 2)])
+                << "acknowledged on the tick of " << writes[i].first.toStdString();
+        }
+    }
+    EXPECT_EQ(acks, kTickets);
 }
 
 } // namespace

@@ -102,7 +102,7 @@ TEST_F(SwitchDbTest, InitWatchGridsLoadsNumbersAndStartsClean)
     TrafficWatch w;
     w.extCodeTable().setCode(9, QStringLiteral("old"));
     w.ShowPortStatus(QStringLiteral("CC91000400010002"));
-    w.showLatestTicket({ QStringLiteral("1") });
+    w.latestTickets().insertRow(1, { QStringLiteral("1") });
     ASSERT_EQ(w.callOverview().usedCount(), 1);
 
     w.InitWatchGrids(db());

@@ -309,30 +309,13 @@ TEST(TrafficWatchGrids, LaidOutAsTheWatchShowsThem)
     }
 }
 
-TEST(TrafficWatchGrids, NewestTicketsKeepAHundredAndClearToTheHeader)
-{
-    TrafficWatch w;
-    for (int i = 1; i <= 101; ++i)
-        w.showLatestTicket({ QString::number(i), QStringLiteral("8001") });
-    const FlexGrid& t = w.grid(TrafficWatch::LatestTicketsGrid);
-    EXPECT_EQ(t.rows(), 101);
-    EXPECT_EQ(t.text(1, 0), QStringLiteral("101"));
-    EXPECT_EQ(t.text(100, 0), QStringLiteral("2")) << "the 101st ticket pushed the first one out";
-
-    w.clearLatestTickets();
-    EXPECT_EQ(t.rows(), 1);
-    EXPECT_EQ(t.text(0, 0), QStringLiteral("流水号"));
-    w.showLatestTicket({ QStringLiteral("A1") });
-    EXPECT_EQ(t.text(1, 0), QStringLiteral("A1"));
-}
-
 TEST(TrafficWatchGrids, CellsKeepTheirStateUntilRepainted)
 {
     auto w = makeWatch();
     w->ShowPortStatus(line91("04", "01", "02"));
     w->ShowChannelStatus(line92("02", "01"));
     // Ticket rows and a relaid grid set do not touch the status cells...
-    w->showLatestTicket({ QStringLiteral("1") });
+    w->latestTickets().insertRow(1, { QStringLiteral("1") });
     expectCells(*w, { { Exts, 1, 0, "8001", kTalking }, { Exts, 2, 16, "3", kLampOn } });
     // ... and a later number for a port shows at its next report only.
     w->extCodeTable().setCode(1, QStringLiteral("6001"));

@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/StatusPanes.h"
 #include "grid/FlexGrid.h"
+#include "monitor/TrafficWatch.h"
 #include "tickets/TicketIntake.h"
 
 #include <QLocale>
@@ -162,7 +163,27 @@ TEST_F(IntakeTest, RepeatedSerialIsAcknowledgedAndForwardedEachTimeButStoredOnce
     EXPECT_EQ(m_sent, (QStringList { "CC653A", "CC653A", "CC653B", "CC653B", "CC653B", "CC653A" }));
     EXPECT_EQ(m_forwarded, (QStringList { first, first, second, second, second, third }));
     EXPECT_EQ(m_settings.readString(slot::LastTicketSerial), QStringLiteral("3A"))
-        << "String slot 2 kept current";
+        << "String slot 2 got the first serial of a ticket database that had none";
+}
+
+// TicketState in bill.db tells repeats; String slot 2 is written for the
+// programs that read it when the state changes kind (the first serial of a
+// ticket database without one), and at close, not at every ticket.
+TEST_F(IntakeTest, StringSlot2GetsTheFirstSerialNotEveryOne)
+{
+    ASSERT_TRUE(m_settings.writeString(slot::LastTicketSerial, QString()));
+    for (const char* serial : { "01", "02", "03" })
+        m_intake->handleTicketLine(ticketLine(with([&](auto& f) { f.serial = serial; })));
+    EXPECT_EQ(m_intake->LastTicketSerial(), QStringLiteral("03"));
+    EXPECT_EQ(m_settings.readString(slot::LastTicketSerial), QStringLiteral("01"));
+    EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM TicketState WHERE CsIndex = 1 AND Value = '03'"), 1);
+
+    // A new run over the same files tells the repeat by TicketState alone.
+    makeIntake();
+    m_sent.clear();
+    m_intake->handleTicketLine(ticketLine(with([](auto& f) { f.serial = "03"; })));
+    EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 3);
+    EXPECT_EQ(m_sent, QStringList { QStringLiteral("CC6503") });
 }
 
 TEST_F(IntakeTest, RestartRecognisesTheLastStoredSerial)
@@ -326,6 +347,58 @@ TEST_F(IntakeTest, LatestTicketsGridShowsTheNewestHundred)
         f.start = "241306120005";
     })));
     EXPECT_EQ(m_grid.text(1, 0), QStringLiteral("101"));
+}
+
+// The newest-tickets grid as the traffic watch lays it out: tickets go in
+// under its header, and its "清除话单显示" takes it back to the header alone.
+TEST_F(IntakeTest, TheWatchsNewestTicketsGridClearsToItsHeaderAndFillsAgain)
+{
+    TrafficWatch watch;
+    m_intake->setLatestTicketsGrid(&watch.latestTickets());
+    const FlexGrid& grid = watch.latestTickets();
+    for (int i = 0; i < 3; ++i)
+        m_intake->handleTicketLine(
+            ticketLine(with([&](auto& f) { f.serial = QString::asprintf("%02d", i); })));
+    ASSERT_EQ(grid.rows(), 4);
+    EXPECT_EQ(grid.text(1, 0), QStringLiteral("3"));
+
+    watch.clearLatestTickets();
+    EXPECT_EQ(grid.rows(), 1);
+    EXPECT_EQ(grid.text(0, 0), QStringLiteral("流水号")) << "the header stays";
+    m_intake->handleTicketLine(ticketLine(with([](auto& f) { f.serial = "A1"; })));
+    ASSERT_EQ(grid.rows(), 2);
+    EXPECT_EQ(grid.text(1, 0), QStringLiteral("4"));
+    EXPECT_EQ(grid.text(0, 0), QStringLiteral("流水号"));
+}
+
+TEST_F(IntakeTest, AChangeOfDestIsSeenByTheNextTicket)
+{
+    auto dest = [&] {
+        QSqlQuery q(m_dbs.bill());
+        return q.exec(QStringLiteral("SELECT Dest FROM Bill ORDER BY ID DESC LIMIT 1")) && q.next()
+            ? q.value(0).toString()
+            : QString();
+    };
+    m_intake->handleTicketLine(ticketLine(with([](auto& f) {
+        f.serial = "10";
+        f.called = "98765";
+    })));
+    EXPECT_EQ(dest(), QStringLiteral("九八七六"));
+    {
+        // The rate and destination tables are written through another connection.
+        QSqlDatabase other
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("intake-dest"));
+        other.setDatabaseName(m_dbs.path() + QStringLiteral("/Switch.db"));
+        ASSERT_TRUE(other.open());
+        TicketDatabases::exec(other, "INSERT INTO Dest VALUES ('98765', '新地名', 1)");
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("intake-dest"));
+    m_intake->handleTicketLine(ticketLine(with([](auto& f) {
+        f.serial = "11";
+        f.called = "98765";
+    })));
+    EXPECT_EQ(dest(), QStringLiteral("新地名"));
 }
 
 // Ways the ticket database (or the destination table) stops taking tickets,

@@ -1,5 +1,6 @@
 // The adapter that shows a core FlexGrid in a QTableView, checked by Qt's own
 // model tester while the grid is changed the ways report handlers change it.
+#include "WaitFor.h"
 #include "grid/FlexGrid.h"
 #include "ui/grid/FlexGridModel.h"
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <tuple>
 
 using namespace quorvel;
 using quorvel::ui::FlexGridModel;
@@ -64,10 +66,12 @@ void expectModelShowsGrid(const FlexGridModel& m, const FlexGrid& g, int headerR
 
 } // namespace
 
-class FlexGridModelSteps : public testing::TestWithParam<FlexGridModel::HeaderMode> { };
+// Both header modes, each following the grid at once (0) or in batches.
+class FlexGridModelSteps : public testing::TestWithParam<std::tuple<FlexGridModel::HeaderMode, int>> { };
 
 TEST_P(FlexGridModelSteps, EveryChangeKeepsTheModelConsistent)
 {
+    const auto [mode, refreshMs] = GetParam();
     const std::vector<Step> steps = {
         { "insert under the header", [](FlexGrid& g) { g.insertRow(1, { QStringLiteral("new") }); } },
         { "insert at the very top", [](FlexGrid& g) { g.insertRow(0, { QStringLiteral("top") }); } },
@@ -96,18 +100,30 @@ TEST_P(FlexGridModelSteps, EveryChangeKeepsTheModelConsistent)
         { "clear below the header", [](FlexGrid& g) { g.clearBelowHeader(); } },
         { "no fixed rows", [](FlexGrid& g) { g.setFixedRows(0); } },
         { "refill", [](FlexGrid& g) { fill(g); } },
+        { "rows in and out between two refreshes",
+            [](FlexGrid& g) {
+                for (int i = 0; i < 7; ++i)
+                    g.insertBelowHeader({ QStringLiteral("b%1").arg(i) }, 4);
+                g.insertRow(g.rows(), { QStringLiteral("last") });
+                g.removeRow(g.fixedRows() + 1);
+                g.setText(g.rows() - 1, 1, QStringLiteral("painted"));
+            } },
+        { "the header row removed", [](FlexGrid& g) { g.removeRow(0); } },
     };
 
     const ModelTesterLog log;
     FlexGrid grid;
+    grid.setViewRefreshMs(refreshMs);
     fill(grid);
-    FlexGridModel model(&grid, GetParam());
+    FlexGridModel model(&grid, mode);
+    ASSERT_EQ(model.batched(), refreshMs > 0);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.change(grid);
-        const int header
-            = (GetParam() == FlexGridModel::HeaderMode::FirstFixedRowAsHeader && grid.fixedRows() > 0);
+        if (model.batched())
+            ASSERT_TRUE(test::waitFor([&] { return !model.refreshPending(); }));
+        const int header = (mode == FlexGridModel::HeaderMode::FirstFixedRowAsHeader && grid.fixedRows() > 0);
         expectModelShowsGrid(model, grid, header);
         EXPECT_TRUE(ModelTesterLog::messages().isEmpty())
             << ModelTesterLog::messages().join(u'\n').toStdString();
@@ -115,8 +131,54 @@ TEST_P(FlexGridModelSteps, EveryChangeKeepsTheModelConsistent)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothHeaderModes, FlexGridModelSteps,
-    testing::Values(
-        FlexGridModel::HeaderMode::FixedRowsAsRows, FlexGridModel::HeaderMode::FirstFixedRowAsHeader));
+    testing::Combine(testing::Values(FlexGridModel::HeaderMode::FixedRowsAsRows,
+                         FlexGridModel::HeaderMode::FirstFixedRowAsHeader),
+        testing::Values(0, 20)));
+
+// The newest tickets at the link's rate: the view sees one batch of row
+// changes per refresh, never a reset, and the operator's selected row stays
+// selected while newer tickets push it down.
+TEST(FlexGridModelBatches, TicketsAtTheLinksRateReachTheViewInBatchesOfRowChanges)
+{
+    const ModelTesterLog log;
+    FlexGrid grid;
+    grid.setViewRefreshMs(100);
+    fill(grid);
+    FlexGridModel model(&grid, FlexGridModel::HeaderMode::FirstFixedRowAsHeader);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const QPersistentModelIndex selected = model.index(0, 0); // the newest ticket of three
+    const QString selectedText = selected.data().toString();
+
+    for (int i = 0; i < 40; ++i)
+        grid.insertBelowHeader({ QStringLiteral("t%1").arg(i) }, 25);
+    // Nothing reached the view yet: it still shows the grid as it was.
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.index(0, 0).data().toString(), selectedText);
+    EXPECT_TRUE(model.refreshPending());
+
+    ASSERT_TRUE(test::waitFor([&] { return !model.refreshPending(); }));
+    expectModelShowsGrid(model, grid, 1);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count(), 1) << "forty tickets, one insertion";
+    EXPECT_EQ(removed.count(), 1) << "the three that fell off, one removal";
+    EXPECT_FALSE(selected.isValid()) << "the selected ticket fell off the grid";
+
+    // A ticket still in the grid stays selected, further down.
+    const QPersistentModelIndex kept = model.index(3, 0);
+    const QString keptText = kept.data().toString();
+    grid.insertBelowHeader({ QStringLiteral("n1") }, 25);
+    grid.insertBelowHeader({ QStringLiteral("n2") }, 25);
+    ASSERT_TRUE(test::waitFor([&] { return !model.refreshPending(); }));
+    ASSERT_TRUE(kept.isValid());
+    EXPECT_EQ(kept.row(), 5);
+    EXPECT_EQ(kept.data().toString(), keptText);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_TRUE(ModelTesterLog::messages().isEmpty()) << ModelTesterLog::messages().join(u'\n').toStdString();
+}
 
 TEST(FlexGridModelRoles, ColoursAlignmentAndFontComeFromTheGrid)
 {

@@ -84,15 +84,16 @@ TEST_F(PaneFixture, AReportRepaintsItsCellInTheView)
     EXPECT_EQ(
         view(1)->model()->index(0, 16).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0, 64, 0));
 
-    watch.showLatestTicket({ QStringLiteral("12"), QStringLiteral("8001") });
-    EXPECT_EQ(view(3)->model()->rowCount(), 1);
+    watch.latestTickets().insertRow(1, { QStringLiteral("12"), QStringLiteral("8001") });
+    // The newest-tickets view catches up a few times a second.
+    ASSERT_TRUE(test::waitFor([&] { return view(3)->model()->rowCount() == 1; }));
     EXPECT_EQ(view(3)->model()->index(0, 0).data().toString(), QStringLiteral("12"));
 }
 
 TEST_F(PaneFixture, OnlyTheNewestTicketsGridHasTheClearMenu)
 {
     for (int i = 0; i < 3; ++i)
-        watch.showLatestTicket({ QString::number(i) });
+        watch.latestTickets().insertRow(1, { QString::number(i) });
     for (int i = 0; i < 3; ++i)
         EXPECT_NE(view(i)->contextMenuPolicy(), Qt::CustomContextMenu) << "grid " << i;
 
@@ -107,7 +108,7 @@ TEST_F(PaneFixture, OnlyTheNewestTicketsGridHasTheClearMenu)
 
     menu->actions().first()->trigger();
     menu->close();
-    EXPECT_EQ(view(3)->model()->rowCount(), 0);
+    EXPECT_TRUE(test::waitFor([&] { return view(3)->model()->rowCount() == 0; }));
     EXPECT_EQ(watch.grid(TrafficWatch::LatestTicketsGrid).rows(), 1) << "the header row stays";
     EXPECT_EQ(view(3)->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("主叫"));
 }
