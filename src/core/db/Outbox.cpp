@@ -45,13 +45,17 @@ qint64 recordOutboxWhere(
     const QString sql = QStringLiteral("INSERT INTO CentralOutbox (Op, BillID) SELECT ?, ID FROM Bill")
         + (condition.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition)
         + QStringLiteral(" ORDER BY ID");
-    if (!q.prepare(sql))
-        return fail(q, error) ? 0 : -1;
+    if (!q.prepare(sql)) {
+        fail(q, error);
+        return -1;
+    }
     q.addBindValue(static_cast<int>(op));
     for (const QVariant& v : values)
         q.addBindValue(v);
-    if (!q.exec())
-        return fail(q, error) ? 0 : -1;
+    if (!q.exec()) {
+        fail(q, error);
+        return -1;
+    }
     return q.numRowsAffected();
 }
 
