@@ -8,9 +8,9 @@
 #include "Programs.h"
 #include "WaitFor.h"
 
+#include "app/Money.h"
 #include "central/CentralSettings.h"
 #include "db/Schema.h"
-#include "app/Money.h"
 #include "tickets/TicketStore.h"
 
 #include <QDir>
@@ -74,8 +74,8 @@ public:
     QString billPath() const { return QDir(dir()).filePath(QStringLiteral("bill.db")); }
 
     // central.ini for host:port, and the password in central.pass (0600).
-    void pointAt(const QString& host, int port, const QString& user, const QString& database,
-        const QString& password)
+    void pointAt(
+        const QString& host, int port, const QString& user, const QString& database, const QString& password)
     {
         central::CentralSettings s;
         s.enabled = true;
@@ -92,7 +92,10 @@ public:
         f.close();
         ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
-    void pointAt(const PgCluster& pg) { pointAt(pg.host(), pg.port(), pg.user(), pg.database(), pg.password()); }
+    void pointAt(const PgCluster& pg)
+    {
+        pointAt(pg.host(), pg.port(), pg.user(), pg.database(), pg.password());
+    }
 
     // Stores n tickets as Quorvel does (each in its own transaction, with its
     // outbox entry); ticket i gets caller 8000 + i % 200 and a charge from i.
@@ -122,7 +125,10 @@ public:
         });
     }
 
-    qint64 outbox() const { return sqliteNumber(billPath(), QStringLiteral("SELECT COUNT(*) FROM CentralOutbox")); }
+    qint64 outbox() const
+    {
+        return sqliteNumber(billPath(), QStringLiteral("SELECT COUNT(*) FROM CentralOutbox"));
+    }
 
     // The site's tickets as the central table should hold them, one text a
     // row, ordered by ID.
@@ -201,7 +207,8 @@ private:
 inline int shipOnce(const QString& dir, QString* out = nullptr, const QStringList& options = {})
 {
     return runProgram(QStringLiteral("quorvel-ship"),
-        QStringList { dir, QStringLiteral("--once"), QStringLiteral("--connect-timeout"), QStringLiteral("5") }
+        QStringList {
+            dir, QStringLiteral("--once"), QStringLiteral("--connect-timeout"), QStringLiteral("5") }
             + options,
         out, 120000);
 }
@@ -255,7 +262,8 @@ inline QStringList centralRows(const PgCluster& pg, const QString& site)
         q.prepare(QStringLiteral(
             "SELECT id, caller, coalesce(acc, '-'), recver, dest, tshcls, "
             "to_char(starttime, 'YYYY-MM-DD HH24:MI:SS'), timelen, inf, (feeratio * 10000)::bigint, "
-            "(total * 10000)::bigint, CASE WHEN paid THEN 1 ELSE 0 END FROM bill WHERE site = ? ORDER BY id"));
+            "(total * 10000)::bigint, CASE WHEN paid THEN 1 ELSE 0 END FROM bill WHERE site = ? ORDER BY "
+            "id"));
         q.addBindValue(site);
         if (!q.exec())
             ADD_FAILURE() << q.lastError().text().toStdString();

@@ -54,8 +54,8 @@ protected:
 };
 
 const QStringList kFastRetry
-    = { QStringLiteral("--retry-max-ms"), QStringLiteral("300"), QStringLiteral("--poll-ms"), QStringLiteral("100"),
-          QStringLiteral("--connect-timeout"), QStringLiteral("3") };
+    = { QStringLiteral("--retry-max-ms"), QStringLiteral("300"), QStringLiteral("--poll-ms"),
+          QStringLiteral("100"), QStringLiteral("--connect-timeout"), QStringLiteral("3") };
 
 TEST_F(CentralShip, TicketsStoredWhileTheCentralStoreIsDownArriveOnceEachWhenItIsBack)
 {
@@ -97,13 +97,14 @@ TEST_F(CentralShip, KillsOfTheCentralServerAndOfTheShipperMidBatchLoseAndDoubleN
         ASSERT_TRUE(store.connect(error)) << error.toStdString();
     }
     QString out;
-    ASSERT_EQ(pg().psql({ QStringLiteral("-c"),
-                  QStringLiteral("CREATE OR REPLACE FUNCTION quorvel_test_slow() RETURNS trigger AS $$ "
-                                 "BEGIN PERFORM pg_sleep(0.002); RETURN NEW; END $$ LANGUAGE plpgsql; "
-                                 "DROP TRIGGER IF EXISTS quorvel_test_slow ON bill; "
-                                 "CREATE TRIGGER quorvel_test_slow BEFORE INSERT ON bill FOR EACH ROW "
-                                 "WHEN (NEW.site LIKE 'slow%') EXECUTE FUNCTION quorvel_test_slow()") },
-                  {}, &out),
+    ASSERT_EQ(
+        pg().psql({ QStringLiteral("-c"),
+                      QStringLiteral("CREATE OR REPLACE FUNCTION quorvel_test_slow() RETURNS trigger AS $$ "
+                                     "BEGIN PERFORM pg_sleep(0.002); RETURN NEW; END $$ LANGUAGE plpgsql; "
+                                     "DROP TRIGGER IF EXISTS quorvel_test_slow ON bill; "
+                                     "CREATE TRIGGER quorvel_test_slow BEFORE INSERT ON bill FOR EACH ROW "
+                                     "WHEN (NEW.site LIKE 'slow%') EXECUTE FUNCTION quorvel_test_slow()") },
+            {}, &out),
         0)
         << out.toStdString();
     site.storeTickets(2000);
@@ -122,7 +123,8 @@ TEST_F(CentralShip, KillsOfTheCentralServerAndOfTheShipperMidBatchLoseAndDoubleN
         = { { 1800, true }, { 1550, false }, { 1250, true }, { 900, false }, { 600, true } };
     for (const Kill& k : kills) {
         SCOPED_TRACE(k.outboxBelow);
-        ASSERT_TRUE(waitFor([&] { return site.outbox() < k.outboxBelow; }, 90000)) << ship->output().toStdString();
+        ASSERT_TRUE(waitFor([&] { return site.outbox() < k.outboxBelow; }, 90000))
+            << ship->output().toStdString();
         if (k.server) {
             pg().kill();
             QString error;
@@ -205,7 +207,8 @@ TEST_F(CentralShip, TwoSitesWithTheSameTicketNumbersStayApart)
     EXPECT_EQ(centralRows(pg(), QStringLiteral("west")), west.localRows());
     EXPECT_EQ(centralCount(QStringLiteral("east")), 30);
     EXPECT_EQ(centralCount(QStringLiteral("west")), 39);
-    EXPECT_EQ(centralNumber(pg(), QStringLiteral("SELECT count(*) FROM quorvel_site WHERE site IN ('east', 'west')")),
+    EXPECT_EQ(centralNumber(
+                  pg(), QStringLiteral("SELECT count(*) FROM quorvel_site WHERE site IN ('east', 'west')")),
         2);
     // A later settlement of one site leaves the other's rows alone.
     settleAndDelete(east, QStringLiteral("ID <= 30"), {});
@@ -242,13 +245,14 @@ TEST_F(CentralShip, RefusesWhatItCannotUse)
     const std::vector<Case> cases = {
         { "off", [](SiteDir&) {}, 0, "central store is off" },
         { "wrong-password",
-            [](SiteDir& s) { s.pointAt(pg().host(), pg().port(), pg().user(), pg().database(), "not-it"); }, 1,
-            "central store unreachable" },
+            [](SiteDir& s) { s.pointAt(pg().host(), pg().port(), pg().user(), pg().database(), "not-it"); },
+            1, "central store unreachable" },
         { "password-file-open-to-others",
             [](SiteDir& s) {
                 s.pointAt(pg());
                 QFile(QDir(s.dir()).filePath(QStringLiteral("central.pass")))
-                    .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+                    .setPermissions(
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
             },
             1, "may be read by other accounts" },
         { "bill-without-outbox",
@@ -280,8 +284,8 @@ TEST_F(CentralShip, ANewerCentralStructureIsLeftAlone)
     ASSERT_EQ(pg().psql({ QStringLiteral("-c"), QStringLiteral("CREATE DATABASE newer") }, {}, &out), 0)
         << out.toStdString();
     ASSERT_EQ(pg().psql({ QStringLiteral("-d"), QStringLiteral("newer"), QStringLiteral("-c"),
-                  QStringLiteral("CREATE TABLE quorvel_schema (version integer NOT NULL); "
-                                 "INSERT INTO quorvel_schema VALUES (99)") },
+                            QStringLiteral("CREATE TABLE quorvel_schema (version integer NOT NULL); "
+                                           "INSERT INTO quorvel_schema VALUES (99)") },
                   {}, &out),
         0)
         << out.toStdString();
@@ -292,7 +296,7 @@ TEST_F(CentralShip, ANewerCentralStructureIsLeftAlone)
     EXPECT_TRUE(out.contains(QStringLiteral("version 99, newer than version 1"))) << out.toStdString();
     EXPECT_EQ(site.outbox(), 3);
     ASSERT_EQ(pg().psql({ QStringLiteral("-d"), QStringLiteral("newer"), QStringLiteral("-tAc"),
-                  QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'bill'") },
+                            QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'bill'") },
                   {}, &out),
         0);
     EXPECT_EQ(out.trimmed(), QStringLiteral("0"));

@@ -87,10 +87,10 @@ public:
         }
         QString out;
         const int rc = runAsServer(QStringLiteral("initdb"),
-            { QStringLiteral("-D"), dataDir(), QStringLiteral("-U"), m_user, QStringLiteral("--pwfile=") + pwfile,
-                QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
-                QStringLiteral("--auth-local=trust"), QStringLiteral("--auth-host=scram-sha-256"),
-                QStringLiteral("--no-sync") },
+            { QStringLiteral("-D"), dataDir(), QStringLiteral("-U"), m_user,
+                QStringLiteral("--pwfile=") + pwfile, QStringLiteral("-E"), QStringLiteral("UTF8"),
+                QStringLiteral("--locale=C"), QStringLiteral("--auth-local=trust"),
+                QStringLiteral("--auth-host=scram-sha-256"), QStringLiteral("--no-sync") },
             &out);
         QFile::remove(pwfile);
         if (rc != 0) {
@@ -112,11 +112,13 @@ public:
         while (!deadline.hasExpired()) {
             m_proc = std::make_unique<QProcess>();
             m_proc->setProcessChannelMode(QProcess::MergedChannels);
-            m_proc->setStandardOutputFile(QDir(m_root).filePath(QStringLiteral("server.log")), QIODevice::Append);
+            m_proc->setStandardOutputFile(
+                QDir(m_root).filePath(QStringLiteral("server.log")), QIODevice::Append);
             m_proc->setWorkingDirectory(m_root);
             const auto [program, args] = asServer(QStringLiteral("postgres"),
                 { QStringLiteral("-D"), dataDir(), QStringLiteral("-p"), QString::number(m_port),
-                    QStringLiteral("-k"), m_root, QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
+                    QStringLiteral("-k"), m_root, QStringLiteral("-c"),
+                    QStringLiteral("listen_addresses=127.0.0.1"),
                     // A test cluster: a crash of the server process loses
                     // nothing without fsync (the kernel keeps the pages).
                     QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
@@ -162,15 +164,42 @@ public:
         m_proc->waitForFinished(20000);
     }
 
-    bool running() const { return m_proc && m_proc->state() == QProcess::Running; }
-    qint64 pid() const { return m_proc ? m_proc->processId() : 0; }
-    int port() const { return m_port; }
-    QString host() const { return QStringLiteral("127.0.0.1"); }
-    QString socketDir() const { return m_root; }
-    QString user() const { return m_user; }
-    QString password() const { return m_password; }
-    QString database() const { return QStringLiteral("postgres"); }
-    QString root() const { return m_root; }
+    bool running() const
+    {
+        return m_proc && m_proc->state() == QProcess::Running;
+    }
+    qint64 pid() const
+    {
+        return m_proc ? m_proc->processId() : 0;
+    }
+    int port() const
+    {
+        return m_port;
+    }
+    QString host() const
+    {
+        return QStringLiteral("127.0.0.1");
+    }
+    QString socketDir() const
+    {
+        return m_root;
+    }
+    QString user() const
+    {
+        return m_user;
+    }
+    QString password() const
+    {
+        return m_password;
+    }
+    QString database() const
+    {
+        return QStringLiteral("postgres");
+    }
+    QString root() const
+    {
+        return m_root;
+    }
     QString serverLog() const
     {
         QFile f(QDir(m_root).filePath(QStringLiteral("server.log")));
@@ -201,7 +230,10 @@ public:
     }
 
 private:
-    QString dataDir() const { return QDir(m_root).filePath(QStringLiteral("data")); }
+    QString dataDir() const
+    {
+        return QDir(m_root).filePath(QStringLiteral("data"));
+    }
 
     static int freePort()
     {
@@ -268,7 +300,8 @@ private:
     {
         QProcess p;
         p.start(QDir(binDir()).filePath(QStringLiteral("pg_isready")),
-            { QStringLiteral("-q"), QStringLiteral("-h"), m_root, QStringLiteral("-p"), QString::number(m_port) });
+            { QStringLiteral("-q"), QStringLiteral("-h"), m_root, QStringLiteral("-p"),
+                QString::number(m_port) });
         return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 

@@ -35,13 +35,14 @@ bool parseKind(const QString& name, SettingKind& kind)
 
 int usage()
 {
-    QTextStream(stderr) << "usage: quorvel-settings DIR get KIND SLOT\n"
-                           "       quorvel-settings DIR set KIND SLOT VALUE\n"
-                           "       quorvel-settings DIR link tcp HOST PORT\n"
-                           "       quorvel-settings DIR link serial N\n"
-                           "       quorvel-settings DIR central postgresql://USER@HOST:PORT/DB[?sslmode=MODE] SITE\n"
-                           "       quorvel-settings DIR central off\n"
-                           "KIND: boolean long currency string huastr lastticket\n";
+    QTextStream(stderr)
+        << "usage: quorvel-settings DIR get KIND SLOT\n"
+           "       quorvel-settings DIR set KIND SLOT VALUE\n"
+           "       quorvel-settings DIR link tcp HOST PORT\n"
+           "       quorvel-settings DIR link serial N\n"
+           "       quorvel-settings DIR central postgresql://USER@HOST:PORT/DB[?sslmode=MODE] SITE\n"
+           "       quorvel-settings DIR central off\n"
+           "KIND: boolean long currency string huastr lastticket\n";
     return 2;
 }
 
@@ -127,7 +128,8 @@ int main(int argc, char** argv)
             return fail(why);
         c->site = args[3];
         if (!central::CentralSettings::isValidSite(c->site))
-            return fail(QStringLiteral("bad site name \"%1\" (1-32 letters, digits, '.', '_' or '-')").arg(c->site));
+            return fail(
+                QStringLiteral("bad site name \"%1\" (1-32 letters, digits, '.', '_' or '-')").arg(c->site));
         if (!c->save(dir))
             return fail(QStringLiteral("central.ini was not written"));
         return 0;

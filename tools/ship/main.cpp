@@ -72,11 +72,12 @@ int main(int argc, char** argv)
         QStringLiteral("Ships the tickets of a data directory's bill.db to the central ticket store."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("the data directory"));
-    const QCommandLineOption once(QStringLiteral("once"), QStringLiteral("Ship until the outbox is empty, then end."));
+    const QCommandLineOption once(
+        QStringLiteral("once"), QStringLiteral("Ship until the outbox is empty, then end."));
     const QCommandLineOption resync(
         QStringLiteral("resync"), QStringLiteral("First queue every ticket of bill.db for shipping again."));
-    const QCommandLineOption batch(
-        QStringLiteral("batch"), QStringLiteral("Tickets per batch (1-2000, default 500)."), QStringLiteral("N"),
+    const QCommandLineOption batch(QStringLiteral("batch"),
+        QStringLiteral("Tickets per batch (1-2000, default 500)."), QStringLiteral("N"),
         QStringLiteral("500"));
     const QCommandLineOption maxRate(QStringLiteral("max-rate"),
         QStringLiteral("At most N tickets a second (spare a thin link; 0: no limit)."), QStringLiteral("N"),
@@ -119,7 +120,8 @@ int main(int argc, char** argv)
     if (const QString why = settings.problem(); !why.isEmpty())
         return fail(QStringLiteral("central.ini: ") + why);
     if (!CentralStore::driverAvailable())
-        return fail(QStringLiteral("Qt's PostgreSQL driver QPSQL is not installed (Debian: libqt6sql6-psql)"));
+        return fail(
+            QStringLiteral("Qt's PostgreSQL driver QPSQL is not installed (Debian: libqt6sql6-psql)"));
     QString why;
     const std::optional<QString> password = readPassword(dir, why);
     if (!why.isEmpty())
@@ -200,7 +202,8 @@ int main(int argc, char** argv)
             break;
         case Shipper::Status::RemoteError:
             if (parser.isSet(once))
-                return fail(QStringLiteral("central store failed: %1; backlog %2").arg(step.error).arg(step.backlog));
+                return fail(
+                    QStringLiteral("central store failed: %1; backlog %2").arg(step.error).arg(step.backlog));
             say(QStringLiteral("central store failed: %1; backlog %2; next try in %3")
                     .arg(step.error)
                     .arg(step.backlog)

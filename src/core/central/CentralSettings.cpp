@@ -80,7 +80,8 @@ std::optional<CentralSettings> CentralSettings::fromUri(const QString& text, QSt
     s.port = url.port(5432);
     s.user = url.userName();
     s.database = url.path().mid(1);
-    if (s.host.isEmpty() || s.user.isEmpty() || s.database.isEmpty() || s.database.contains(QLatin1Char('/'))) {
+    if (s.host.isEmpty() || s.user.isEmpty() || s.database.isEmpty()
+        || s.database.contains(QLatin1Char('/'))) {
         error = QStringLiteral("the URI must name a user, a host and a database: %1").arg(text);
         return std::nullopt;
     }
@@ -140,7 +141,8 @@ QString CentralSettings::problem() const
     if (user.isEmpty())
         return QStringLiteral("no user");
     if (!kSslModes.contains(sslMode))
-        return QStringLiteral("unknown sslmode %1 (one of %2)").arg(sslMode, kSslModes.join(QLatin1Char(' ')));
+        return QStringLiteral("unknown sslmode %1 (one of %2)")
+            .arg(sslMode, kSslModes.join(QLatin1Char(' ')));
     if (!isValidSite(site))
         return QStringLiteral("bad site name \"%1\" (1-32 letters, digits, '.', '_' or '-')").arg(site);
     return QString();

@@ -34,11 +34,12 @@ const std::vector<Step>& steps()
 {
     static const std::vector<Step> all = {
         { 1,
-            { QStringLiteral("CREATE TABLE bill (site text NOT NULL, id bigint NOT NULL, caller text, acc text, "
-                             "recver text, dest text, tshcls smallint, starttime timestamp(0), timelen integer, "
-                             "inf text, feeratio numeric(19,4), total numeric(19,4), "
-                             "paid boolean NOT NULL DEFAULT false, "
-                             "shipped_at timestamptz NOT NULL DEFAULT now(), PRIMARY KEY (site, id))"),
+            { QStringLiteral(
+                  "CREATE TABLE bill (site text NOT NULL, id bigint NOT NULL, caller text, acc text, "
+                  "recver text, dest text, tshcls smallint, starttime timestamp(0), timelen integer, "
+                  "inf text, feeratio numeric(19,4), total numeric(19,4), "
+                  "paid boolean NOT NULL DEFAULT false, "
+                  "shipped_at timestamptz NOT NULL DEFAULT now(), PRIMARY KEY (site, id))"),
                 // Head office asks by site and period, by caller, and by
                 // period across all sites.
                 QStringLiteral("CREATE INDEX bill_site_starttime ON bill (site, starttime)"),
@@ -63,7 +64,8 @@ bool plainOption(const QString& value)
 
 } // namespace
 
-CentralStore::CentralStore(CentralSettings settings, std::optional<QString> password, int connectTimeoutSeconds)
+CentralStore::CentralStore(
+    CentralSettings settings, std::optional<QString> password, int connectTimeoutSeconds)
     : m_settings(std::move(settings))
     , m_password(std::move(password))
     , m_connectTimeout(std::max(2, connectTimeoutSeconds))
@@ -142,7 +144,8 @@ bool CentralStore::connect(QString& error)
         options << QStringLiteral("sslrootcert=") + m_settings.sslRootCert;
     db.setConnectOptions(options.join(QLatin1Char(';')));
     if (!db.open())
-        return fail(QStringLiteral("cannot connect to ") + m_settings.uri(), errorText(db.lastError()), error);
+        return fail(
+            QStringLiteral("cannot connect to ") + m_settings.uri(), errorText(db.lastError()), error);
     m_connected = true;
     {
         // The server's notices ("already exists, skipping") are not news.
@@ -242,7 +245,8 @@ bool CentralStore::apply(const std::vector<CentralChange>& changes, QString& err
     if (!rows.empty()) {
         static const QString tuple = QStringLiteral(
             "(CAST(? AS text), CAST(? AS bigint), CAST(? AS text), CAST(? AS text), CAST(? AS text), "
-            "CAST(? AS text), CAST(? AS smallint), CAST(? AS timestamp), CAST(? AS integer), CAST(? AS text), "
+            "CAST(? AS text), CAST(? AS smallint), CAST(? AS timestamp), CAST(? AS integer), CAST(? AS "
+            "text), "
             "CAST(? AS numeric) / 10000, CAST(? AS numeric) / 10000, CAST(? AS boolean))");
         QStringList tuples;
         for (size_t i = 0; i < rows.size(); ++i)
@@ -261,8 +265,8 @@ bool CentralStore::apply(const std::vector<CentralChange>& changes, QString& err
             return abandon(q);
         for (const CentralChange* c : rows) {
             const CentralTicket& t = c->row;
-            for (const QVariant& v : { QVariant(site), QVariant(t.ID), t.Caller, t.Acc, t.Recver, t.Dest, t.TShCls,
-                     t.StartTime, t.TimeLen, t.Inf, t.Feeratio, t.Total, QVariant(t.Paid) })
+            for (const QVariant& v : { QVariant(site), QVariant(t.ID), t.Caller, t.Acc, t.Recver, t.Dest,
+                     t.TShCls, t.StartTime, t.TimeLen, t.Inf, t.Feeratio, t.Total, QVariant(t.Paid) })
                 q.addBindValue(v);
         }
         if (!q.exec())
@@ -284,8 +288,9 @@ bool CentralStore::apply(const std::vector<CentralChange>& changes, QString& err
     }
     {
         QSqlQuery q(db);
-        if (!q.prepare(QStringLiteral("INSERT INTO quorvel_site (site, last_shipped) VALUES (CAST(? AS text), "
-                                      "now()) ON CONFLICT (site) DO UPDATE SET last_shipped = now()")))
+        if (!q.prepare(
+                QStringLiteral("INSERT INTO quorvel_site (site, last_shipped) VALUES (CAST(? AS text), "
+                               "now()) ON CONFLICT (site) DO UPDATE SET last_shipped = now()")))
             return abandon(q);
         q.addBindValue(site);
         if (!q.exec())

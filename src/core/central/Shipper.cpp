@@ -283,8 +283,8 @@ qint64 Shipper::resync(QString& error)
         q.finish();
         if (n == 0)
             return queued;
-        if (db::recordOutboxWhere(db, db::OutboxOp::Insert, QStringLiteral("ID > ? AND ID <= ?"), { after, last },
-                &error)
+        if (db::recordOutboxWhere(
+                db, db::OutboxOp::Insert, QStringLiteral("ID > ? AND ID <= ?"), { after, last }, &error)
             < 0)
             return -1;
         if (!tx.commit()) {
