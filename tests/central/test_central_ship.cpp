@@ -302,4 +302,56 @@ TEST_F(CentralShip, ANewerCentralStructureIsLeftAlone)
     EXPECT_EQ(out.trimmed(), QStringLiteral("0"));
 }
 
+TEST_F(CentralShip, ValuesArriveExactlyWhateverCharactersTheyHold)
+{
+    SiteDir site(QStringLiteral("odd-values"));
+    site.pointAt(pg());
+    struct Row {
+        QVariant caller, acc, dest, startTime;
+        qint64 total;
+        const char* central; // caller|acc|dest|starttime|total as the central table holds them
+    };
+    const std::vector<Row> rows = {
+        { QStringLiteral("a\"b\\c"), QVariant(), QStringLiteral("{x,y}"),
+            QStringLiteral("2024-02-29 23:59:59"), -15000, "a\"b\\c|-|{x,y}|2024-02-29 23:59:59|-1.5000" },
+        { QStringLiteral("NULL"), QStringLiteral("'; DROP TABLE bill; --"), QStringLiteral("杭州 西湖"),
+            QStringLiteral("2023-02-29 10:00:00"), 1, "NULL|'; DROP TABLE bill; --|杭州 西湖||0.0001" },
+        { QString(), QStringLiteral("0"), QStringLiteral(""), QStringLiteral("garbage"), 123456789,
+            "|0|||12345.6789" },
+    };
+    withSqlite(site.billPath(), [&](QSqlDatabase& db) {
+        db::Transaction tx(db);
+        for (const Row& r : rows) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(db::execBound(q,
+                QStringLiteral(
+                    "INSERT INTO Bill (Caller, Acc, Dest, StartTime, Total) VALUES (?, ?, ?, ?, ?)"),
+                { r.caller, r.acc, r.dest, r.startTime, r.total }));
+            EXPECT_TRUE(db::recordOutbox(db, db::OutboxOp::Insert, q.lastInsertId().toLongLong()));
+        }
+        return tx.commit();
+    });
+    QString out;
+    ASSERT_EQ(shipOnce(site.dir(), &out), 0) << out.toStdString();
+    const QStringList got = withCentral(pg(), [&](QSqlDatabase& db) {
+        QStringList lines;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT coalesce(caller, ''), coalesce(acc, '-'), coalesce(dest, ''), "
+                                 "coalesce(to_char(starttime, 'YYYY-MM-DD HH24:MI:SS'), ''), total::text "
+                                 "FROM bill WHERE site = ? ORDER BY id"));
+        q.addBindValue(site.site());
+        q.exec();
+        while (q.next())
+            lines << QStringList { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                q.value(3).toString(), q.value(4).toString() }
+                         .join(QLatin1Char('|'));
+        return lines;
+    });
+    ASSERT_EQ(got.size(), int(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(got[int(i)], QString::fromUtf8(rows[i].central));
+    EXPECT_EQ(
+        centralNumber(pg(), QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'bill'")), 1);
+}
+
 } // namespace

@@ -62,6 +62,49 @@ bool plainOption(const QString& value)
     return true;
 }
 
+// Elements of a PostgreSQL array literal: NULL, or the value in double
+// quotes with its backslashes and quotes escaped. The whole literal then
+// travels as one bound text value.
+QString textElement(const QVariant& v)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    QString text = v.toString();
+    text.replace(QStringLiteral("\\"), QStringLiteral("\\\\"))
+        .replace(QStringLiteral("\""), QStringLiteral("\\\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString numberElement(const QVariant& v)
+{
+    return v.isNull() ? QStringLiteral("NULL") : QString::number(v.toLongLong());
+}
+
+// Ten-thousandths as exact decimal text ("-1.5000").
+QString moneyElement(const QVariant& v)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    const qint64 units = v.toLongLong();
+    const quint64 magnitude = units < 0 ? quint64(-(units + 1)) + 1 : quint64(units);
+    return (units < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 10000)
+        + QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 10000, 4, 10, QLatin1Char('0'));
+}
+
+template <typename Fn> QString arrayLiteral(const std::vector<const CentralTicket*>& rows, Fn element)
+{
+    QString out;
+    out.reserve(int(rows.size()) * 12);
+    out += QLatin1Char('{');
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        out += element(*rows[i]);
+    }
+    out += QLatin1Char('}');
+    return out;
+}
+
 } // namespace
 
 CentralStore::CentralStore(
@@ -232,57 +275,65 @@ bool CentralStore::apply(const std::vector<CentralChange>& changes, QString& err
     };
     const QString site = m_settings.site;
 
-    // One statement for the rows, one for the removals: a batch is a few
-    // round trips however many tickets it holds.
-    std::vector<const CentralChange*> rows;
-    std::vector<qint64> removed;
+    // One statement for the rows, one for the removals, each taking the
+    // batch as arrays: a batch is a few round trips and a short statement
+    // the server parses once, however many tickets it holds.
+    std::vector<const CentralTicket*> rows;
+    QStringList removed;
     for (const CentralChange& c : changes) {
         if (c.remove)
-            removed.push_back(c.id);
+            removed << QString::number(c.id);
         else
-            rows.push_back(&c);
+            rows.push_back(&c.row);
     }
     if (!rows.empty()) {
-        static const QString tuple = QStringLiteral(
-            "(CAST(? AS text), CAST(? AS bigint), CAST(? AS text), CAST(? AS text), CAST(? AS text), "
-            "CAST(? AS text), CAST(? AS smallint), CAST(? AS timestamp), CAST(? AS integer), CAST(? AS "
-            "text), "
-            "CAST(? AS numeric) / 10000, CAST(? AS numeric) / 10000, CAST(? AS boolean))");
-        QStringList tuples;
-        for (size_t i = 0; i < rows.size(); ++i)
-            tuples << tuple;
         QSqlQuery q(db);
-        const QString sql
-            = QStringLiteral("INSERT INTO bill (site, id, caller, acc, recver, dest, tshcls, starttime, "
-                             "timelen, inf, feeratio, total, paid) VALUES ")
-            + tuples.join(QStringLiteral(", "))
-            + QStringLiteral(" ON CONFLICT (site, id) DO UPDATE SET caller = EXCLUDED.caller, acc = "
-                             "EXCLUDED.acc, recver = EXCLUDED.recver, dest = EXCLUDED.dest, tshcls = "
-                             "EXCLUDED.tshcls, starttime = EXCLUDED.starttime, timelen = EXCLUDED.timelen, "
-                             "inf = EXCLUDED.inf, feeratio = EXCLUDED.feeratio, total = EXCLUDED.total, "
-                             "paid = EXCLUDED.paid, shipped_at = now()");
-        if (!q.prepare(sql))
+        if (!q.prepare(QStringLiteral(
+                "INSERT INTO bill (site, id, caller, acc, recver, dest, tshcls, starttime, timelen, inf, "
+                "feeratio, total, paid) SELECT CAST(? AS text), u.* FROM unnest(CAST(? AS bigint[]), "
+                "CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]), "
+                "CAST(? AS smallint[]), CAST(? AS timestamp[]), CAST(? AS integer[]), CAST(? AS text[]), "
+                "CAST(? AS numeric[]), CAST(? AS numeric[]), CAST(? AS boolean[])) AS u "
+                "ON CONFLICT (site, id) DO UPDATE SET caller = EXCLUDED.caller, acc = EXCLUDED.acc, "
+                "recver = EXCLUDED.recver, dest = EXCLUDED.dest, tshcls = EXCLUDED.tshcls, "
+                "starttime = EXCLUDED.starttime, timelen = EXCLUDED.timelen, inf = EXCLUDED.inf, "
+                "feeratio = EXCLUDED.feeratio, total = EXCLUDED.total, paid = EXCLUDED.paid, "
+                "shipped_at = now()")))
             return abandon(q);
-        for (const CentralChange* c : rows) {
-            const CentralTicket& t = c->row;
-            for (const QVariant& v : { QVariant(site), QVariant(t.ID), t.Caller, t.Acc, t.Recver, t.Dest,
-                     t.TShCls, t.StartTime, t.TimeLen, t.Inf, t.Feeratio, t.Total, QVariant(t.Paid) })
-                q.addBindValue(v);
-        }
+        using Field = QVariant CentralTicket::*;
+        auto texts = [&](Field f) {
+            return arrayLiteral(rows, [f](const CentralTicket& t) { return textElement(t.*f); });
+        };
+        auto numbers = [&](Field f) {
+            return arrayLiteral(rows, [f](const CentralTicket& t) { return numberElement(t.*f); });
+        };
+        auto money = [&](Field f) {
+            return arrayLiteral(rows, [f](const CentralTicket& t) { return moneyElement(t.*f); });
+        };
+        q.addBindValue(site);
+        q.addBindValue(arrayLiteral(rows, [](const CentralTicket& t) { return QString::number(t.ID); }));
+        q.addBindValue(texts(&CentralTicket::Caller));
+        q.addBindValue(texts(&CentralTicket::Acc));
+        q.addBindValue(texts(&CentralTicket::Recver));
+        q.addBindValue(texts(&CentralTicket::Dest));
+        q.addBindValue(numbers(&CentralTicket::TShCls));
+        q.addBindValue(texts(&CentralTicket::StartTime));
+        q.addBindValue(numbers(&CentralTicket::TimeLen));
+        q.addBindValue(texts(&CentralTicket::Inf));
+        q.addBindValue(money(&CentralTicket::Feeratio));
+        q.addBindValue(money(&CentralTicket::Total));
+        q.addBindValue(arrayLiteral(
+            rows, [](const CentralTicket& t) { return t.Paid ? QStringLiteral("t") : QStringLiteral("f"); }));
         if (!q.exec())
             return abandon(q);
     }
-    if (!removed.empty()) {
-        QStringList marks;
-        for (size_t i = 0; i < removed.size(); ++i)
-            marks << QStringLiteral("CAST(? AS bigint)");
+    if (!removed.isEmpty()) {
         QSqlQuery q(db);
-        if (!q.prepare(QStringLiteral("DELETE FROM bill WHERE site = CAST(? AS text) AND id IN (")
-                + marks.join(QStringLiteral(", ")) + QLatin1Char(')')))
+        if (!q.prepare(QStringLiteral(
+                "DELETE FROM bill WHERE site = CAST(? AS text) AND id = ANY (CAST(? AS bigint[]))")))
             return abandon(q);
         q.addBindValue(site);
-        for (qint64 id : removed)
-            q.addBindValue(id);
+        q.addBindValue(QString(QLatin1Char('{') + removed.join(QLatin1Char(',')) + QLatin1Char('}')));
         if (!q.exec())
             return abandon(q);
     }
