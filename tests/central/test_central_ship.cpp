@@ -354,4 +354,30 @@ TEST_F(CentralShip, ValuesArriveExactlyWhateverCharactersTheyHold)
         centralNumber(pg(), QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'bill'")), 1);
 }
 
+// Quorvel holding bill.db's write lock (a ticket being stored) when a batch
+// has reached the central store: the shipper gives up its trim quickly
+// instead of waiting, and the next run ships the same entries again.
+TEST_F(CentralShip, ABusyTicketDatabaseDelaysOnlyTheTrimOfTheOutbox)
+{
+    SiteDir site(QStringLiteral("busy"));
+    site.pointAt(pg());
+    site.storeTickets(10);
+    QString out;
+    withSqlite(site.billPath(), [&](QSqlDatabase& db) {
+        db::Transaction writer(db); // held for the whole run below
+        EXPECT_TRUE(writer.active());
+        EXPECT_EQ(shipOnce(site.dir(), &out), 1) << out.toStdString();
+        return true;
+    });
+    EXPECT_TRUE(out.contains(QStringLiteral("shipped 10"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("busy")) || out.contains(QStringLiteral("locked")))
+        << out.toStdString();
+    EXPECT_EQ(centralCount(site.site()), 10);
+    EXPECT_EQ(site.outbox(), 10) << "kept until it can be trimmed";
+
+    ASSERT_EQ(shipOnce(site.dir(), &out), 0) << out.toStdString();
+    EXPECT_EQ(site.outbox(), 0);
+    EXPECT_EQ(centralRows(pg(), site.site()), site.localRows());
+}
+
 } // namespace
