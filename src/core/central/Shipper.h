@@ -10,15 +10,16 @@ namespace quorvel::central {
 
 // Drains bill.db's outbox (CentralOutbox) into the central store, oldest
 // change first, one batch at a time:
-//   1. one read of the oldest entries with the Bill rows they name (a
-//      single statement, so one consistent snapshot; in WAL mode a read
-//      never holds up the program that stores tickets);
-//   2. the batch is written centrally in one PostgreSQL transaction;
-//   3. only after that commit, the entries are deleted from the outbox in
-//      a short BEGIN IMMEDIATE transaction.
-// A crash between 2 and 3 ships the same entries again, which writes the
-// same rows. The connection to bill.db waits at most a fraction of a second
-// for a lock and never holds one while it talks to the central store.
+//   - first, one read of the oldest entries with the Bill rows they name (a
+//     single statement, so one consistent snapshot; in WAL mode a read
+//     never holds up the program that stores tickets);
+//   - then the batch is written centrally in one PostgreSQL transaction;
+//   - only after that commit, the entries are deleted from the outbox in
+//     a short BEGIN IMMEDIATE transaction.
+// A crash between the commit and the trim ships the same entries again,
+// which writes the same rows. The connection to bill.db waits at most a
+// fraction of a second for a lock and never holds one while it talks to the
+// central store.
 class Shipper {
 public:
     Shipper(QString dataDir, CentralStore& store, int batchSize = 500);
