@@ -10,6 +10,9 @@ PACKAGES=(
   socat sqlite3 procps
   xvfb xauth fonts-wqy-microhei
   qt6-translations-l10n
+  # The central ticket store: Qt's PostgreSQL driver for quorvel-ship, and
+  # the server whose initdb/postgres the tests run as throw-away clusters.
+  libqt6sql6-psql postgresql
 )
 
 missing=()

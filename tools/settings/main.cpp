@@ -5,10 +5,13 @@
 //   quorvel-settings DIR set KIND SLOT VALUE
 //   quorvel-settings DIR link tcp HOST PORT      link to the exchange over TCP
 //   quorvel-settings DIR link serial N           link over serial port N (1-16)
+//   quorvel-settings DIR central URI SITE        ship tickets to a central store
+//   quorvel-settings DIR central off             stop shipping them
 //
 // KIND is one of boolean, long, currency, string, huastr, lastticket.
 #include "app/DataDirPermissions.h"
 #include "app/Settings.h"
+#include "central/CentralSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,11 +35,14 @@ bool parseKind(const QString& name, SettingKind& kind)
 
 int usage()
 {
-    QTextStream(stderr) << "usage: quorvel-settings DIR get KIND SLOT\n"
-                           "       quorvel-settings DIR set KIND SLOT VALUE\n"
-                           "       quorvel-settings DIR link tcp HOST PORT\n"
-                           "       quorvel-settings DIR link serial N\n"
-                           "KIND: boolean long currency string huastr lastticket\n";
+    QTextStream(stderr)
+        << "usage: quorvel-settings DIR get KIND SLOT\n"
+           "       quorvel-settings DIR set KIND SLOT VALUE\n"
+           "       quorvel-settings DIR link tcp HOST PORT\n"
+           "       quorvel-settings DIR link serial N\n"
+           "       quorvel-settings DIR central postgresql://USER@HOST:PORT/DB[?sslmode=MODE] SITE\n"
+           "       quorvel-settings DIR central off\n"
+           "KIND: boolean long currency string huastr lastticket\n";
     return 2;
 }
 
@@ -63,7 +69,7 @@ int main(int argc, char** argv)
     const QString verb = args[1];
     // Before writing into a folder from before: it is closed like the
     // program closes it at its start.
-    if (verb == QLatin1String("set") || verb == QLatin1String("link"))
+    if (verb == QLatin1String("set") || verb == QLatin1String("link") || verb == QLatin1String("central"))
         tightenDataDirectory(dir);
 
     if (verb == QLatin1String("get") && args.size() == 4) {
@@ -103,6 +109,29 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("serial port number must be 1-16: %1").arg(args[3]));
         if (!settings.writeLong(slot::LinkType, 0) || !settings.writeLong(slot::LinkSerialPort, n))
             return fail(QStringLiteral("the link settings were not written"));
+        return 0;
+    }
+
+    // The central ticket store (central.ini; the password stays in
+    // central.pass, never on this command line).
+    if (verb == QLatin1String("central") && args.size() == 3 && args[2] == QLatin1String("off")) {
+        central::CentralSettings c = central::CentralSettings::load(dir);
+        c.enabled = false;
+        if (!c.save(dir))
+            return fail(QStringLiteral("central.ini was not written"));
+        return 0;
+    }
+    if (verb == QLatin1String("central") && args.size() == 4) {
+        QString why;
+        std::optional<central::CentralSettings> c = central::CentralSettings::fromUri(args[2], why);
+        if (!c)
+            return fail(why);
+        c->site = args[3];
+        if (!central::CentralSettings::isValidSite(c->site))
+            return fail(
+                QStringLiteral("bad site name \"%1\" (1-32 letters, digits, '.', '_' or '-')").arg(c->site));
+        if (!c->save(dir))
+            return fail(QStringLiteral("central.ini was not written"));
         return 0;
     }
     return usage();

@@ -58,6 +58,16 @@ bool addLookupIndexesBill(QSqlDatabase db, QString& error)
         error);
 }
 
+// 2 -> 3: the outbox of the central ticket store. Tickets stored before it
+// existed are not in it; quorvel-ship --resync queues them.
+bool addCentralOutboxBill(QSqlDatabase db, QString& error)
+{
+    return runAll(db,
+        { QStringLiteral("CREATE TABLE IF NOT EXISTS CentralOutbox (Seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+                         "Op INTEGER NOT NULL, BillID INTEGER NOT NULL)") },
+        error);
+}
+
 bool writeVersion(QSqlDatabase db, DbFile file, int version, QString& error)
 {
     if (file == DbFile::Bill)
@@ -89,6 +99,7 @@ const std::vector<MigrationStep>& migrationSteps()
     static const std::vector<MigrationStep> steps = {
         { 1, "indexes of the ticket filter and of the look-ups by number", &addLookupIndexesSwitch,
             &addLookupIndexesBill },
+        { 2, "the outbox of the central ticket store", nullptr, &addCentralOutboxBill },
     };
     return steps;
 }

@@ -108,6 +108,15 @@ std::vector<TableDef> buildTables()
             { "Reason", kText } } });
     // Row 1: serial of the last ticket stored, written with its Bill row.
     t.push_back({ F::Bill, kTicketState, { { "CsIndex", kKey }, { "Value", kText } } });
+
+    // The central ticket store's outbox: one row per insert, change or
+    // deletion of a Bill row, written in the same transaction, removed by
+    // quorvel-ship once the central store holds it. Seq never repeats, so it
+    // orders the changes even after the table ran empty.
+    t.push_back({ F::Bill, kCentralOutbox,
+        { { "Seq", "INTEGER PRIMARY KEY AUTOINCREMENT", 3 }, { "Op", "INTEGER NOT NULL", 3 },
+            { "BillID", "INTEGER NOT NULL", 3 } },
+        nullptr, 3 });
     return t;
 }
 

@@ -1,5 +1,6 @@
 #include "tickets/TicketStore.h"
 
+#include "db/Outbox.h"
 #include "db/SqlAccess.h"
 #include "db/SqlValues.h"
 
@@ -76,7 +77,7 @@ TicketStore::Result TicketStore::storeTicket(const TicketRecord& t)
         m_insertBill.bindValue(8, db::moneyValue(t.Feeratio));
         m_insertBill.bindValue(9, db::moneyValue(t.Total));
         m_insertBill.bindValue(10, db::boolValue(false));
-        ok = runInsert(m_insertBill, r);
+        ok = runInsert(m_insertBill, r) && db::recordOutbox(m_db, db::OutboxOp::Insert, r.id, &r.error);
     }
     return settle(tx, ok && setSerial(t.serial, r.error), r);
 }

@@ -130,6 +130,7 @@ const std::map<QString, QStringList>& expectedBillColumns()
                 "Total", "Paid" } },
         { "BadTicket", { "ID", "ReceivedAt", "Line", "Reason" } },
         { "TicketState", { "CsIndex", "Value" } },
+        { "CentralOutbox", { "Seq", "Op", "BillID" } },
     };
     return tables;
 }

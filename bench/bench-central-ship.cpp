@@ -1,0 +1,183 @@
+// Central ticket store figures: tickets shipped per second from a bill.db
+// outbox to PostgreSQL on loopback by the shipper of quorvel-ship (read a
+// batch, one upsert transaction, trim the outbox), for two batch sizes;
+// beside it the rate of COPY of the same rows into a table of the same
+// structure, which is as fast as the server takes rows.
+//
+// Starts a throw-away PostgreSQL cluster of its own (as tests do).
+// Prints "name value unit" lines. Usage: bench-central-ship [tickets]
+#include "PgCluster.h"
+
+#include "central/CentralSettings.h"
+#include "central/CentralStore.h"
+#include "central/Shipper.h"
+#include "db/Outbox.h"
+#include "db/Schema.h"
+#include "db/SqlAccess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace quorvel;
+
+namespace {
+
+void print(const char* name, double value, const char* unit)
+{
+    std::printf("%s %.2f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+int fail(const QString& why)
+{
+    std::fprintf(stderr, "bench-central-ship: %s\n", qPrintable(why));
+    return 1;
+}
+
+// A bill.db holding n tickets, each with its outbox entry, as Quorvel leaves it.
+bool makeSite(const QString& path, int n, QString& error)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
+        db.setDatabaseName(path);
+        ok = db.open() && db::createSchema(db, db::DbFile::Bill);
+        QSqlQuery q(db);
+        ok = ok && q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        db::Transaction tx(db);
+        ok = ok && tx.active()
+            && q.prepare(
+                QStringLiteral("INSERT INTO Bill (Caller, Acc, Recver, Dest, TShCls, StartTime, TimeLen, "
+                               "Inf, Feeratio, Total, Paid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
+        for (int i = 0; ok && i < n; ++i) {
+            q.addBindValue(QString::number(8000 + i % 256));
+            q.addBindValue(
+                i % 3 ? QVariant(QString::number(i % 90)) : QVariant(QMetaType::fromType<QString>()));
+            q.addBindValue(QStringLiteral("0571%1").arg(1000000 + i));
+            q.addBindValue(QStringLiteral("杭州"));
+            q.addBindValue(3);
+            q.addBindValue(QStringLiteral("2024-03-%1 %2:%3:00")
+                               .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                               .arg(i % 24, 2, 10, QLatin1Char('0'))
+                               .arg(i % 60, 2, 10, QLatin1Char('0')));
+            q.addBindValue(30 + i % 900);
+            q.addBindValue(QStringLiteral("00:01:00"));
+            q.addBindValue(3000);
+            q.addBindValue(100 * (i % 5000));
+            ok = q.exec();
+        }
+        ok = ok && db::recordOutboxWhere(db, db::OutboxOp::Insert, QString(), {}, &error) == n && tx.commit();
+        if (!ok && error.isEmpty())
+            error = q.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("make"));
+    return ok;
+}
+
+// The rows of bill.db as CSV in the central table's column order.
+QByteArray csvOf(const QString& path, const QString& site)
+{
+    QByteArray out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("csv"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT ID, Caller, Acc, Recver, Dest, TShCls, StartTime, TimeLen, Inf, "
+                              "Feeratio, Total, Paid FROM Bill ORDER BY ID"));
+        while (q.next()) {
+            QStringList cells = { site };
+            for (int i = 0; i < 12; ++i) {
+                const QVariant v = q.value(i);
+                if (i == 9 || i == 10)
+                    cells << QString::number(v.toLongLong() / 10000.0, 'f', 4);
+                else if (i == 11)
+                    cells << (v.toInt() ? QStringLiteral("t") : QStringLiteral("f"));
+                else
+                    cells << (v.isNull() ? QString() : v.toString());
+            }
+            out += cells.join(QLatin1Char(',')).toUtf8() + '\n';
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("csv"));
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int n = argc > 1 ? std::max(100, QString::fromLocal8Bit(argv[1]).toInt()) : 20000;
+    if (const QString why = test::PgCluster::unavailable(); !why.isEmpty())
+        return fail(why);
+    if (!central::CentralStore::driverAvailable())
+        return fail(QStringLiteral("Qt's QPSQL driver is not installed (libqt6sql6-psql)"));
+    test::PgCluster pg;
+    QString error;
+    if (!pg.init(error) || !pg.start(error))
+        return fail(error);
+
+    for (const int batch : { 50, 500 }) {
+        QTemporaryDir dir;
+        const QString site = QStringLiteral("bench-%1").arg(batch);
+        if (!makeSite(QDir(dir.path()).filePath(QStringLiteral("bill.db")), n, error))
+            return fail(QStringLiteral("cannot fill bill.db: ") + error);
+        central::CentralSettings s;
+        s.enabled = true;
+        s.host = pg.host();
+        s.port = pg.port();
+        s.user = pg.user();
+        s.database = pg.database();
+        s.sslMode = QStringLiteral("disable");
+        s.site = site;
+        central::CentralStore store(s, pg.password());
+        central::Shipper shipper(dir.path(), store, batch);
+        if (!store.connect(error) || !shipper.openLocal(error))
+            return fail(error);
+        QElapsedTimer t;
+        t.start();
+        qint64 shipped = 0;
+        for (;;) {
+            const central::Shipper::Step step = shipper.shipBatch();
+            if (step.status == central::Shipper::Status::Idle)
+                break;
+            if (step.status != central::Shipper::Status::Shipped)
+                return fail(step.error);
+            shipped += step.shipped;
+        }
+        const double seconds = std::max<qint64>(1, t.elapsed()) / 1000.0;
+        print(batch == 50 ? "central_ship_batch50" : "central_ship_batch500", shipped / seconds, "tickets/s");
+    }
+
+    // COPY of the same rows into a table of the same structure and indexes.
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("bill.db"));
+    if (!makeSite(path, n, error))
+        return fail(error);
+    const QByteArray csv = csvOf(path, QStringLiteral("copy"));
+    QString out;
+    if (pg.psql({ QStringLiteral("-c"), QStringLiteral("CREATE TABLE bill_copy (LIKE bill INCLUDING ALL)") },
+            {}, &out)
+        != 0)
+        return fail(out);
+    QElapsedTimer t;
+    t.start();
+    if (pg.psql(
+            { QStringLiteral("-c"),
+                QStringLiteral("\\copy bill_copy (site, id, caller, acc, recver, dest, tshcls, starttime, "
+                               "timelen, inf, feeratio, total, paid) FROM STDIN WITH (FORMAT csv)") },
+            csv, &out)
+        != 0)
+        return fail(out);
+    const double seconds = std::max<qint64>(1, t.elapsed()) / 1000.0;
+    print("central_copy_limit", n / seconds, "tickets/s");
+    print("central_tickets", n, "tickets");
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+namespace quorvel::db {
+
+// What happened to a Bill row, for the central ticket store. quorvel-ship
+// reads the outbox in order and makes the central copy of each row what
+// the row is now: an Insert or an Update sends the row as it stands, a
+// Delete removes it centrally.
+enum class OutboxOp : int {
+    Insert = 1, // a ticket stored
+    Update = 2, // a ticket changed (settlement sets Paid)
+    Delete = 3, // a ticket deleted
+};
+
+// Records that the Bill row billId was inserted, changed or deleted. Call it
+// inside the writer's open transaction on bill (db::Transaction), next to
+// the write itself, so that the outbox and Bill change together or not at
+// all; it never starts or ends a transaction. Costs one small insert; it
+// never talks to the central store. False (with the engine's text in
+// *error) when the row could not be written: the caller rolls back.
+bool recordOutbox(QSqlDatabase bill, OutboxOp op, qint64 billId, QString* error = nullptr);
+
+// The same for every Bill row matching condition (an SQL condition on Bill
+// written in code, with "?" for each of values, e.g. "Paid = 0 AND Caller =
+// ?"): for a settlement or deletion of many tickets at once. Call it BEFORE
+// the UPDATE or DELETE, with the same condition, inside the same
+// transaction (afterwards a settled row may no longer match, a deleted one
+// is gone). Returns the number of rows recorded, or -1 on failure.
+qint64 recordOutboxWhere(QSqlDatabase bill, OutboxOp op, const QString& condition,
+    const QVariantList& values = {}, QString* error = nullptr);
+
+} // namespace quorvel::db

@@ -1,0 +1,162 @@
+// The central store's settings: the URI an operator types, central.ini,
+// the password file, and quorvel-settings DIR central.
+#include "CentralTestSupport.h"
+
+#include "central/CentralSettings.h"
+
+#include <QSettings>
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using central::CentralSettings;
+
+namespace {
+
+struct UriCase {
+    const char* uri;
+    bool ok;
+    const char* host;
+    int port;
+    const char* user;
+    const char* database;
+    const char* sslMode;
+    const char* errorPart; // when refused
+};
+
+TEST(CentralSettings, UrisAreReadAsLibpqWritesThem)
+{
+    const std::vector<UriCase> cases = {
+        { "postgresql://ship@db.example.org:6432/tickets", true, "db.example.org", 6432, "ship", "tickets",
+            "prefer", "" },
+        { "postgres://ship@10.1.2.3/tickets?sslmode=verify-full", true, "10.1.2.3", 5432, "ship", "tickets",
+            "verify-full", "" },
+        { "postgresql://ship@[::1]:5433/tickets", true, "::1", 5433, "ship", "tickets", "prefer", "" },
+        { "postgresql://ship:secret@db/tickets", false, "", 0, "", "", "", "password" },
+        { "postgresql://db.example.org/tickets", false, "", 0, "", "", "", "user" },
+        { "postgresql://ship@db.example.org", false, "", 0, "", "", "", "database" },
+        { "mysql://ship@db/tickets", false, "", 0, "", "", "", "not a postgresql" },
+        { "postgresql://ship@db/tickets?sslmode=sometimes", false, "", 0, "", "", "", "sslmode" },
+        { "postgresql://ship@db/tickets?options=-csearch_path", false, "", 0, "", "", "", "options" },
+    };
+    for (const UriCase& c : cases) {
+        SCOPED_TRACE(c.uri);
+        QString error;
+        const auto s = CentralSettings::fromUri(QString::fromUtf8(c.uri), error);
+        ASSERT_EQ(s.has_value(), c.ok) << error.toStdString();
+        if (!c.ok) {
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.errorPart))) << error.toStdString();
+            EXPECT_FALSE(error.contains(QStringLiteral("secret"))) << "a password is never repeated";
+            continue;
+        }
+        EXPECT_TRUE(s->enabled);
+        EXPECT_EQ(s->host, QString::fromUtf8(c.host));
+        EXPECT_EQ(s->port, c.port);
+        EXPECT_EQ(s->user, QString::fromUtf8(c.user));
+        EXPECT_EQ(s->database, QString::fromUtf8(c.database));
+        EXPECT_EQ(s->sslMode, QString::fromUtf8(c.sslMode));
+        // The URI of the settings reads back to the same settings.
+        const auto again = CentralSettings::fromUri(s->uri(), error);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->host, s->host);
+        EXPECT_EQ(again->port, s->port);
+        EXPECT_EQ(again->sslMode, s->sslMode);
+    }
+}
+
+TEST(CentralSettings, SiteNames)
+{
+    for (const char* good : { "hq", "hotel-west.2", "A_1", "12345678901234567890123456789012" })
+        EXPECT_TRUE(CentralSettings::isValidSite(QString::fromUtf8(good))) << good;
+    for (const char* bad : { "", "two words", "西湖", "a'b", "123456789012345678901234567890123" })
+        EXPECT_FALSE(CentralSettings::isValidSite(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(CentralSettings, IsOffWithoutAFileAndKeepsWhatIsSaved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_FALSE(CentralSettings::load(dir.path()).enabled);
+    QString error;
+    auto s = CentralSettings::fromUri(
+        QStringLiteral("postgresql://ship@db:6432/tickets?sslmode=require"), error);
+    ASSERT_TRUE(s);
+    s->site = QStringLiteral("west");
+    ASSERT_TRUE(s->save(dir.path()));
+    const CentralSettings back = CentralSettings::load(dir.path());
+    EXPECT_TRUE(back.enabled);
+    EXPECT_EQ(back.uri(), s->uri());
+    EXPECT_EQ(back.site, QStringLiteral("west"));
+    EXPECT_TRUE(back.problem().isEmpty()) << back.problem().toStdString();
+}
+
+TEST(CentralSettings, ThePasswordComesFromAFileForTheOwnerAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString error;
+    EXPECT_FALSE(central::readPassword(dir.path(), error)) << "no file: libpq looks in PGPASSFILE";
+    EXPECT_TRUE(error.isEmpty());
+
+    QFile f(QDir(dir.path()).filePath(QStringLiteral("central.pass")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("s3cret pass\r\nsecond line\n");
+    f.close();
+    ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(central::readPassword(dir.path(), error), QStringLiteral("s3cret pass"));
+#ifdef Q_OS_UNIX
+    ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    EXPECT_FALSE(central::readPassword(dir.path(), error));
+    EXPECT_TRUE(error.contains(QStringLiteral("chmod 600"))) << error.toStdString();
+#endif
+}
+
+TEST(CentralSettings, TheSettingsToolTurnsTheCentralStoreOnAndOff)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString out;
+    ASSERT_EQ(runProgram(QStringLiteral("quorvel-settings"),
+                  { dir.path(), QStringLiteral("central"),
+                      QStringLiteral("postgresql://ship@head.example.org:6432/tickets?sslmode=verify-full"),
+                      QStringLiteral("hotel-west") },
+                  &out),
+        0)
+        << out.toStdString();
+    CentralSettings s = CentralSettings::load(dir.path());
+    EXPECT_TRUE(s.enabled);
+    EXPECT_EQ(s.host, QStringLiteral("head.example.org"));
+    EXPECT_EQ(s.port, 6432);
+    EXPECT_EQ(s.user, QStringLiteral("ship"));
+    EXPECT_EQ(s.database, QStringLiteral("tickets"));
+    EXPECT_EQ(s.sslMode, QStringLiteral("verify-full"));
+    EXPECT_EQ(s.site, QStringLiteral("hotel-west"));
+
+    ASSERT_EQ(runProgram(QStringLiteral("quorvel-settings"),
+                  { dir.path(), QStringLiteral("central"), QStringLiteral("off") }, &out),
+        0)
+        << out.toStdString();
+    s = CentralSettings::load(dir.path());
+    EXPECT_FALSE(s.enabled);
+    EXPECT_EQ(s.host, QStringLiteral("head.example.org")) << "off keeps the connection for the next time";
+
+    struct Refusal {
+        QStringList args;
+        const char* says;
+    };
+    const std::vector<Refusal> refusals = {
+        { { QStringLiteral("postgresql://ship:pw@db/tickets"), QStringLiteral("west") }, "central.pass" },
+        { { QStringLiteral("postgresql://ship@db/tickets"), QStringLiteral("two words") }, "bad site name" },
+        { { QStringLiteral("http://db/tickets"), QStringLiteral("west") }, "postgresql://" },
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.says);
+        EXPECT_EQ(runProgram(QStringLiteral("quorvel-settings"),
+                      QStringList { dir.path(), QStringLiteral("central") } + r.args, &out),
+            1);
+        EXPECT_TRUE(out.contains(QString::fromUtf8(r.says))) << out.toStdString();
+        EXPECT_FALSE(CentralSettings::load(dir.path()).enabled) << "a refused command changes nothing";
+    }
+}
+
+} // namespace

@@ -1,0 +1,383 @@
+// quorvel-ship against a PostgreSQL cluster of the test's own: tickets
+// stored at a site while the central store is away arrive once each when it
+// is back, through crashes of either side; settlements and deletions follow;
+// sites stay apart.
+#include "CentralTestSupport.h"
+
+#include "central/CentralStore.h"
+#include "db/Outbox.h"
+#include "db/SqlAccess.h"
+
+#include <QSqlDatabase>
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+class CentralShip : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_unavailable = PgCluster::unavailable();
+        if (s_unavailable.isEmpty() && !central::CentralStore::driverAvailable())
+            s_unavailable = QStringLiteral("Qt's QPSQL driver is not installed (libqt6sql6-psql)");
+        if (!s_unavailable.isEmpty())
+            return;
+        s_pg = new PgCluster;
+        QString error;
+        if (!s_pg->init(error) || !s_pg->start(error))
+            s_unavailable = QStringLiteral("the test cluster did not come up: ") + error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pg;
+        s_pg = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!s_unavailable.isEmpty())
+            GTEST_SKIP() << s_unavailable.toStdString();
+        QString error;
+        ASSERT_TRUE(pg().start(error)) << error.toStdString();
+    }
+    static PgCluster& pg() { return *s_pg; }
+
+    static qint64 centralCount(const QString& site)
+    {
+        return centralNumber(pg(), QStringLiteral("SELECT count(*) FROM bill WHERE site = ?"), { site });
+    }
+
+    static inline PgCluster* s_pg = nullptr;
+    static inline QString s_unavailable;
+};
+
+const QStringList kFastRetry
+    = { QStringLiteral("--retry-max-ms"), QStringLiteral("300"), QStringLiteral("--poll-ms"),
+          QStringLiteral("100"), QStringLiteral("--connect-timeout"), QStringLiteral("3") };
+
+TEST_F(CentralShip, TicketsStoredWhileTheCentralStoreIsDownArriveOnceEachWhenItIsBack)
+{
+    SiteDir site(QStringLiteral("down-then-up"));
+    site.pointAt(pg());
+    pg().stop();
+    site.storeTickets(2000);
+    ASSERT_EQ(site.outbox(), 2000);
+
+    ShipProcess ship;
+    ASSERT_TRUE(ship.start(site.dir(), kFastRetry));
+    ASSERT_TRUE(waitFor([&] { return ship.output().contains(QStringLiteral("central store unreachable")); }))
+        << ship.output().toStdString();
+    EXPECT_TRUE(ship.output().contains(QStringLiteral("backlog 2000"))) << ship.output().toStdString();
+    EXPECT_EQ(site.outbox(), 2000) << "nothing leaves the outbox while the store is away";
+
+    QString error;
+    ASSERT_TRUE(pg().start(error)) << error.toStdString();
+    ASSERT_TRUE(waitFor([&] { return ship.lastBacklog() == 0; }, 90000)) << ship.output().toStdString();
+    EXPECT_EQ(site.outbox(), 0);
+    EXPECT_EQ(centralCount(site.site()), 2000);
+    EXPECT_EQ(centralRows(pg(), site.site()), site.localRows());
+    EXPECT_TRUE(ship.terminate());
+    EXPECT_TRUE(ship.output().contains(QStringLiteral("stopped; backlog 0"))) << ship.output().toStdString();
+}
+
+// Every batch is slowed down inside the central transaction (a trigger of
+// this test sleeping per row), so the kills below land in the middle of one
+// far more often than between two.
+TEST_F(CentralShip, KillsOfTheCentralServerAndOfTheShipperMidBatchLoseAndDoubleNothing)
+{
+    SiteDir site(QStringLiteral("slow-kills"));
+    site.pointAt(pg());
+    {
+        // The central tables first, then the slowing trigger on them.
+        central::CentralSettings s = central::CentralSettings::load(site.dir());
+        central::CentralStore store(s, pg().password());
+        QString error;
+        ASSERT_TRUE(store.connect(error)) << error.toStdString();
+    }
+    QString out;
+    ASSERT_EQ(
+        pg().psql({ QStringLiteral("-c"),
+                      QStringLiteral("CREATE OR REPLACE FUNCTION quorvel_test_slow() RETURNS trigger AS $$ "
+                                     "BEGIN PERFORM pg_sleep(0.002); RETURN NEW; END $$ LANGUAGE plpgsql; "
+                                     "DROP TRIGGER IF EXISTS quorvel_test_slow ON bill; "
+                                     "CREATE TRIGGER quorvel_test_slow BEFORE INSERT ON bill FOR EACH ROW "
+                                     "WHEN (NEW.site LIKE 'slow%') EXECUTE FUNCTION quorvel_test_slow()") },
+            {}, &out),
+        0)
+        << out.toStdString();
+    site.storeTickets(2000);
+
+    const QStringList options = kFastRetry + QStringList { QStringLiteral("--batch"), QStringLiteral("50") };
+    auto ship = std::make_unique<ShipProcess>();
+    ASSERT_TRUE(ship->start(site.dir(), options));
+
+    // At each mark of the outbox, one kill: three of the server, two of the
+    // shipper, each followed by a restart.
+    struct Kill {
+        qint64 outboxBelow;
+        bool server;
+    };
+    const std::vector<Kill> kills
+        = { { 1800, true }, { 1550, false }, { 1250, true }, { 900, false }, { 600, true } };
+    for (const Kill& k : kills) {
+        SCOPED_TRACE(k.outboxBelow);
+        ASSERT_TRUE(waitFor([&] { return site.outbox() < k.outboxBelow; }, 90000))
+            << ship->output().toStdString();
+        if (k.server) {
+            pg().kill();
+            QString error;
+            ASSERT_TRUE(pg().start(error)) << error.toStdString();
+        } else {
+            ship->kill();
+            ship = std::make_unique<ShipProcess>();
+            ASSERT_TRUE(ship->start(site.dir(), options));
+        }
+    }
+    ASSERT_TRUE(waitFor([&] { return site.outbox() == 0; }, 90000)) << ship->output().toStdString();
+    EXPECT_TRUE(ship->terminate());
+    EXPECT_EQ(centralCount(site.site()), 2000);
+    EXPECT_EQ(centralRows(pg(), site.site()), site.localRows());
+}
+
+// What the ticket pane does: settle or delete tickets, with the outbox
+// entries written in the same transaction.
+void settleAndDelete(const SiteDir& site, const QString& settleCondition, const QList<qint64>& deleteIds)
+{
+    withSqlite(site.billPath(), [&](QSqlDatabase& db) {
+        db::Transaction tx(db);
+        EXPECT_TRUE(tx.active());
+        if (!settleCondition.isEmpty()) {
+            EXPECT_GE(db::recordOutboxWhere(db, db::OutboxOp::Update, settleCondition), 0);
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(QStringLiteral("UPDATE Bill SET Paid = 1 WHERE ") + settleCondition));
+        }
+        for (qint64 id : deleteIds) {
+            EXPECT_TRUE(db::recordOutbox(db, db::OutboxOp::Delete, id));
+            QSqlQuery q(db);
+            EXPECT_TRUE(db::execBound(q, QStringLiteral("DELETE FROM Bill WHERE ID = ?"), { id }));
+        }
+        EXPECT_TRUE(tx.commit());
+        return true;
+    });
+}
+
+TEST_F(CentralShip, SettlementsAndDeletionsReachTheCentralStore)
+{
+    struct Case {
+        const char* name;
+        bool shipBetween; // the tickets reached the central store before the change
+    };
+    for (const Case c : { Case { "after-shipping", true }, Case { "before-shipping", false } }) {
+        SCOPED_TRACE(c.name);
+        SiteDir site(QStringLiteral("settle-") + QString::fromLatin1(c.name));
+        site.pointAt(pg());
+        site.storeTickets(20);
+        QString out;
+        if (c.shipBetween) {
+            ASSERT_EQ(shipOnce(site.dir(), &out), 0) << out.toStdString();
+            ASSERT_EQ(centralCount(site.site()), 20);
+        }
+        // Tickets 1-5 settled, then 4 and 9-10 deleted: 4 settled and gone.
+        settleAndDelete(site, QStringLiteral("ID <= 5"), { 4, 9, 10 });
+        ASSERT_EQ(shipOnce(site.dir(), &out), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("backlog 0, done"))) << out.toStdString();
+        EXPECT_EQ(centralCount(site.site()), 17);
+        EXPECT_EQ(centralNumber(pg(), QStringLiteral("SELECT count(*) FROM bill WHERE site = ? AND paid"),
+                      { site.site() }),
+            4);
+        EXPECT_EQ(centralRows(pg(), site.site()), site.localRows());
+        EXPECT_EQ(site.outbox(), 0);
+    }
+}
+
+TEST_F(CentralShip, TwoSitesWithTheSameTicketNumbersStayApart)
+{
+    SiteDir east(QStringLiteral("east")), west(QStringLiteral("west"));
+    east.pointAt(pg());
+    west.pointAt(pg());
+    east.storeTickets(30, 0);
+    west.storeTickets(40, 500); // other values, the same IDs 1-30 and more
+    settleAndDelete(west, QString(), { 7 });
+    QString out;
+    ASSERT_EQ(shipOnce(east.dir(), &out), 0) << out.toStdString();
+    ASSERT_EQ(shipOnce(west.dir(), &out), 0) << out.toStdString();
+    EXPECT_EQ(centralRows(pg(), QStringLiteral("east")), east.localRows());
+    EXPECT_EQ(centralRows(pg(), QStringLiteral("west")), west.localRows());
+    EXPECT_EQ(centralCount(QStringLiteral("east")), 30);
+    EXPECT_EQ(centralCount(QStringLiteral("west")), 39);
+    EXPECT_EQ(centralNumber(
+                  pg(), QStringLiteral("SELECT count(*) FROM quorvel_site WHERE site IN ('east', 'west')")),
+        2);
+    // A later settlement of one site leaves the other's rows alone.
+    settleAndDelete(east, QStringLiteral("ID <= 30"), {});
+    ASSERT_EQ(shipOnce(east.dir(), &out), 0) << out.toStdString();
+    EXPECT_EQ(centralRows(pg(), QStringLiteral("east")), east.localRows());
+    EXPECT_EQ(centralRows(pg(), QStringLiteral("west")), west.localRows());
+}
+
+TEST_F(CentralShip, ResyncShipsTicketsStoredBeforeTheOutboxExisted)
+{
+    SiteDir site(QStringLiteral("resync"));
+    site.pointAt(pg());
+    site.storeTickets(25);
+    withSqlite(site.billPath(), [](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("DELETE FROM CentralOutbox"));
+    });
+    QString out;
+    ASSERT_EQ(shipOnce(site.dir(), &out), 0) << out.toStdString();
+    EXPECT_EQ(centralCount(site.site()), 0);
+    ASSERT_EQ(shipOnce(site.dir(), &out, { QStringLiteral("--resync") }), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("queued 25 tickets"))) << out.toStdString();
+    EXPECT_EQ(centralRows(pg(), site.site()), site.localRows());
+}
+
+TEST_F(CentralShip, RefusesWhatItCannotUse)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SiteDir&)> prepare;
+        int exitCode;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        { "off", [](SiteDir&) {}, 0, "central store is off" },
+        { "wrong-password",
+            [](SiteDir& s) { s.pointAt(pg().host(), pg().port(), pg().user(), pg().database(), "not-it"); },
+            1, "central store unreachable" },
+        { "password-file-open-to-others",
+            [](SiteDir& s) {
+                s.pointAt(pg());
+                QFile(QDir(s.dir()).filePath(QStringLiteral("central.pass")))
+                    .setPermissions(
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+            },
+            1, "may be read by other accounts" },
+        { "bill-without-outbox",
+            [](SiteDir& s) {
+                s.pointAt(pg());
+                withSqlite(s.billPath(), [](QSqlDatabase& db) {
+                    QSqlQuery q(db);
+                    return q.exec(QStringLiteral("DROP TABLE CentralOutbox"));
+                });
+            },
+            1, "start Quorvel once" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SiteDir site(QStringLiteral("refused"));
+        site.storeTickets(c.name == std::string("bill-without-outbox") ? 0 : 3);
+        c.prepare(site);
+        QString out;
+        EXPECT_EQ(shipOnce(site.dir(), &out), c.exitCode) << out.toStdString();
+        EXPECT_TRUE(out.contains(QString::fromUtf8(c.says))) << out.toStdString();
+        EXPECT_FALSE(out.contains(pg().password())) << "the password never shows";
+        EXPECT_EQ(centralNumber(pg(), QStringLiteral("SELECT count(*) FROM bill WHERE site = 'refused'")), 0);
+    }
+}
+
+TEST_F(CentralShip, ANewerCentralStructureIsLeftAlone)
+{
+    QString out;
+    ASSERT_EQ(pg().psql({ QStringLiteral("-c"), QStringLiteral("CREATE DATABASE newer") }, {}, &out), 0)
+        << out.toStdString();
+    ASSERT_EQ(pg().psql({ QStringLiteral("-d"), QStringLiteral("newer"), QStringLiteral("-c"),
+                            QStringLiteral("CREATE TABLE quorvel_schema (version integer NOT NULL); "
+                                           "INSERT INTO quorvel_schema VALUES (99)") },
+                  {}, &out),
+        0)
+        << out.toStdString();
+    SiteDir site(QStringLiteral("newer"));
+    site.pointAt(pg().host(), pg().port(), pg().user(), QStringLiteral("newer"), pg().password());
+    site.storeTickets(3);
+    ASSERT_EQ(shipOnce(site.dir(), &out), 1);
+    EXPECT_TRUE(out.contains(QStringLiteral("version 99, newer than version 1"))) << out.toStdString();
+    EXPECT_EQ(site.outbox(), 3);
+    ASSERT_EQ(pg().psql({ QStringLiteral("-d"), QStringLiteral("newer"), QStringLiteral("-tAc"),
+                            QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'bill'") },
+                  {}, &out),
+        0);
+    EXPECT_EQ(out.trimmed(), QStringLiteral("0"));
+}
+
+TEST_F(CentralShip, ValuesArriveExactlyWhateverCharactersTheyHold)
+{
+    SiteDir site(QStringLiteral("odd-values"));
+    site.pointAt(pg());
+    struct Row {
+        QVariant caller, acc, dest, startTime;
+        qint64 total;
+        const char* central; // caller|acc|dest|starttime|total as the central table holds them
+    };
+    const std::vector<Row> rows = {
+        { QStringLiteral("a\"b\\c"), QVariant(), QStringLiteral("{x,y}"),
+            QStringLiteral("2024-02-29 23:59:59"), -15000, "a\"b\\c|-|{x,y}|2024-02-29 23:59:59|-1.5000" },
+        { QStringLiteral("NULL"), QStringLiteral("'; DROP TABLE bill; --"), QStringLiteral("杭州 西湖"),
+            QStringLiteral("2023-02-29 10:00:00"), 1, "NULL|'; DROP TABLE bill; --|杭州 西湖||0.0001" },
+        { QString(), QStringLiteral("0"), QStringLiteral(""), QStringLiteral("garbage"), 123456789,
+            "|0|||12345.6789" },
+    };
+    withSqlite(site.billPath(), [&](QSqlDatabase& db) {
+        db::Transaction tx(db);
+        for (const Row& r : rows) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(db::execBound(q,
+                QStringLiteral(
+                    "INSERT INTO Bill (Caller, Acc, Dest, StartTime, Total) VALUES (?, ?, ?, ?, ?)"),
+                { r.caller, r.acc, r.dest, r.startTime, r.total }));
+            EXPECT_TRUE(db::recordOutbox(db, db::OutboxOp::Insert, q.lastInsertId().toLongLong()));
+        }
+        return tx.commit();
+    });
+    QString out;
+    ASSERT_EQ(shipOnce(site.dir(), &out), 0) << out.toStdString();
+    const QStringList got = withCentral(pg(), [&](QSqlDatabase& db) {
+        QStringList lines;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT coalesce(caller, ''), coalesce(acc, '-'), coalesce(dest, ''), "
+                                 "coalesce(to_char(starttime, 'YYYY-MM-DD HH24:MI:SS'), ''), total::text "
+                                 "FROM bill WHERE site = ? ORDER BY id"));
+        q.addBindValue(site.site());
+        q.exec();
+        while (q.next())
+            lines << QStringList { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                q.value(3).toString(), q.value(4).toString() }
+                         .join(QLatin1Char('|'));
+        return lines;
+    });
+    ASSERT_EQ(got.size(), int(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(got[int(i)], QString::fromUtf8(rows[i].central));
+    EXPECT_EQ(
+        centralNumber(pg(), QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'bill'")), 1);
+}
+
+// Quorvel holding bill.db's write lock (a ticket being stored) when a batch
+// has reached the central store: the shipper gives up its trim quickly
+// instead of waiting, and the next run ships the same entries again.
+TEST_F(CentralShip, ABusyTicketDatabaseDelaysOnlyTheTrimOfTheOutbox)
+{
+    SiteDir site(QStringLiteral("busy"));
+    site.pointAt(pg());
+    site.storeTickets(10);
+    QString out;
+    withSqlite(site.billPath(), [&](QSqlDatabase& db) {
+        db::Transaction writer(db); // held for the whole run below
+        EXPECT_TRUE(writer.active());
+        EXPECT_EQ(shipOnce(site.dir(), &out), 1) << out.toStdString();
+        return true;
+    });
+    EXPECT_TRUE(out.contains(QStringLiteral("shipped 10"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("busy")) || out.contains(QStringLiteral("locked")))
+        << out.toStdString();
+    EXPECT_EQ(centralCount(site.site()), 10);
+    EXPECT_EQ(site.outbox(), 10) << "kept until it can be trimmed";
+
+    ASSERT_EQ(shipOnce(site.dir(), &out), 0) << out.toStdString();
+    EXPECT_EQ(site.outbox(), 0);
+    EXPECT_EQ(centralRows(pg(), site.site()), site.localRows());
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+// quorvel-ship DIR: ships the tickets of a site's bill.db to the central
+// ticket store (PostgreSQL), as set in DIR/central.ini.
+//
+//   quorvel-ship DIR [--once] [--resync] [--batch N] [--max-rate N]
+//                    [--poll-ms MS] [--retry-max-ms MS] [--connect-timeout S]
+//
+// Runs until stopped (SIGTERM, SIGINT), or with --once until the outbox is
+// empty. Prints "shipped N, backlog M" after each batch; while the central
+// store cannot be reached it says so and tries again, waiting longer each
+// time (up to --retry-max-ms). It never holds up Quorvel: bill.db is read
+// in single statements and its outbox trimmed in short transactions.
+#include "app/DataDirPermissions.h"
+#include "central/CentralSettings.h"
+#include "central/CentralStore.h"
+#include "central/Shipper.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTextStream>
+#include <QThread>
+#include <csignal>
+
+using namespace quorvel;
+using namespace quorvel::central;
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void onSignal(int)
+{
+    g_stop = 1;
+}
+
+void say(const QString& line)
+{
+    QTextStream out(stdout);
+    out << line << Qt::endl;
+}
+
+int fail(const QString& why)
+{
+    QTextStream(stderr) << "quorvel-ship: " << why << Qt::endl;
+    return 1;
+}
+
+// Sleeps for ms, waking early when asked to stop.
+void rest(qint64 ms)
+{
+    QDeadlineTimer until(ms);
+    while (!g_stop && !until.hasExpired())
+        QThread::msleep(std::min<qint64>(50, std::max<qint64>(1, until.remainingTime())));
+}
+
+QString seconds(qint64 ms)
+{
+    return QString::number(ms / 1000.0, 'f', 1) + QStringLiteral(" s");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    restrictNewFilesToOwner();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvel-ship"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Ships the tickets of a data directory's bill.db to the central ticket store."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("the data directory"));
+    const QCommandLineOption once(
+        QStringLiteral("once"), QStringLiteral("Ship until the outbox is empty, then end."));
+    const QCommandLineOption resync(
+        QStringLiteral("resync"), QStringLiteral("First queue every ticket of bill.db for shipping again."));
+    const QCommandLineOption batch(QStringLiteral("batch"),
+        QStringLiteral("Tickets per batch (1-2000, default 500)."), QStringLiteral("N"),
+        QStringLiteral("500"));
+    const QCommandLineOption maxRate(QStringLiteral("max-rate"),
+        QStringLiteral("At most N tickets a second (spare a thin link; 0: no limit)."), QStringLiteral("N"),
+        QStringLiteral("0"));
+    const QCommandLineOption pollMs(QStringLiteral("poll-ms"),
+        QStringLiteral("Look for new tickets this often when idle (default 2000)."), QStringLiteral("MS"),
+        QStringLiteral("2000"));
+    const QCommandLineOption retryMaxMs(QStringLiteral("retry-max-ms"),
+        QStringLiteral("Longest wait between attempts to reach the central store (default 60000)."),
+        QStringLiteral("MS"), QStringLiteral("60000"));
+    const QCommandLineOption connectTimeout(QStringLiteral("connect-timeout"),
+        QStringLiteral("Give up a connection attempt after S seconds (default 10, at least 2)."),
+        QStringLiteral("S"), QStringLiteral("10"));
+    parser.addOptions({ once, resync, batch, maxRate, pollMs, retryMaxMs, connectTimeout });
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1) {
+        QTextStream(stderr) << parser.helpText();
+        return 2;
+    }
+    const QString dir = parser.positionalArguments().first();
+    if (!QDir(dir).exists())
+        return fail(QStringLiteral("no such directory: %1").arg(dir));
+    auto number = [&](const QCommandLineOption& o, qint64 low, qint64 high, qint64& out) {
+        bool ok = false;
+        out = parser.value(o).toLongLong(&ok);
+        return ok && out >= low && out <= high;
+    };
+    qint64 batchSize = 0, rate = 0, poll = 0, retryMax = 0, timeout = 0;
+    if (!number(batch, 1, 2000, batchSize) || !number(maxRate, 0, 10000000, rate)
+        || !number(pollMs, 10, 3600000, poll) || !number(retryMaxMs, 10, 3600000, retryMax)
+        || !number(connectTimeout, 2, 600, timeout))
+        return fail(QStringLiteral("an option's value is out of range (see --help)"));
+
+    const CentralSettings settings = CentralSettings::load(dir);
+    if (!settings.enabled) {
+        say(QStringLiteral("central store is off in %1; nothing to ship")
+                .arg(QDir(dir).filePath(QString::fromLatin1(kSettingsFileName))));
+        return 0;
+    }
+    if (const QString why = settings.problem(); !why.isEmpty())
+        return fail(QStringLiteral("central.ini: ") + why);
+    if (!CentralStore::driverAvailable())
+        return fail(
+            QStringLiteral("Qt's PostgreSQL driver QPSQL is not installed (Debian: libqt6sql6-psql)"));
+    QString why;
+    const std::optional<QString> password = readPassword(dir, why);
+    if (!why.isEmpty())
+        return fail(why);
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    CentralStore store(settings, password, int(timeout));
+    Shipper shipper(dir, store, int(batchSize));
+    say(QStringLiteral("shipping %1 to %2 as site %3")
+            .arg(QDir(dir).filePath(QStringLiteral("bill.db")), settings.uri(), settings.site));
+
+    const qint64 firstWait = std::min<qint64>(1000, retryMax);
+    qint64 wait = firstWait;
+    bool resyncDone = !parser.isSet(resync);
+    while (!g_stop) {
+        if (!shipper.isLocalOpen() && !shipper.openLocal(why)) {
+            if (parser.isSet(once))
+                return fail(why);
+            say(QStringLiteral("ticket database: %1; next try in %2").arg(why, seconds(wait)));
+            rest(wait);
+            wait = std::min(wait * 2, retryMax);
+            continue;
+        }
+        if (!resyncDone) {
+            const qint64 n = shipper.resync(why);
+            if (n < 0) {
+                if (parser.isSet(once))
+                    return fail(QStringLiteral("cannot queue the tickets: ") + why);
+                say(QStringLiteral("cannot queue the tickets: %1; next try in %2").arg(why, seconds(wait)));
+                rest(wait);
+                continue;
+            }
+            say(QStringLiteral("queued %1 tickets for the central store").arg(n));
+            resyncDone = true;
+        }
+        if (!store.isConnected() && !store.connect(why)) {
+            const qint64 left = shipper.backlog();
+            if (parser.isSet(once))
+                return fail(QStringLiteral("central store unreachable: %1; backlog %2").arg(why).arg(left));
+            say(QStringLiteral("central store unreachable: %1; backlog %2; next try in %3")
+                    .arg(why)
+                    .arg(left)
+                    .arg(seconds(wait)));
+            rest(wait);
+            wait = std::min(wait * 2, retryMax);
+            continue;
+        }
+        const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
+        const Shipper::Step step = shipper.shipBatch();
+        switch (step.status) {
+        case Shipper::Status::Shipped: {
+            wait = firstWait;
+            say(QStringLiteral("shipped %1, backlog %2").arg(step.shipped).arg(step.backlog));
+            if (rate > 0) {
+                const qint64 due = step.shipped * 1000 / rate;
+                const qint64 spent = QDateTime::currentMSecsSinceEpoch() - startedAt;
+                if (due > spent)
+                    rest(due - spent);
+            }
+            break;
+        }
+        case Shipper::Status::Idle:
+            wait = firstWait;
+            if (parser.isSet(once)) {
+                say(QStringLiteral("backlog 0, done"));
+                return 0;
+            }
+            rest(poll);
+            break;
+        case Shipper::Status::LocalError:
+            if (parser.isSet(once))
+                return fail(QStringLiteral("ticket database: ") + step.error);
+            say(QStringLiteral("ticket database: %1; next try in %2").arg(step.error, seconds(wait)));
+            rest(wait);
+            wait = std::min(wait * 2, retryMax);
+            break;
+        case Shipper::Status::RemoteError:
+            if (parser.isSet(once))
+                return fail(
+                    QStringLiteral("central store failed: %1; backlog %2").arg(step.error).arg(step.backlog));
+            say(QStringLiteral("central store failed: %1; backlog %2; next try in %3")
+                    .arg(step.error)
+                    .arg(step.backlog)
+                    .arg(seconds(wait)));
+            rest(wait);
+            wait = std::min(wait * 2, retryMax);
+            break;
+        }
+    }
+    say(QStringLiteral("stopped; backlog %1").arg(shipper.backlog()));
+    return 0;
+}
