@@ -150,6 +150,9 @@ const std::vector<IndexDef>& indexes()
         { DbFile::Bill, "idxBillStartTime", kBill, "StartTime" },
         { DbFile::Bill, "idxBillCaller", kBill, "Caller" },
         { DbFile::Bill, "idxBillRecver", kBill, "Recver" },
+        // One number over a time window (the ticket pane's commonest query).
+        { DbFile::Bill, "idxBillCallerStart", kBill, "Caller, StartTime" },
+        { DbFile::Bill, "idxBillRecverStart", kBill, "Recver, StartTime" },
         { DbFile::Switch, "idxInsideExtCode", kInsideExt, "CsCode" },
         { DbFile::Switch, "idxWakeRecordPort", kWakeRecord, "CsIndex" },
     };
