@@ -58,15 +58,18 @@ bool addLookupIndexesBill(QSqlDatabase db, QString& error)
         error);
 }
 
-// 2 -> 3: the ticket pane's filter by one number over a time window. With
-// caller (or called number) and start time in one index, one extension over
-// one month is a range of that index, whatever the size of Bill; the
-// single-column indexes stay for the list of one number in ID order.
-bool addNumberTimeIndexesBill(QSqlDatabase db, QString& error)
+// 2 -> 3: the indexes of the ticket pane. With caller (or called number)
+// and start time in one index, one extension over one month is a range of
+// that index, whatever the size of Bill; the single-column indexes stay for
+// the list of one number in ID order. Type and settlement state with the
+// charge and the duration let the totals line and the type summary of
+// whole types be added up from the index alone, never reading the table.
+bool addTicketPaneIndexesBill(QSqlDatabase db, QString& error)
 {
     return runAll(db,
         { QStringLiteral("CREATE INDEX IF NOT EXISTS idxBillCallerStart ON Bill (Caller, StartTime)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS idxBillRecverStart ON Bill (Recver, StartTime)") },
+            QStringLiteral("CREATE INDEX IF NOT EXISTS idxBillRecverStart ON Bill (Recver, StartTime)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS idxBillTypePaid ON Bill (TShCls, Paid, Total, TimeLen)") },
         error);
 }
 
@@ -101,7 +104,8 @@ const std::vector<MigrationStep>& migrationSteps()
     static const std::vector<MigrationStep> steps = {
         { 1, "indexes of the ticket filter and of the look-ups by number", &addLookupIndexesSwitch,
             &addLookupIndexesBill },
-        { 2, "indexes of the ticket filter by number and start time", nullptr, &addNumberTimeIndexesBill },
+        { 2, "indexes of the ticket pane: number with start time, type with settlement", nullptr,
+            &addTicketPaneIndexesBill },
     };
     return steps;
 }

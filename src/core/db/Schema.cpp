@@ -153,6 +153,8 @@ const std::vector<IndexDef>& indexes()
         // One number over a time window (the ticket pane's commonest query).
         { DbFile::Bill, "idxBillCallerStart", kBill, "Caller, StartTime" },
         { DbFile::Bill, "idxBillRecverStart", kBill, "Recver, StartTime" },
+        // The totals and type summary of whole types, from the index alone.
+        { DbFile::Bill, "idxBillTypePaid", kBill, "TShCls, Paid, Total, TimeLen" },
         { DbFile::Switch, "idxInsideExtCode", kInsideExt, "CsCode" },
         { DbFile::Switch, "idxWakeRecordPort", kWakeRecord, "CsIndex" },
     };

@@ -51,6 +51,8 @@ TicketCondition BuildTicketFilter(const TicketFilterControls& f)
     const QString list = types.isEmpty() ? QStringLiteral(" TShCls=10 ") : types.join(QStringLiteral(" or "));
     C += (C.isEmpty() ? QStringLiteral(" (") : QStringLiteral(" AND (")) + list + QLatin1Char(')');
 
+    c.types = f.types;
+    c.paid = f.settlement == Settlement::All ? -1 : (f.settlement == Settlement::Settled ? 1 : 0);
     if (f.settlement == Settlement::Settled)
         C += QStringLiteral(" AND (Paid=1)");
     else if (f.settlement == Settlement::NotSettled)

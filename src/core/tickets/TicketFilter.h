@@ -38,6 +38,9 @@ struct TicketCondition {
     // served by an index, so a scan is not split over several connections.
     bool hasNumber = false;
     bool hasTimeWindow = false;
+    // The ticked types and the settlement state asked for (-1: any).
+    std::array<bool, 10> types {};
+    int paid = -1;
 };
 
 // BuildTicketFilter: the number condition, the time window (both ends

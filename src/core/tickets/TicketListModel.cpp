@@ -143,15 +143,20 @@ void TicketListModel::runQuery(const TicketCondition& condition)
 {
     clear();
     m_condition = condition;
-    const quint64 gen = m_generation;
-    Q_UNUSED(gen);
     m_queryJob = m_worker.start([condition](const ScanContext& ctx, QString& error) {
         LoadedResult r;
         if (!queryTotals(ctx, condition, r.totals, error))
             return QVariant();
+        // The first rows start in the first piece that holds any.
+        qint64 from = std::numeric_limits<qint64>::min();
+        for (size_t i = 0; i < r.totals.pieces.size(); ++i) {
+            if (r.totals.pieceCounts[i] > 0) {
+                from = r.totals.pieces[i].first;
+                break;
+            }
+        }
         if (r.totals.count > 0
-            && !fetchTicketRows(ctx.db, condition, std::numeric_limits<qint64>::min(), r.totals.maxId,
-                kBlockRows, r.first, error))
+            && !fetchTicketRows(ctx.db, condition, from, r.totals.maxId, kBlockRows, r.first, error))
             return QVariant();
         return QVariant::fromValue(r);
     });

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -34,12 +35,15 @@ const QString kTicketBytes = QStringLiteral(
     "CAST(StartTime AS BLOB), TimeLen, NULL, Feeratio, Total");
 
 // The ID bounds of a piece. A number condition is served by its index;
-// "+ID" keeps the engine from walking the ID range instead.
+// "+ID" keeps the engine from walking the ID range instead. Types and
+// settlement alone are read by ID: NOT INDEXED keeps the engine from
+// walking the type index and sorting what it found.
 QString pieceWhere(const TicketCondition& c, bool byId)
 {
-    return (byId ? QStringLiteral(" WHERE ID BETWEEN ? AND ? AND")
-                 : QStringLiteral(" WHERE +ID BETWEEN ? AND ? AND"))
-        + c.text;
+    if (!byId)
+        return QStringLiteral(" WHERE +ID BETWEEN ? AND ? AND") + c.text;
+    return (c.hasNumber || c.hasTimeWindow ? QString() : QStringLiteral(" NOT INDEXED"))
+        + QStringLiteral(" WHERE ID BETWEEN ? AND ? AND") + c.text;
 }
 
 QString pieceWhere(const TicketCondition& c)
@@ -92,6 +96,78 @@ QString hms(qint64 seconds)
 }
 
 using MergedRows = std::map<std::pair<int, QString>, SummaryRow>;
+
+// Without a number or a time window the condition asks for whole types in
+// one settlement state: each (type, state) is one range of the index
+// idxBillTypePaid (TShCls, Paid, Total, TimeLen), which holds every column
+// the totals and the type summary add up, so those never read the table.
+struct TypePiece {
+    int type = 0;
+    QString paidTerm; // " AND Paid = ?" and its like
+    int paidValue = 0;
+};
+
+bool byTypeIndex(const TicketCondition& c)
+{
+    return !c.hasNumber && !c.hasTimeWindow;
+}
+
+std::vector<TypePiece> typePieces(const TicketCondition& c)
+{
+    std::vector<TypePiece> out;
+    for (int t = 0; t < int(c.types.size()); ++t) {
+        if (!c.types[size_t(t)])
+            continue;
+        if (c.paid >= 0) {
+            out.push_back({ t, QStringLiteral(" AND Paid = ?"), c.paid });
+        } else {
+            // Paid holds 0 or 1; the three ranges also cover anything else.
+            out.push_back({ t, QStringLiteral(" AND Paid = ?"), 0 });
+            out.push_back({ t, QStringLiteral(" AND Paid > ?"), 0 });
+            out.push_back({ t, QStringLiteral(" AND Paid < ?"), 0 });
+        }
+    }
+    return out;
+}
+
+QString typePieceWhere(const TicketCondition& c, const TypePiece& p)
+{
+    return QStringLiteral(" WHERE") + c.text + QStringLiteral(" AND TShCls = ?") + p.paidTerm;
+}
+
+QVariantList typePieceValues(const TicketCondition& c, const TypePiece& p)
+{
+    QVariantList v = c.values;
+    v << p.type << p.paidValue;
+    return v;
+}
+
+// Count, seconds and money of every type piece, side by side.
+bool typePieceSums(const ScanContext& ctx, const TicketCondition& c, std::vector<SummaryRow>& sums, QString& error)
+{
+    const std::vector<TypePiece> pieces = typePieces(c);
+    sums.assign(pieces.size(), SummaryRow {});
+    std::atomic<int> done { 0 };
+    const int total = int(pieces.size());
+    auto work = [&](int i, QSqlDatabase db, QString& e) {
+        const TypePiece& p = pieces[size_t(i)];
+        QSqlQuery q(db);
+        if (!runSelect(q,
+                QStringLiteral("SELECT count(*), sum(TimeLen), sum(Total) FROM Bill") + typePieceWhere(c, p),
+                typePieceValues(c, p), e))
+            return false;
+        SummaryRow& r = sums[size_t(i)];
+        r.key = QString::number(p.type);
+        if (q.next()) {
+            r.count = q.value(0).toLongLong();
+            r.seconds = q.value(1).toLongLong();
+            r.money = db::toMoney(q.value(2));
+        }
+        ctx.report(++done, total);
+        return true;
+    };
+    return runParallel(ctx, total, ctx.threads, work, error);
+}
 
 void mergeRow(MergedRows& merged, std::pair<int, QString> key, const SummaryRow& row)
 {
@@ -159,6 +235,16 @@ bool groupByCaller(const ScanContext& ctx, const TicketCondition& c, MergedRows&
 // each piece, so the engine needs no sorter either.
 bool groupByType(const ScanContext& ctx, const TicketCondition& c, MergedRows& merged, QString& error)
 {
+    if (byTypeIndex(c)) {
+        std::vector<SummaryRow> sums;
+        if (!typePieceSums(ctx, c, sums, error))
+            return false;
+        for (const SummaryRow& r : sums) {
+            if (r.count > 0)
+                mergeRow(merged, { 1, r.key }, r);
+        }
+        return true;
+    }
     bool ok = false;
     const std::vector<IdRange> pieces = summaryPieces(ctx, c, error, ok);
     if (!ok)
@@ -394,6 +480,18 @@ bool queryTotals(const ScanContext& ctx, const TicketCondition& c, TicketTotals&
     if (!billIdRange(ctx.db, range, error))
         return false;
     out.maxId = range.last;
+    if (byTypeIndex(c)) {
+        // Rows stored after the snapshot carry IDs above maxId; they are
+        // few against the whole, and the list itself stops at maxId.
+        std::vector<SummaryRow> sums;
+        if (!typePieceSums(ctx, c, sums, error))
+            return false;
+        for (const SummaryRow& r : sums) {
+            out.count += r.count;
+            out.total += r.money;
+        }
+        return true;
+    }
     out.pieces = scanPieces(range, c, ctx.threads, false);
     out.pieceCounts.assign(out.pieces.size(), 0);
     std::vector<qint64> money(out.pieces.size(), 0);
@@ -420,9 +518,33 @@ bool queryTotals(const ScanContext& ctx, const TicketCondition& c, TicketTotals&
     return true;
 }
 
-bool queryBlockStarts(const ScanContext& ctx, const TicketCondition& c, const TicketTotals& totals,
+bool queryBlockStarts(const ScanContext& ctx, const TicketCondition& c, const TicketTotals& given,
     int blockRows, std::vector<qint64>& starts, QString& error)
 {
+    TicketTotals totals = given;
+    if (totals.pieces.empty() && totals.count > 0) {
+        // The totals came from the type index: count the ID pieces now.
+        IdRange range;
+        if (!billIdRange(ctx.db, range, error))
+            return false;
+        range.last = std::min(range.last, totals.maxId);
+        totals.pieces = scanPieces(range, c, ctx.threads, false);
+        totals.pieceCounts.assign(totals.pieces.size(), 0);
+        const QString sql = QStringLiteral("SELECT count(*) FROM Bill") + pieceWhere(c);
+        auto count = [&](int i, QSqlDatabase db, QString& e) {
+            QSqlQuery q(db);
+            if (!runSelect(q, sql, pieceValues(totals.pieces[size_t(i)], c), e))
+                return false;
+            if (q.next())
+                totals.pieceCounts[size_t(i)] = q.value(0).toLongLong();
+            return true;
+        };
+        if (!runParallel(ctx, int(totals.pieces.size()), ctx.threads, count, error))
+            return false;
+        totals.count = 0;
+        for (qint64 n : totals.pieceCounts)
+            totals.count += n;
+    }
     starts.assign(size_t((totals.count + blockRows - 1) / blockRows), -1);
     std::vector<qint64> offsets(totals.pieces.size(), 0);
     qint64 offset = 0;
@@ -464,7 +586,9 @@ bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, qint64 fromId, q
             // index holds the few rows; otherwise the rows from fromId on,
             // by ID or by the number's own index, which keeps ID order.
             QStringLiteral("SELECT ") + kTicketColumns + QStringLiteral(" FROM Bill")
-                + pieceWhere(c, !(c.hasNumber && c.hasTimeWindow)) + QStringLiteral(" ORDER BY ID LIMIT ?"),
+                + (c.hasNumber ? pieceWhere(c, !c.hasTimeWindow)
+                               : QStringLiteral(" NOT INDEXED WHERE ID BETWEEN ? AND ? AND") + c.text)
+                + QStringLiteral(" ORDER BY ID LIMIT ?"),
             values, error))
         return false;
     rows.reserve(size_t(limit));
