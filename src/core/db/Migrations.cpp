@@ -61,15 +61,17 @@ bool addLookupIndexesBill(QSqlDatabase db, QString& error)
 // 2 -> 3: the indexes of the ticket pane. With caller (or called number)
 // and start time in one index, one extension over one month is a range of
 // that index, whatever the size of Bill; the single-column indexes stay for
-// the list of one number in ID order. Type and settlement state with the
-// charge and the duration let the totals line and the type summary of
-// whole types be added up from the index alone, never reading the table.
+// the list of one number in ID order. Type, settlement state and start time
+// with the charge and the duration let the totals line and the type summary
+// of whole types (over any time window) be added up from the index alone,
+// never reading the table.
 bool addTicketPaneIndexesBill(QSqlDatabase db, QString& error)
 {
     return runAll(db,
         { QStringLiteral("CREATE INDEX IF NOT EXISTS idxBillCallerStart ON Bill (Caller, StartTime)"),
             QStringLiteral("CREATE INDEX IF NOT EXISTS idxBillRecverStart ON Bill (Recver, StartTime)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS idxBillTypePaid ON Bill (TShCls, Paid, Total, TimeLen)") },
+            QStringLiteral("CREATE INDEX IF NOT EXISTS idxBillTypePaid ON Bill (TShCls, Paid, StartTime, "
+                           "Total, TimeLen)") },
         error);
 }
 

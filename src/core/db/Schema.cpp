@@ -154,7 +154,7 @@ const std::vector<IndexDef>& indexes()
         { DbFile::Bill, "idxBillCallerStart", kBill, "Caller, StartTime" },
         { DbFile::Bill, "idxBillRecverStart", kBill, "Recver, StartTime" },
         // The totals and type summary of whole types, from the index alone.
-        { DbFile::Bill, "idxBillTypePaid", kBill, "TShCls, Paid, Total, TimeLen" },
+        { DbFile::Bill, "idxBillTypePaid", kBill, "TShCls, Paid, StartTime, Total, TimeLen" },
         { DbFile::Switch, "idxInsideExtCode", kInsideExt, "CsCode" },
         { DbFile::Switch, "idxWakeRecordPort", kWakeRecord, "CsIndex" },
     };

@@ -5,6 +5,7 @@
 #include <QTime>
 #include <QVariantList>
 #include <array>
+#include <limits>
 
 namespace quorvel {
 
@@ -41,6 +42,10 @@ struct TicketCondition {
     // The ticked types and the settlement state asked for (-1: any).
     std::array<bool, 10> types {};
     int paid = -1;
+    // The snapshot of a query: reads of its summaries, reports and exports
+    // stop at this ID, so they see the tickets of the list and none stored
+    // since (the whole table until a query has set it).
+    qint64 maxId = std::numeric_limits<qint64>::max();
 };
 
 // BuildTicketFilter: the number condition, the time window (both ends

@@ -147,8 +147,12 @@ void TicketListModel::runQuery(const TicketCondition& condition)
         LoadedResult r;
         if (!queryTotals(ctx, condition, r.totals, error))
             return QVariant();
-        // The first rows start in the first piece that holds any.
+        // The first rows start in the first piece that holds any, or, over
+        // a time window, at the first ID the window holds.
         qint64 from = std::numeric_limits<qint64>::min();
+        if (r.totals.pieces.empty() && condition.hasTimeWindow && r.totals.count > 0
+            && !firstTicketId(ctx.db, condition, from, error))
+            return QVariant();
         for (size_t i = 0; i < r.totals.pieces.size(); ++i) {
             if (r.totals.pieceCounts[i] > 0) {
                 from = r.totals.pieces[i].first;

@@ -43,6 +43,8 @@ public:
 
     qint64 count() const { return m_totals.count; }
     Money total() const { return m_totals.total; }
+    // The highest ID the query saw: its reads stop there.
+    qint64 snapshotId() const { return m_totals.maxId; }
     // The row, when its block is in the cache.
     const TicketRow* cachedRow(int row) const;
     // Blocks held now (bounded by kCachedBlocks).

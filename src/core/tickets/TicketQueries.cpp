@@ -97,34 +97,86 @@ QString hms(qint64 seconds)
 
 using MergedRows = std::map<std::pair<int, QString>, SummaryRow>;
 
-// Without a number or a time window the condition asks for whole types in
-// one settlement state: each (type, state) is one range of the index
-// idxBillTypePaid (TShCls, Paid, Total, TimeLen), which holds every column
-// the totals and the type summary add up, so those never read the table.
+// Without a number condition the condition asks for whole types in one
+// settlement state (over a time window, perhaps): each (type, state, slice
+// of start times) is one range of the index idxBillTypePaid (TShCls, Paid,
+// StartTime, Total, TimeLen), which holds every column the totals and the
+// type summary add up, so those never read the table, and the slices of
+// time share the biggest type out over the connections.
 struct TypePiece {
     int type = 0;
-    QString paidTerm; // " AND Paid = ?" and its like
-    int paidValue = 0;
+    QString terms; // " AND Paid = ? AND StartTime < ?" and its like
+    QVariantList values;
 };
 
 bool byTypeIndex(const TicketCondition& c)
 {
-    return !c.hasNumber && !c.hasTimeWindow;
+    return !c.hasNumber;
 }
 
-std::vector<TypePiece> typePieces(const TicketCondition& c)
+// Start times cutting the stored range of StartTime into `slices` parts.
+bool timeBounds(QSqlDatabase db, int slices, QStringList& bounds, QString& error)
 {
+    bounds.clear();
+    QSqlQuery q(db);
+    if (!runSelect(q,
+            QStringLiteral("SELECT (SELECT min(StartTime) FROM Bill), (SELECT max(StartTime) FROM Bill)"), {},
+            error))
+        return false;
+    if (!q.next() || q.value(0).isNull())
+        return true;
+    const QDateTime first = db::toDateTime(q.value(0));
+    const QDateTime last = db::toDateTime(q.value(1));
+    if (!first.isValid() || !last.isValid() || last <= first)
+        return true;
+    const qint64 span = first.secsTo(last);
+    for (int i = 1; i < slices; ++i)
+        bounds << db::dateTimeValue(first.addSecs(span * i / slices)).toString();
+    bounds.removeDuplicates();
+    return true;
+}
+
+std::vector<TypePiece> typePieces(const TicketCondition& c, const QStringList& bounds)
+{
+    QList<std::pair<QString, QVariantList>> times;
+    if (bounds.isEmpty()) {
+        times.append({ QString(), {} });
+    } else {
+        times.append({ QStringLiteral(" AND StartTime < ?"), { bounds.first() } });
+        for (int i = 1; i < bounds.size(); ++i)
+            times.append(
+                { QStringLiteral(" AND StartTime >= ? AND StartTime < ?"), { bounds[i - 1], bounds[i] } });
+        times.append({ QStringLiteral(" AND StartTime >= ?"), { bounds.last() } });
+        if (!c.hasTimeWindow)
+            times.append({ QStringLiteral(" AND StartTime IS NULL"), {} });
+    }
+    // Settlement equal to a value, sliced by start time; Paid holds 0 or 1,
+    // and two ranges outside those (empty as a rule, so not sliced) cover
+    // anything else.
+    QList<std::pair<QString, int>> paid;
+    if (c.paid >= 0) {
+        paid.append({ QStringLiteral(" AND Paid = ?"), c.paid });
+    } else {
+        paid.append({ QStringLiteral(" AND Paid = ?"), 0 });
+        paid.append({ QStringLiteral(" AND Paid = ?"), 1 });
+    }
     std::vector<TypePiece> out;
     for (int t = 0; t < int(c.types.size()); ++t) {
         if (!c.types[size_t(t)])
             continue;
-        if (c.paid >= 0) {
-            out.push_back({ t, QStringLiteral(" AND Paid = ?"), c.paid });
-        } else {
-            // Paid holds 0 or 1; the three ranges also cover anything else.
-            out.push_back({ t, QStringLiteral(" AND Paid = ?"), 0 });
-            out.push_back({ t, QStringLiteral(" AND Paid > ?"), 0 });
-            out.push_back({ t, QStringLiteral(" AND Paid < ?"), 0 });
+        for (const auto& [paidTerm, paidValue] : paid) {
+            for (const auto& [timeTerm, timeValues] : times) {
+                TypePiece p;
+                p.type = t;
+                p.terms = paidTerm + timeTerm;
+                p.values << paidValue;
+                p.values += timeValues;
+                out.push_back(std::move(p));
+            }
+        }
+        if (c.paid < 0) {
+            out.push_back({ t, QStringLiteral(" AND Paid > ?"), { 1 } });
+            out.push_back({ t, QStringLiteral(" AND Paid < ?"), { 0 } });
         }
     }
     return out;
@@ -132,20 +184,27 @@ std::vector<TypePiece> typePieces(const TicketCondition& c)
 
 QString typePieceWhere(const TicketCondition& c, const TypePiece& p)
 {
-    return QStringLiteral(" WHERE") + c.text + QStringLiteral(" AND TShCls = ?") + p.paidTerm;
+    return QStringLiteral(" WHERE") + c.text + QStringLiteral(" AND TShCls = ?") + p.terms
+        + QStringLiteral(" AND ID <= ?");
 }
 
 QVariantList typePieceValues(const TicketCondition& c, const TypePiece& p)
 {
     QVariantList v = c.values;
-    v << p.type << p.paidValue;
+    v << p.type;
+    v += p.values;
+    v << c.maxId;
     return v;
 }
 
 // Count, seconds and money of every type piece, side by side.
-bool typePieceSums(const ScanContext& ctx, const TicketCondition& c, std::vector<SummaryRow>& sums, QString& error)
+bool typePieceSums(
+    const ScanContext& ctx, const TicketCondition& c, std::vector<SummaryRow>& sums, QString& error)
 {
-    const std::vector<TypePiece> pieces = typePieces(c);
+    QStringList bounds;
+    if (ctx.threads > 1 && !timeBounds(ctx.db, ctx.threads, bounds, error))
+        return false;
+    const std::vector<TypePiece> pieces = typePieces(c, bounds);
     sums.assign(pieces.size(), SummaryRow {});
     std::atomic<int> done { 0 };
     const int total = int(pieces.size());
@@ -183,6 +242,7 @@ std::vector<IdRange> summaryPieces(const ScanContext& ctx, const TicketCondition
 {
     IdRange range;
     ok = billIdRange(ctx.db, range, error);
+    range.last = std::min(range.last, c.maxId);
     return ok ? scanPieces(range, c, ctx.threads, false) : std::vector<IdRange> {};
 }
 
@@ -479,6 +539,7 @@ bool queryTotals(const ScanContext& ctx, const TicketCondition& c, TicketTotals&
     IdRange range;
     if (!billIdRange(ctx.db, range, error))
         return false;
+    range.last = std::min(range.last, c.maxId);
     out.maxId = range.last;
     if (byTypeIndex(c)) {
         // Rows stored after the snapshot carry IDs above maxId; they are
@@ -572,6 +633,21 @@ bool queryBlockStarts(const ScanContext& ctx, const TicketCondition& c, const Ti
         return !ctx.cancelled();
     };
     return runParallel(ctx, int(totals.pieces.size()), ctx.threads, work, error);
+}
+
+bool firstTicketId(QSqlDatabase db, const TicketCondition& c, qint64& id, QString& error)
+{
+    QSqlQuery q(db);
+    QVariantList values = c.values;
+    values << c.maxId;
+    if (!runSelect(q,
+            QStringLiteral("SELECT min(+ID) FROM Bill INDEXED BY idxBillStartTime WHERE") + c.text
+                + QStringLiteral(" AND +ID <= ?"),
+            values, error))
+        return false;
+    if (q.next() && !q.value(0).isNull())
+        id = q.value(0).toLongLong();
+    return true;
 }
 
 bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, qint64 fromId, qint64 maxId, int limit,
@@ -671,6 +747,7 @@ bool writeTicketCsv(const ScanContext& ctx, const TicketCondition& c, const QStr
     IdRange range;
     if (!billIdRange(ctx.db, range, error))
         return false;
+    range.last = std::min(range.last, c.maxId);
     const QString sql = QStringLiteral("SELECT ") + kTicketBytes + QStringLiteral(" FROM Bill")
         + pieceWhere(c) + QStringLiteral(" ORDER BY ID");
 
@@ -777,6 +854,7 @@ bool ticketReportRows(
     IdRange range;
     if (!billIdRange(ctx.db, range, error))
         return false;
+    range.last = std::min(range.last, c.maxId);
     QSqlQuery q(ctx.db);
     if (!runSelect(q,
             QStringLiteral("SELECT ID, Caller, Acc, Recver, Dest, TShCls, StartTime, Inf, Feeratio, Total "

@@ -75,6 +75,10 @@ bool queryTotals(const ScanContext& ctx, const TicketCondition& c, TicketTotals&
 bool queryBlockStarts(const ScanContext& ctx, const TicketCondition& c, const TicketTotals& totals,
     int blockRows, std::vector<qint64>& starts, QString& error);
 
+// The lowest ID of the result of a condition with a time window, found
+// through the start-time index (never by walking IDs up to the window).
+bool firstTicketId(QSqlDatabase db, const TicketCondition& c, qint64& id, QString& error);
+
 // Up to limit rows of the result with fromId <= ID <= maxId, in ID order
 // (a keyset window: never an OFFSET).
 bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, qint64 fromId, qint64 maxId, int limit,

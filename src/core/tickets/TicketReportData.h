@@ -10,13 +10,13 @@ namespace quorvel {
 // title of its report header, the page header's captions and labels, and the
 // detail lines as formatted texts. The UI lays it out on pages; tests read it.
 struct TicketReportData {
-    QString caption;    // "话单打印" / "话单统计打印"
-    QString title;      // "详细话单表" / "分机话费汇总表"
+    QString caption; // "话单打印" / "话单统计打印"
+    QString title;   // "详细话单表" / "分机话费汇总表"
     QStringList captions;
     std::vector<double> widths; // relative column widths
     std::vector<bool> rightAligned;
-    QString timeLimit;  // lblTimeLimit
-    QString printDate;  // lblPrintDate
+    QString timeLimit; // lblTimeLimit
+    QString printDate; // lblPrintDate
     std::vector<QStringList> rows;
 
     // The page numbering of the page header, %P and %p filled in.
@@ -33,7 +33,8 @@ struct TicketReportData {
         d.caption = QStringLiteral("话单打印");
         d.title = QStringLiteral("详细话单表");
         d.captions = { QStringLiteral("流水号"), QStringLiteral("主叫号码"), QStringLiteral("被叫号码"),
-            QStringLiteral("被叫地名"), QStringLiteral("始话时间"), QStringLiteral("通话时长"), QStringLiteral("话费") };
+            QStringLiteral("被叫地名"), QStringLiteral("始话时间"), QStringLiteral("通话时长"),
+            QStringLiteral("话费") };
         d.widths = { 1.0, 1.1, 1.7, 1.4, 2.0, 1.1, 1.3 };
         d.rightAligned = { false, false, false, false, false, false, true };
         return d;

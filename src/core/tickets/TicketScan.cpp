@@ -81,7 +81,7 @@ bool billIdRange(QSqlDatabase db, IdRange& range, QString& error)
 {
     QSqlQuery q(db);
     if (!runSelect(q, // Each extreme alone is one step down the tree; together in one
-            // SELECT they would read the whole table.
+                      // SELECT they would read the whole table.
             QStringLiteral("SELECT (SELECT min(ID) FROM Bill), (SELECT max(ID) FROM Bill)"), {}, error))
         return false;
     range = IdRange {};

@@ -43,8 +43,8 @@ void setup(FlexGrid& grid, const QStringList& headers, int lastWidth, const QStr
 void setupCallerGrid(FlexGrid& grid)
 {
     setup(grid,
-        { QStringLiteral("主叫"), QStringLiteral("话单条数"), QStringLiteral("合计时长"), QStringLiteral("合计金额"),
-            QString() },
+        { QStringLiteral("主叫"), QStringLiteral("话单条数"), QStringLiteral("合计时长"),
+            QStringLiteral("合计金额"), QString() },
         5000, QStringLiteral("按分机汇总话单数据"));
 }
 
@@ -65,7 +65,8 @@ void StripeGridRows(FlexGrid& grid, int col)
 {
     FlexGrid::RedrawSuspender hold(grid);
     for (int r = grid.fixedRows(); r < grid.rows(); ++r) {
-        const FlexColor back = (r - grid.fixedRows()) % 2 == 0 ? FlexColor::rgb(255, 255, 255) : rgb(kStripeRgb);
+        const FlexColor back
+            = (r - grid.fixedRows()) % 2 == 0 ? FlexColor::rgb(255, 255, 255) : rgb(kStripeRgb);
         for (int c = 0; c < grid.cols(); ++c)
             grid.setBackColor(r, c, back);
     }
@@ -90,7 +91,8 @@ void fillTypeGrid(FlexGrid& grid, const SummaryRows& rows, const QStringList& ty
         return;
     for (const SummaryRow& r : rows) {
         const int code = r.key.toInt();
-        grid.insertRow(grid.rows(), cells(code >= 0 && code < typeNames.size() ? typeNames.at(code) : r.key, r));
+        grid.insertRow(
+            grid.rows(), cells(code >= 0 && code < typeNames.size() ? typeNames.at(code) : r.key, r));
     }
     StripeGridRows(grid);
     const SummaryRow total = summaryTotal(rows);

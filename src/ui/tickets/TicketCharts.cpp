@@ -14,7 +14,8 @@ namespace quorvel::ui {
 
 namespace {
 
-QChart* barChart(const QString& title, const QStringList& categories, const QList<qreal>& values, bool horizontal)
+QChart* barChart(
+    const QString& title, const QStringList& categories, const QList<qreal>& values, bool horizontal)
 {
     auto* chart = new QChart;
     chart->setTitle(title);
@@ -34,7 +35,8 @@ QChart* barChart(const QString& title, const QStringList& categories, const QLis
     names->append(categories);
     auto* money = new QValueAxis;
     money->setLabelFormat(QStringLiteral("%.0f"));
-    const qreal top = values.isEmpty() ? 1 : std::max<qreal>(1, *std::max_element(values.begin(), values.end()));
+    const qreal top
+        = values.isEmpty() ? 1 : std::max<qreal>(1, *std::max_element(values.begin(), values.end()));
     money->setRange(0, top * 1.15);
     chart->addAxis(names, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(money, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
@@ -72,7 +74,8 @@ void TicketCharts::clear()
     setSummaries({}, {}, {});
 }
 
-void TicketCharts::setSummaries(const SummaryRows& types, const SummaryRows& callers, const QStringList& typeNames)
+void TicketCharts::setSummaries(
+    const SummaryRows& types, const SummaryRows& callers, const QStringList& typeNames)
 {
     QStringList names;
     QList<qreal> values;
@@ -86,9 +89,8 @@ void TicketCharts::setSummaries(const SummaryRows& types, const SummaryRows& cal
     delete old;
 
     m_top = callers;
-    std::stable_sort(m_top.begin(), m_top.end(), [](const SummaryRow& a, const SummaryRow& b) {
-        return a.money > b.money;
-    });
+    std::stable_sort(m_top.begin(), m_top.end(),
+        [](const SummaryRow& a, const SummaryRow& b) { return a.money > b.money; });
     if (m_top.size() > size_t(kTopCallers))
         m_top.resize(size_t(kTopCallers));
     names.clear();

@@ -42,7 +42,7 @@ const QString kSummaryTab = QStringLiteral("话单统计");
 const QString kQueryFirst
     = QStringLiteral("请先查询话单，再查看话单统计！修改了条件也需要重新查询话单再查看话单统计！");
 
-QString title()
+QString programTitle()
 {
     return QString::fromUtf8(db::kProgramTitle);
 }
@@ -86,19 +86,21 @@ TicketPane::TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, 
     }
     build();
     connect(m_worker.get(), &TicketQueryWorker::finished, this, &TicketPane::onFinished);
-    connect(m_worker.get(), &TicketQueryWorker::progress, this, [this](quint64 job, qint64 done, qint64 total) {
-        if (!m_jobs.contains(job))
-            return;
-        m_progress->setRange(0, total > 0 ? int(std::min<qint64>(total, 1 << 30)) : 0);
-        if (total > 0)
-            m_progress->setValue(int(std::min<qint64>(done, 1 << 30)));
-    });
+    connect(
+        m_worker.get(), &TicketQueryWorker::progress, this, [this](quint64 job, qint64 done, qint64 total) {
+            if (!m_jobs.contains(job))
+                return;
+            m_progress->setRange(0, total > 0 ? int(std::min<qint64>(total, 1 << 30)) : 0);
+            if (total > 0)
+                m_progress->setValue(int(std::min<qint64>(done, 1 << 30)));
+        });
     connect(m_model, &TicketListModel::progress, this, [this](qint64 done, qint64 total) {
         m_progress->setRange(0, int(total));
         m_progress->setValue(int(done));
     });
     connect(m_model, &TicketListModel::queryFinished, this, [this](qint64 count, Money total) {
         lblSummary->setText(totalsLine(count, total));
+        m_queryCondition.maxId = m_model->snapshotId();
         if (!m_filterChangedSinceQuery)
             m_state.setTicketQueryValid(true);
         setPrintButtons(count > 0 && m_state.TicketQueryValid());
@@ -125,7 +127,7 @@ TicketPane::TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, 
 
 TicketPane::TicketPane(Session& session, QWidget* parent)
     : TicketPane(session.databases(), session.ticketQuery(), session.ui(),
-          QDir(session.dataDir()).filePath(QString::fromLatin1(db::kBillFileName)), parent)
+        QDir(session.dataDir()).filePath(QString::fromLatin1(db::kBillFileName)), parent)
 { }
 
 TicketPane::~TicketPane()
@@ -268,11 +270,13 @@ QWidget* TicketPane::buildFilter()
     endWork();
 
     // Every change of the filter makes the last query stale.
-    for (QRadioButton* r : { optNoLimit, optCalling, optCalled, optAllFeetab, optSettleTicket, optNoSettleTicket })
+    for (QRadioButton* r :
+        { optNoLimit, optCalling, optCalled, optAllFeetab, optSettleTicket, optNoSettleTicket })
         connect(r, &QRadioButton::toggled, this, &TicketPane::filterChanged);
     connect(txtQueryValue, &QLineEdit::textChanged, this, &TicketPane::filterChanged);
     connect(chkTimeLimit, &QCheckBox::toggled, this, [this](bool on) {
-        for (QWidget* w : std::initializer_list<QWidget*> { dtpStartDate, dtpStartTime, dtpEndDate, dtpEndTime })
+        for (QWidget* w :
+            std::initializer_list<QWidget*> { dtpStartDate, dtpStartTime, dtpEndDate, dtpEndTime })
             w->setEnabled(on);
         filterChanged();
     });
@@ -393,7 +397,8 @@ TicketFilterControls TicketPane::filterControls() const
     TicketFilterControls f;
     using Target = TicketFilterControls::Target;
     using Settlement = TicketFilterControls::Settlement;
-    f.target = optNoLimit->isChecked() ? Target::NoLimit : (optCalling->isChecked() ? Target::Calling : Target::Called);
+    f.target = optNoLimit->isChecked() ? Target::NoLimit
+                                       : (optCalling->isChecked() ? Target::Calling : Target::Called);
     f.queryValue = txtQueryValue->text();
     f.timeLimit = chkTimeLimit->isChecked();
     f.startDate = dtpStartDate->date();
@@ -424,8 +429,9 @@ void TicketPane::setFilterControls(const TicketFilterControls& f)
     dtpEndTime->setTime(f.endTime);
     for (int i = 0; i < 10; ++i)
         chkTicketType[i]->setChecked(f.types[size_t(i)]);
-    (f.settlement == Settlement::All ? optAllFeetab
-                                     : (f.settlement == Settlement::Settled ? optSettleTicket : optNoSettleTicket))
+    (f.settlement == Settlement::All
+            ? optAllFeetab
+            : (f.settlement == Settlement::Settled ? optSettleTicket : optNoSettleTicket))
         ->setChecked(true);
 }
 
@@ -444,7 +450,8 @@ void TicketPane::filterChanged()
 
 void TicketPane::setPrintButtons(bool enabled)
 {
-    for (QPushButton* b : { btnPrintTicket, btnPrintSummary, btnTicketExportExcelFile, btnTicketSummaryExportExcelFile })
+    for (QPushButton* b :
+        { btnPrintTicket, btnPrintSummary, btnTicketExportExcelFile, btnTicketSummaryExportExcelFile })
         b->setEnabled(enabled);
 }
 
@@ -483,7 +490,7 @@ void TicketPane::cancelWork()
 
 void TicketPane::showFailure(const QString& description, const QString& code)
 {
-    m_ui.messageBox(MsgIcon::None, title(),
+    m_ui.messageBox(MsgIcon::None, programTitle(),
         QStringLiteral("错误描述：") + description + QStringLiteral("\n错误代码：") + code, MsgButtons::Ok);
 }
 
@@ -501,7 +508,8 @@ void TicketPane::queryTickets()
 void TicketPane::settleTickets()
 {
     const MsgAnswer a = m_ui.messageBox(MsgIcon::Question, QStringLiteral("话单结算"),
-        QStringLiteral("确认结算话单吗？\n将查询到的话单打上结算标记，但并不删除。如果话单已无用处，可再执行删除话单命令。"),
+        QStringLiteral("确认结算话单吗？\n将查询到的话单打上结算标记，但并不删除。如果话单已无用处，可再执行"
+                       "删除话单命令。"),
         MsgButtons::OkCancel);
     if (a != MsgAnswer::Ok)
         return;
@@ -516,8 +524,8 @@ void TicketPane::settleTickets()
 
 void TicketPane::deleteTickets()
 {
-    const MsgAnswer a = m_ui.messageBox(
-        MsgIcon::Question, QStringLiteral("话单删除"), QStringLiteral("确认删除话单吗？"), MsgButtons::OkCancel);
+    const MsgAnswer a = m_ui.messageBox(MsgIcon::Question, QStringLiteral("话单删除"),
+        QStringLiteral("确认删除话单吗？"), MsgButtons::OkCancel);
     if (a != MsgAnswer::Ok)
         return;
     cancelWork();
@@ -534,7 +542,7 @@ void TicketPane::deleteTickets()
 void TicketPane::ShowTicketSummaries()
 {
     if (!m_state.TicketQueryValid()) {
-        m_ui.messageBox(MsgIcon::Information, title(), kQueryFirst, MsgButtons::Ok);
+        m_ui.messageBox(MsgIcon::Information, programTitle(), kQueryFirst, MsgButtons::Ok);
         return;
     }
     m_ui.setBusy(true);
@@ -553,7 +561,7 @@ void TicketPane::ShowTicketSummaries()
 void TicketPane::ShowCallerTypeSummary()
 {
     if (!m_state.TicketQueryValid()) {
-        m_ui.messageBox(MsgIcon::Information, title(), kQueryFirst, MsgButtons::Ok);
+        m_ui.messageBox(MsgIcon::Information, programTitle(), kQueryFirst, MsgButtons::Ok);
         return;
     }
     if (m_summaryFilling)
@@ -584,7 +592,7 @@ void TicketPane::ShowCallerTypeSummary()
 void TicketPane::printTickets()
 {
     m_ui.setBusy(true);
-    const TicketCondition c = BuildTicketFilter(filterControls());
+    const TicketCondition c = m_queryCondition; // the buttons follow TicketQueryValid
     TicketReportData data = TicketReportData::ticketReport();
     data.timeLimit = timeLimitLabel(filterControls());
     data.printDate = printDateLabel(QDate::currentDate());
@@ -600,7 +608,7 @@ void TicketPane::printTickets()
 void TicketPane::printSummary()
 {
     m_ui.setBusy(true);
-    const TicketCondition c = BuildTicketFilter(filterControls());
+    const TicketCondition c = m_queryCondition;
     TicketReportData data = TicketReportData::summaryReport();
     data.timeLimit = timeLimitLabel(filterControls());
     data.printDate = printDateLabel(QDate::currentDate());
@@ -635,15 +643,17 @@ void TicketPane::saveCsv(bool summary)
         QString error;
         bool refused = false;
         const bool ok = saveFileAtomically(
-            *path, [&rows](QIODevice& dev, QString& e) { return writeGridCsv(rows, dev, e); }, error, refused);
+            *path, [&rows](QIODevice& dev, QString& e) { return writeGridCsv(rows, dev, e); }, error,
+            refused);
         if (refused)
-            m_ui.messageBox(MsgIcon::Information, title(), QStringLiteral("文件已打开，不能保存！"), MsgButtons::Ok);
+            m_ui.messageBox(MsgIcon::Information, programTitle(), QStringLiteral("文件已打开，不能保存！"),
+                MsgButtons::Ok);
         else if (!ok)
             showFailure(error, QStringLiteral("-1"));
         return;
     }
     m_ui.setBusy(true);
-    const TicketCondition c = BuildTicketFilter(filterControls());
+    const TicketCondition c = m_queryCondition;
     const QStringList names = m_state.TicketTypeNames();
     const QString target = *path;
     startWork(QStringLiteral("导出话单"));
@@ -704,7 +714,8 @@ void TicketPane::onFinished(quint64 job, const QVariant& result, const QString& 
     case Job::ExportTickets: {
         const ExportOutcome out = result.value<ExportOutcome>();
         if (out.refused)
-            m_ui.messageBox(MsgIcon::Information, title(), QStringLiteral("文件已打开，不能保存！"), MsgButtons::Ok);
+            m_ui.messageBox(MsgIcon::Information, programTitle(), QStringLiteral("文件已打开，不能保存！"),
+                MsgButtons::Ok);
         else if (!out.ok && !out.error.isEmpty())
             showFailure(out.error, QStringLiteral("-1"));
         break;

@@ -45,8 +45,8 @@ class TicketCharts;
 class TicketPane : public QGroupBox {
     Q_OBJECT
 public:
-    TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, UiServices& ui, const QString& billPath,
-        QWidget* parent = nullptr);
+    TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, UiServices& ui,
+        const QString& billPath, QWidget* parent = nullptr);
     TicketPane(Session& session, QWidget* parent = nullptr);
     ~TicketPane() override;
 

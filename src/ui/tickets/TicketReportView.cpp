@@ -75,7 +75,8 @@ void drawCells(QPainter& p, const TicketReportData& data, const std::vector<int>
     for (int c = 0; c < int(data.captions.size()) && c + 1 < int(edges.size()); ++c) {
         const QRect r(edges[size_t(c)] + pad, y, edges[size_t(c) + 1] - edges[size_t(c)] - 2 * pad, h);
         const bool right = !header && size_t(c) < data.rightAligned.size() && data.rightAligned[size_t(c)];
-        p.drawText(r, Qt::AlignVCenter | (header ? Qt::AlignHCenter : (right ? Qt::AlignRight : Qt::AlignLeft)),
+        p.drawText(r,
+            Qt::AlignVCenter | (header ? Qt::AlignHCenter : (right ? Qt::AlignRight : Qt::AlignLeft)),
             cells.value(c));
     }
 }
@@ -159,8 +160,8 @@ void showTicketReportPreview(const TicketReportData& data, QWidget* parent)
         QAction* pdf = bar->addAction(QStringLiteral("保存为PDF"));
         pdf->setObjectName(QStringLiteral("savePdf"));
         QObject::connect(pdf, &QAction::triggered, &dialog, [&dialog, &data] {
-            const QString path = QFileDialog::getSaveFileName(
-                &dialog, QStringLiteral("保存为PDF"), data.title + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
+            const QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("保存为PDF"),
+                data.title + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
             if (path.isEmpty())
                 return;
             QString error;

@@ -23,14 +23,15 @@ struct BillRow {
     qint64 totalUnits = 10000; // ten-thousandths
     bool paid = false;
     QString dest = QStringLiteral("市话默认");
-    QString acc;
+    QString acc = QString();
 };
 
 inline qint64 addBill(QSqlDatabase db, const BillRow& r)
 {
     QSqlQuery q(db);
-    EXPECT_TRUE(q.prepare(QStringLiteral("INSERT INTO Bill (Caller, Acc, Recver, Dest, TShCls, StartTime, TimeLen, "
-                                         "Inf, Feeratio, Total, Paid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
+    EXPECT_TRUE(
+        q.prepare(QStringLiteral("INSERT INTO Bill (Caller, Acc, Recver, Dest, TShCls, StartTime, TimeLen, "
+                                 "Inf, Feeratio, Total, Paid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
     q.addBindValue(r.caller.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(r.caller));
     q.addBindValue(r.acc.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(r.acc));
     q.addBindValue(r.recver);
@@ -54,9 +55,11 @@ inline void addManyBills(QSqlDatabase db, int n)
     ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
     ASSERT_TRUE(q.exec(QStringLiteral(
         "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < %1 - 1) "
-        "INSERT INTO Bill (Caller, Acc, Recver, Dest, TShCls, StartTime, TimeLen, Inf, Feeratio, Total, Paid) "
+        "INSERT INTO Bill (Caller, Acc, Recver, Dest, TShCls, StartTime, TimeLen, Inf, Feeratio, Total, "
+        "Paid) "
         "SELECT printf('%d', 8000 + i % 50), NULL, printf('555%04d', i % 10000), '市话默认', i % 10, "
-        "datetime(1704067200 + i * 60, 'unixepoch'), i % 300, '00:00:00', 5000, (i % 7) * 1000, i % 3 = 0 FROM c")
+        "datetime(1704067200 + i * 60, 'unixepoch'), i % 300, '00:00:00', 5000, (i % 7) * 1000, i % 3 = 0 "
+        "FROM c")
                            .arg(n)))
         << q.lastError().text().toStdString();
     ASSERT_TRUE(q.exec(QStringLiteral("COMMIT")));
@@ -80,8 +83,8 @@ inline std::vector<qint64> idsOf(const Scan& s, const TicketCondition& c)
 {
     std::vector<TicketRow> rows;
     QString error;
-    EXPECT_TRUE(fetchTicketRows(s.ctx.db, c, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
-        100000, rows, error))
+    EXPECT_TRUE(fetchTicketRows(s.ctx.db, c, std::numeric_limits<qint64>::min(),
+        std::numeric_limits<qint64>::max(), 100000, rows, error))
         << error.toStdString();
     std::vector<qint64> ids;
     for (const TicketRow& r : rows)

@@ -49,8 +49,9 @@ TEST(TicketPaneIndexes, AFileOfVersionTwoGetsThemAtOpeningWithItsTicketsKept)
 
     // One caller over a month: a range of (Caller, StartTime).
     EXPECT_TRUE(plan(bill,
-        QStringLiteral("SELECT count(*) FROM Bill WHERE +ID BETWEEN 1 AND 9 AND Caller = '8001' AND "
-                       "(StartTime >= '2024-03-01 00:00:00' AND StartTime <= '2024-03-31 23:59:59') AND (TShCls=5)"))
+        QStringLiteral(
+            "SELECT count(*) FROM Bill WHERE +ID BETWEEN 1 AND 9 AND Caller = '8001' AND "
+            "(StartTime >= '2024-03-01 00:00:00' AND StartTime <= '2024-03-31 23:59:59') AND (TShCls=5)"))
                     .contains(QStringLiteral("idxBillCallerStart")));
     EXPECT_TRUE(plan(bill,
         QStringLiteral("SELECT count(*) FROM Bill WHERE +ID BETWEEN 1 AND 9 AND Recver = '5551' AND "

@@ -32,9 +32,9 @@ TicketFilterControls widest()
     return f;
 }
 
-const QString kAllTypes = QStringLiteral(
-    "(TShCls=0 or TShCls=1 or TShCls=2 or TShCls=3 or TShCls=4 or TShCls=5 or TShCls=6 or TShCls=7 or TShCls=8 "
-    "or TShCls=9)");
+const QString kAllTypes = QStringLiteral("(TShCls=0 or TShCls=1 or TShCls=2 or TShCls=3 or TShCls=4 or "
+                                         "TShCls=5 or TShCls=6 or TShCls=7 or TShCls=8 "
+                                         "or TShCls=9)");
 
 } // namespace
 
@@ -51,7 +51,8 @@ TEST(BuildTicketFilter, BuildsTheConditionInOrderWithEveryValueBound)
 {
     const std::vector<FilterCase> cases = {
         { "InitialControls", [](TicketFilterControls&) {},
-            QStringLiteral(" Caller = ? AND ") + kAllTypes + QStringLiteral(" AND (Paid=0)"), { QStringLiteral("8000") } },
+            QStringLiteral(" Caller = ? AND ") + kAllTypes + QStringLiteral(" AND (Paid=0)"),
+            { QStringLiteral("8000") } },
         { "AllTicketsLocalAndIncoming",
             [](TicketFilterControls& f) {
                 f = widest();
@@ -78,7 +79,8 @@ TEST(BuildTicketFilter, BuildsTheConditionInOrderWithEveryValueBound)
             },
             QStringLiteral(" Recver = ? AND (StartTime >= ? AND StartTime <= ?) AND ") + kAllTypes
                 + QStringLiteral(" AND (Paid=1)"),
-            { QStringLiteral("5551234"), QStringLiteral("2024-01-05 08:00:00"), QStringLiteral("2024-01-05 07:59:59") } },
+            { QStringLiteral("5551234"), QStringLiteral("2024-01-05 08:00:00"),
+                QStringLiteral("2024-01-05 07:59:59") } },
         { "TimeWindowAloneOpensTheCondition",
             [](TicketFilterControls& f) {
                 f = widest();
@@ -129,13 +131,17 @@ protected:
     void SetUp() override
     {
         ids.push_back(addBill(dbs.bill(),
-            { QStringLiteral("8000"), QStringLiteral("5551"), 5, QStringLiteral("2024-01-05 08:00:00"), 65, 15000 }));
+            { QStringLiteral("8000"), QStringLiteral("5551"), 5, QStringLiteral("2024-01-05 08:00:00"), 65,
+                15000 }));
         ids.push_back(addBill(dbs.bill(),
-            { QStringLiteral(""), QStringLiteral("5552"), 5, QStringLiteral("2024-01-05 09:00:00"), 30, 22500 }));
+            { QStringLiteral(""), QStringLiteral("5552"), 5, QStringLiteral("2024-01-05 09:00:00"), 30,
+                22500 }));
         ids.push_back(addBill(dbs.bill(),
-            { QStringLiteral("8001"), QStringLiteral("8000"), 7, QStringLiteral("2024-01-06 10:00:00"), 10, 1000, true }));
+            { QStringLiteral("8001"), QStringLiteral("8000"), 7, QStringLiteral("2024-01-06 10:00:00"), 10,
+                1000, true }));
         ids.push_back(addBill(dbs.bill(),
-            { QStringLiteral("8000"), QStringLiteral("0101"), 0, QStringLiteral("2024-02-01 00:00:00"), 3725, 100000, true }));
+            { QStringLiteral("8000"), QStringLiteral("0101"), 0, QStringLiteral("2024-02-01 00:00:00"), 3725,
+                100000, true }));
         ids.push_back(addBill(dbs.bill(),
             { QString(), QStringLiteral("5553"), 3, QStringLiteral("2024-02-02 12:00:00"), 5, 4949 }));
     }
@@ -293,10 +299,12 @@ TEST_F(TicketQueryFixture, CallerSummaryKeepsEmptyAndNullCallersApart)
     FlexGrid grid;
     TicketSummaryGrids::setupCallerGrid(grid);
     TicketSummaryGrids::fillCallerGrid(grid, callers);
-    EXPECT_EQ(grid.rowTexts(0), (QStringList { QStringLiteral("主叫"), QStringLiteral("话单条数"),
-                                    QStringLiteral("合计时长"), QStringLiteral("合计金额"), QString() }));
-    EXPECT_EQ(grid.rowTexts(3), (QStringList { QStringLiteral("8000"), QStringLiteral("2"),
-                                    QStringLiteral("01:03:10"), QStringLiteral("11.50"), QString() }));
+    EXPECT_EQ(grid.rowTexts(0),
+        (QStringList { QStringLiteral("主叫"), QStringLiteral("话单条数"), QStringLiteral("合计时长"),
+            QStringLiteral("合计金额"), QString() }));
+    EXPECT_EQ(grid.rowTexts(3),
+        (QStringList { QStringLiteral("8000"), QStringLiteral("2"), QStringLiteral("01:03:10"),
+            QStringLiteral("11.50"), QString() }));
     EXPECT_EQ(grid.text(1, 0), QString()); // the NULL caller's cell is empty
 
     // The empty caller cell selects the tickets whose caller is empty text.
@@ -326,8 +334,9 @@ TEST_F(TicketQueryFixture, TypeGridEndsWithTheTotalRowInTheToolTipColour)
     TicketSummaryGrids::fillTypeGrid(grid, rows, BuildTicketTypeNames());
     ASSERT_EQ(grid.rows(), 1 + 4 + 1);
     EXPECT_EQ(grid.text(1, 0), QStringLiteral("国际长途"));
-    EXPECT_EQ(grid.rowTexts(5), (QStringList { QStringLiteral("总计"), QStringLiteral("5"),
-                                    QStringLiteral("01:03:55"), QStringLiteral("14.34"), QString() }));
+    EXPECT_EQ(grid.rowTexts(5),
+        (QStringList { QStringLiteral("总计"), QStringLiteral("5"), QStringLiteral("01:03:55"),
+            QStringLiteral("14.34"), QString() }));
     EXPECT_EQ(grid.backColor(5, 4), FlexColor::rgb(255, 255, 225));
     EXPECT_EQ(grid.backColor(2, 0), FlexColor::rgb(221, 235, 247));
     EXPECT_EQ(grid.currentRow(), 1);
@@ -349,10 +358,10 @@ TEST(TicketCsv, TicketExportMatchesTheHandWrittenFileByteForByte)
 {
     TicketDatabases dbs;
     addBill(dbs.bill(),
-        { QStringLiteral("8001"), QStringLiteral("013912345678"), 3, QStringLiteral("2024-03-05 12:00:05"), 3725,
-            15000, false, QStringLiteral("本地手机") });
-    BillRow odd { QStringLiteral("8002"), QStringLiteral("5551234"), 5, QStringLiteral("2024-03-05 13:00:00"), 5,
-        1250, false, QStringLiteral("北京,朝阳") };
+        { QStringLiteral("8001"), QStringLiteral("013912345678"), 3, QStringLiteral("2024-03-05 12:00:05"),
+            3725, 15000, false, QStringLiteral("本地手机") });
+    BillRow odd { QStringLiteral("8002"), QStringLiteral("5551234"), 5, QStringLiteral("2024-03-05 13:00:00"),
+        5, 1250, false, QStringLiteral("北京,朝阳") };
     odd.acc = QStringLiteral("12");
     addBill(dbs.bill(), odd);
 
@@ -382,7 +391,8 @@ TEST(TicketCsv, TicketExportMatchesTheHandWrittenFileByteForByte)
             out.open(QIODevice::WriteOnly);
             qint64 rows = 0;
             QString error;
-            ASSERT_TRUE(writeTicketCsv(scan.ctx, BuildTicketFilter(f), BuildTicketTypeNames(), out, rows, error));
+            ASSERT_TRUE(
+                writeTicketCsv(scan.ctx, BuildTicketFilter(f), BuildTicketTypeNames(), out, rows, error));
             if (byCaller) {
                 const qsizetype second = expected.indexOf("2,8002");
                 EXPECT_EQ(out.data(), expected.left(expected.indexOf("\r\n") + 2) + expected.mid(second));
@@ -448,21 +458,27 @@ TEST(TicketCsv, AFailedExportLeavesNoFileAndAnEarlierOneAsItWas)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("earlier export\r\n"));
-    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("tickets.csv") });
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("tickets.csv") });
 
     // A folder that is gone is an error, not silence.
     error.clear();
-    EXPECT_FALSE(saveFileAtomically(out.filePath(QStringLiteral("gone/tickets.csv")),
-        [](QIODevice&, QString&) { return true; }, error, refused));
+    EXPECT_FALSE(saveFileAtomically(
+        out.filePath(QStringLiteral("gone/tickets.csv")), [](QIODevice&, QString&) { return true; }, error,
+        refused));
     EXPECT_FALSE(error.isEmpty());
 
     // A whole export under the chosen name, and nothing beside it.
     ASSERT_TRUE(saveFileAtomically(
-        path, [&](QIODevice& dev, QString& e) { return writeTicketCsv(scan.ctx, all, BuildTicketTypeNames(), dev, rows, e); },
+        path,
+        [&](QIODevice& dev, QString& e) {
+            return writeTicketCsv(scan.ctx, all, BuildTicketTypeNames(), dev, rows, e);
+        },
         error, refused))
         << error.toStdString();
     EXPECT_EQ(rows, 5000);
-    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("tickets.csv") });
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("tickets.csv") });
 }
 
 // --- the virtual list --------------------------------------------------------------
@@ -490,13 +506,26 @@ TEST(TicketListModel, HoldsABoundedCacheAndFetchesAnyRowByItsBlock)
     const qint64 i = deep + deep / 9; // zero-based index of the generated ticket
     EXPECT_EQ(model.cachedRow(deep)->ID, i + 1);
     EXPECT_EQ(model.data(model.index(deep, 1)).toString(), QString::number(8000 + i % 50));
-    EXPECT_EQ(model.data(model.index(deep, 9), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(model.data(model.index(deep, 9), Qt::TextAlignmentRole).toInt(),
+        int(Qt::AlignRight | Qt::AlignVCenter));
 
     // Walking the whole list keeps only kCachedBlocks blocks.
     for (int row = 0; row < model.rowCount(); row += TicketListModel::kBlockRows)
         model.data(model.index(row, 0));
     ASSERT_TRUE(waitFor([&] { return model.worker().pending() == 0; }));
     EXPECT_LE(model.cachedBlocks(), TicketListModel::kCachedBlocks);
+
+    // A time window in the middle: the list starts at its first ticket.
+    TicketFilterControls window = widest();
+    window.timeLimit = true;
+    window.startDate = window.endDate = QDate(2024, 1, 8); // tickets 10080-11519, one a minute
+    window.startTime = QTime(0, 0, 0);
+    window.endTime = QTime(0, 9, 59);
+    model.runQuery(BuildTicketFilter(window));
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
+    EXPECT_EQ(model.rowCount(), 10);
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("10081"));
+    EXPECT_EQ(model.data(model.index(9, 0)).toString(), QStringLiteral("10090"));
 
     model.clear();
     EXPECT_EQ(model.rowCount(), 0);
