@@ -9,6 +9,8 @@ PACKAGES=(
   libgtest-dev
   socat sqlite3 procps
   xvfb xauth fonts-wqy-microhei
+  # pdftoppm: turns the ticket reports' PDF pages into pictures to look at
+  poppler-utils
 )
 
 missing=()

@@ -30,9 +30,14 @@ QChart* barChart(
     series->append(set);
     series->setLabelsVisible(true);
     series->setLabelsFormat(QStringLiteral("@value"));
+    series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
     chart->addSeries(series);
     auto* names = new QBarCategoryAxis;
     names->append(categories);
+    QFont small = names->labelsFont();
+    small.setPointSize(8);
+    names->setLabelsFont(small);
+    chart->setMargins(QMargins(4, 4, 4, 4));
     auto* money = new QValueAxis;
     money->setLabelFormat(QStringLiteral("%.0f"));
     const qreal top
@@ -63,7 +68,7 @@ TicketCharts::TicketCharts(QWidget* parent)
     m_callerView->setObjectName(QStringLiteral("callerChart"));
     for (QChartView* v : { m_typeView, m_callerView }) {
         v->setRenderHint(QPainter::Antialiasing);
-        v->setMinimumSize(320, 220);
+        v->setMinimumSize(360, 300);
         box->addWidget(v);
     }
     clear();
@@ -79,13 +84,15 @@ void TicketCharts::setSummaries(
 {
     QStringList names;
     QList<qreal> values;
-    for (const SummaryRow& r : types) {
-        const int code = r.key.toInt();
-        names << (code >= 0 && code < typeNames.size() ? typeNames.at(code) : r.key);
-        values << yuan(r.money);
+    // Bars across, so that the type names stand whole beside them; the first
+    // type at the top.
+    for (auto it = types.rbegin(); it != types.rend(); ++it) {
+        const int code = it->key.toInt();
+        names << (code >= 0 && code < typeNames.size() ? typeNames.at(code) : it->key);
+        values << yuan(it->money);
     }
     QChart* old = m_typeView->chart();
-    m_typeView->setChart(barChart(QStringLiteral("话费（按话单类型）"), names, values, false));
+    m_typeView->setChart(barChart(QStringLiteral("话费（按话单类型）"), names, values, true));
     delete old;
 
     m_top = callers;

@@ -209,8 +209,10 @@ TEST_F(PaneFixture, SummariesRefuseUntilAQueryAndFollowTheChosenCaller)
     const QString dir = qEnvironmentVariable("QUORVEL_ARTIFACT_DIR");
     const QPixmap chart = pane->charts()->grab();
     EXPECT_FALSE(chart.isNull());
-    if (!dir.isEmpty())
+    if (!dir.isEmpty()) {
         chart.save(dir + QStringLiteral("/ticket-charts.png"));
+        pane->grab().save(dir + QStringLiteral("/ticket-pane.png"));
+    }
 }
 
 TEST_F(PaneFixture, TheWindowKeepsWorkingDuringALargeSummaryWhileTicketsAreStored)
