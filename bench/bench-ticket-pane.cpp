@@ -8,7 +8,7 @@
 // present.
 //
 // Prints "name value unit" lines.
-// Usage: bench-ticket-pane --rows N --db FILE [--threads T]
+// Usage: bench-ticket-pane --rows N --db FILE [--threads T] [--no-cli]
 #include "db/Schema.h"
 #include "tickets/TicketFilter.h"
 #include "tickets/TicketQueries.h"
@@ -27,6 +27,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
 
@@ -34,8 +35,13 @@ using namespace quorvel;
 
 namespace {
 
+bool withCli = true;
+
 void print(const char* name, double value, const char* unit)
 {
+    // Without the command line its figures are left out.
+    if (!withCli && std::strstr(name, "sqlite3"))
+        return;
     std::printf("%s %.1f %s\n", name, value, unit);
     std::fflush(stdout);
 }
@@ -121,6 +127,8 @@ double timed(const std::function<bool()>& run)
 double cli(const QString& file, const QString& sql, const QString& outFile = QStringLiteral("/dev/null"),
     bool csv = false)
 {
+    if (!withCli)
+        return 0;
     return timed([&] {
         QProcess p;
         p.setStandardOutputFile(outFile);
@@ -168,6 +176,7 @@ int main(int argc, char** argv)
         else if (args[i] == QLatin1String("--threads"))
             threads = args[i + 1].toInt();
     }
+    withCli = !args.contains(QLatin1String("--no-cli"));
     if (file.isEmpty()) {
         std::fprintf(stderr, "usage: bench-ticket-pane --rows N --db FILE [--threads T]\n");
         return 2;

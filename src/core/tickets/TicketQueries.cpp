@@ -182,10 +182,14 @@ std::vector<TypePiece> typePieces(const TicketCondition& c, const QStringList& b
     return out;
 }
 
+// The piece's own type and settlement terms stand for the condition's list
+// of types and its settlement test (which every row of the piece meets), so
+// that the engine checks no more than the index range and the time window.
 QString typePieceWhere(const TicketCondition& c, const TypePiece& p)
 {
-    return QStringLiteral(" WHERE") + c.text + QStringLiteral(" AND TShCls = ?") + p.terms
-        + QStringLiteral(" AND ID <= ?");
+    return QStringLiteral(" WHERE")
+        + (c.hasTimeWindow ? QStringLiteral(" (StartTime >= ? AND StartTime <= ?) AND") : QString())
+        + QStringLiteral(" TShCls = ?") + p.terms + QStringLiteral(" AND ID <= ?");
 }
 
 QVariantList typePieceValues(const TicketCondition& c, const TypePiece& p)

@@ -121,6 +121,12 @@ TicketPane::TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, 
         m_ui.setBusy(false);
         Q_EMIT workFinished();
     });
+    // The four print and export buttons follow TicketQueryValid: whoever
+    // clears it disables them.
+    connect(&m_state, &TicketQueryState::ticketQueryValidChanged, this, [this](bool valid) {
+        if (!valid)
+            setPrintButtons(false);
+    });
     setDatesToToday();
     setPrintButtons(false);
 }

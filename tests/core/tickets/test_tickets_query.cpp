@@ -488,7 +488,7 @@ TEST(TicketListModel, HoldsABoundedCacheAndFetchesAnyRowByItsBlock)
     TicketDatabases dbs;
     addManyBills(dbs.bill(), 20000);
     TicketListModel model(dbs.path() + QStringLiteral("/bill.db"), BuildTicketTypeNames());
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy finished(&model, &TicketListModel::queryFinished);
     TicketFilterControls f = widest();
     f.types[9] = false; // every tenth ticket left out

@@ -133,6 +133,15 @@ TEST_F(PaneFixture, StartsWithTheInitialFilterAndTheButtonsFollowTheQuery)
     EXPECT_EQ(pane->summaryLabel()->text(), QStringLiteral("话单合计：0条    话费合计0.00元"));
     EXPECT_TRUE(state.TicketQueryValid());
     EXPECT_FALSE(pane->button(QStringLiteral("btnPrintTicket"))->isEnabled());
+
+    // The buttons follow the state object whoever clears it.
+    child<QLineEdit>("txtQueryValue")->setText(QStringLiteral("8000"));
+    child<QCheckBox>("chkTimeLimit")->setChecked(false);
+    clickAndWait("btnQueryTicket");
+    ASSERT_TRUE(pane->button(QStringLiteral("btnPrintTicket"))->isEnabled());
+    state.setTicketQueryValid(false);
+    for (const char* b : printButtons)
+        EXPECT_FALSE(pane->button(QString::fromLatin1(b))->isEnabled()) << b;
 }
 
 TEST_F(PaneFixture, SettlementAsksFirstCutsTheListAndKeepsTheLastFigures)
