@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -165,7 +166,9 @@ void showTicketReportPreview(const TicketReportData& data, QWidget* parent)
             if (path.isEmpty())
                 return;
             QString error;
-            saveTicketReportPdf(data, path, error);
+            if (!saveTicketReportPdf(data, path, error))
+                QMessageBox::information(&dialog, data.caption,
+                    QStringLiteral("错误描述：") + error + QStringLiteral("\n错误代码：-1"));
         });
     }
     dialog.exec();

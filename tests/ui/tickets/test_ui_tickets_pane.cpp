@@ -134,9 +134,21 @@ TEST_F(PaneFixture, StartsWithTheInitialFilterAndTheButtonsFollowTheQuery)
     EXPECT_TRUE(state.TicketQueryValid());
     EXPECT_FALSE(pane->button(QStringLiteral("btnPrintTicket"))->isEnabled());
 
-    // The buttons follow the state object whoever clears it.
+    // A filter changed while its query runs: the result is shown, but the
+    // query is not valid for the filter as it now stands.
     child<QLineEdit>("txtQueryValue")->setText(QStringLiteral("8000"));
     child<QCheckBox>("chkTimeLimit")->setChecked(false);
+    {
+        QSignalSpy done(pane.get(), &TicketPane::workFinished);
+        QTest::mouseClick(pane->button(QStringLiteral("btnQueryTicket")), Qt::LeftButton);
+        child<QRadioButton>("optAllFeetab")->setChecked(true);
+        ASSERT_TRUE(waitFor([&] { return done.count() > 0 && !pane->working(); }, 60000));
+    }
+    EXPECT_EQ(pane->summaryLabel()->text(), QStringLiteral("话单合计：2条    话费合计：1.75元"));
+    EXPECT_FALSE(state.TicketQueryValid());
+    EXPECT_FALSE(pane->button(QStringLiteral("btnPrintTicket"))->isEnabled());
+
+    // The buttons follow the state object whoever clears it.
     clickAndWait("btnQueryTicket");
     ASSERT_TRUE(pane->button(QStringLiteral("btnPrintTicket"))->isEnabled());
     state.setTicketQueryValid(false);
