@@ -13,6 +13,8 @@ PACKAGES=(
   # The central ticket store: Qt's PostgreSQL driver for quorvel-ship, and
   # the server whose initdb/postgres the tests run as throw-away clusters.
   libqt6sql6-psql postgresql
+  # pdftoppm: turns the ticket reports' PDF pages into pictures to look at
+  poppler-utils
 )
 
 missing=()

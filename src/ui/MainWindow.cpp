@@ -19,6 +19,7 @@
 #include "ui/ribbon/Ribbon.h"
 #include "ui/setup/CommSetupDialog.h"
 #include "ui/signalmonitor/SignalMonitorWindow.h"
+#include "ui/tickets/TicketPane.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -100,6 +101,13 @@ void MainWindow::buildPanes()
     // The traffic watch is the pane shown at start.
     m_panes->registerPane(QString::fromLatin1(PaneHost::kWatch), new WatchPane(m_session.watch(), m_panes));
     m_panes->showPane(QString::fromLatin1(PaneHost::kWatch));
+
+    // The ticket management pane; 话单管理 shows it with today's dates.
+    if (m_session.tickets()) {
+        auto* tickets = new TicketPane(m_session, m_panes);
+        m_panes->registerPane(
+            QString::fromLatin1(PaneHost::kTicket), tickets, [tickets] { tickets->setDatesToToday(); });
+    }
 
     // The parameter pane: one grid for every parameter table; a table's
     // command shows it with that table.

@@ -8,6 +8,7 @@
 #include "db/Migrations.h"
 #include "db/Outbox.h"
 #include "db/SqlAccess.h"
+#include "tickets/TicketStore.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -58,6 +59,25 @@ TEST(CentralOutbox, EntriesComeAndGoWithTheirTransaction)
         return true;
     });
     EXPECT_EQ(outboxEntries(site.billPath()), (QStringList { "2:2", "2:4", "3:6" }));
+}
+
+TEST(CentralOutbox, TheTicketPanesSettlementAndDeletionLeaveTheirEntries)
+{
+    SiteDir site(QStringLiteral("x"));
+    site.storeTickets(6);
+    withSqlite(site.billPath(), [](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(QStringLiteral("DELETE FROM CentralOutbox")));
+        TicketStore store(db);
+        QString error;
+        // The pane's writer: the same condition and values as the change.
+        EXPECT_EQ(store.settleTickets(QStringLiteral("ID > ?"), { 4 }, error), 2) << error.toStdString();
+        EXPECT_EQ(store.deleteTickets(QStringLiteral("ID = ?"), { 1 }, error), 1) << error.toStdString();
+        // A condition that matches nothing changes nothing and records nothing.
+        EXPECT_EQ(store.settleTickets(QStringLiteral("ID > ?"), { 100 }, error), 0) << error.toStdString();
+        return true;
+    });
+    EXPECT_EQ(outboxEntries(site.billPath()), (QStringList { "2:5", "2:6", "3:1" }));
 }
 
 TEST(CentralOutbox, ATicketWhoseEntryCannotBeWrittenIsNotStored)

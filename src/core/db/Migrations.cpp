@@ -58,13 +58,30 @@ bool addLookupIndexesBill(QSqlDatabase db, QString& error)
         error);
 }
 
-// 2 -> 3: the outbox of the central ticket store. Tickets stored before it
+// 3 -> 4: the outbox of the central ticket store. Tickets stored before it
 // existed are not in it; quorvel-ship --resync queues them.
 bool addCentralOutboxBill(QSqlDatabase db, QString& error)
 {
     return runAll(db,
         { QStringLiteral("CREATE TABLE IF NOT EXISTS CentralOutbox (Seq INTEGER PRIMARY KEY AUTOINCREMENT, "
                          "Op INTEGER NOT NULL, BillID INTEGER NOT NULL)") },
+        error);
+}
+
+// 2 -> 3: the indexes of the ticket pane. With caller (or called number)
+// and start time in one index, one extension over one month is a range of
+// that index, whatever the size of Bill; the single-column indexes stay for
+// the list of one number in ID order. Type, settlement state and start time
+// with the charge and the duration let the totals line and the type summary
+// of whole types (over any time window) be added up from the index alone,
+// never reading the table.
+bool addTicketPaneIndexesBill(QSqlDatabase db, QString& error)
+{
+    return runAll(db,
+        { QStringLiteral("CREATE INDEX IF NOT EXISTS idxBillCallerStart ON Bill (Caller, StartTime)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS idxBillRecverStart ON Bill (Recver, StartTime)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS idxBillTypePaid ON Bill (TShCls, Paid, StartTime, "
+                           "Total, TimeLen)") },
         error);
 }
 
@@ -99,7 +116,9 @@ const std::vector<MigrationStep>& migrationSteps()
     static const std::vector<MigrationStep> steps = {
         { 1, "indexes of the ticket filter and of the look-ups by number", &addLookupIndexesSwitch,
             &addLookupIndexesBill },
-        { 2, "the outbox of the central ticket store", nullptr, &addCentralOutboxBill },
+        { 2, "indexes of the ticket pane: number with start time, type with settlement", nullptr,
+            &addTicketPaneIndexesBill },
+        { 3, "the outbox of the central ticket store", nullptr, &addCentralOutboxBill },
     };
     return steps;
 }

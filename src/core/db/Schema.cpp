@@ -114,9 +114,9 @@ std::vector<TableDef> buildTables()
     // quorvel-ship once the central store holds it. Seq never repeats, so it
     // orders the changes even after the table ran empty.
     t.push_back({ F::Bill, kCentralOutbox,
-        { { "Seq", "INTEGER PRIMARY KEY AUTOINCREMENT", 3 }, { "Op", "INTEGER NOT NULL", 3 },
-            { "BillID", "INTEGER NOT NULL", 3 } },
-        nullptr, 3 });
+        { { "Seq", "INTEGER PRIMARY KEY AUTOINCREMENT", 4 }, { "Op", "INTEGER NOT NULL", 4 },
+            { "BillID", "INTEGER NOT NULL", 4 } },
+        nullptr, 4 });
     return t;
 }
 
@@ -159,6 +159,11 @@ const std::vector<IndexDef>& indexes()
         { DbFile::Bill, "idxBillStartTime", kBill, "StartTime" },
         { DbFile::Bill, "idxBillCaller", kBill, "Caller" },
         { DbFile::Bill, "idxBillRecver", kBill, "Recver" },
+        // One number over a time window (the ticket pane's commonest query).
+        { DbFile::Bill, "idxBillCallerStart", kBill, "Caller, StartTime" },
+        { DbFile::Bill, "idxBillRecverStart", kBill, "Recver, StartTime" },
+        // The totals and type summary of whole types, from the index alone.
+        { DbFile::Bill, "idxBillTypePaid", kBill, "TShCls, Paid, StartTime, Total, TimeLen" },
         { DbFile::Switch, "idxInsideExtCode", kInsideExt, "CsCode" },
         { DbFile::Switch, "idxWakeRecordPort", kWakeRecord, "CsIndex" },
     };

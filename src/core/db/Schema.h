@@ -26,7 +26,7 @@ namespace quorvel::db {
 // (PRAGMA user_version). A bill.db without a mark (user_version 0) that holds
 // tables is of version 1, the first structure. Every later change of the
 // structure raises kSchemaVersion and adds a step in Migrations.cpp.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 inline constexpr int kVersionRow = 3;
 
 // Table names.

@@ -128,6 +128,54 @@ TicketStore::Result TicketStore::storeBadLine(
     return settle(tx, ok, r);
 }
 
+qint64 TicketStore::changeTickets(
+    const QString& sql, db::OutboxOp op, const QString& condition, const QVariantList& values, QString& error)
+{
+    db::Transaction tx(m_db);
+    if (!tx.active()) {
+        error = tx.lastError();
+        return -1;
+    }
+    // The central store's outbox learns of the change in the same
+    // transaction, before it: a settled row may no longer match the
+    // condition afterwards, a deleted one is gone.
+    QString outboxError;
+    if (db::recordOutboxWhere(m_db, op, condition, values, &outboxError) < 0) {
+        error = outboxError;
+        return -1;
+    }
+    QSqlQuery q(m_db);
+    if (!q.prepare(sql)) {
+        error = errorText(q.lastError());
+        return -1;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec()) {
+        error = errorText(q.lastError());
+        return -1;
+    }
+    const qint64 changed = q.numRowsAffected();
+    q.finish();
+    if (!tx.commit()) {
+        error = tx.lastError();
+        return -1;
+    }
+    return changed;
+}
+
+qint64 TicketStore::settleTickets(const QString& condition, const QVariantList& values, QString& error)
+{
+    return changeTickets(QStringLiteral("UPDATE Bill SET Paid=1 WHERE ") + condition, db::OutboxOp::Update,
+        condition, values, error);
+}
+
+qint64 TicketStore::deleteTickets(const QString& condition, const QVariantList& values, QString& error)
+{
+    return changeTickets(QStringLiteral("DELETE FROM Bill WHERE ") + condition, db::OutboxOp::Delete,
+        condition, values, error);
+}
+
 std::optional<QString> TicketStore::loadLastSerial()
 {
     QSqlQuery q(m_db);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "db/Outbox.h"
 #include "tickets/TicketRecord.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 #include <optional>
 
 namespace quorvel {
@@ -40,6 +42,13 @@ public:
     Result storeBadLine(
         const QString& line, const QString& reason, const QDateTime& receivedAt, const QString& serial);
 
+    // Settlement and deletion of the ticket pane: marks paid, or deletes,
+    // every Bill row matching the condition (a BuildTicketFilter condition
+    // and its bound values), in one transaction. The rows changed, or -1
+    // with error set (nothing changed then).
+    qint64 settleTickets(const QString& condition, const QVariantList& values, QString& error);
+    qint64 deleteTickets(const QString& condition, const QVariantList& values, QString& error);
+
     // The serial in TicketState row 1; nullopt when there is none or it
     // cannot be read.
     std::optional<QString> loadLastSerial();
@@ -52,6 +61,8 @@ private:
     static Result settle(db::Transaction& tx, bool ok, Result r);
     bool prepare(QSqlQuery& query, const QString& sql, QString& error);
     bool setSerial(const QString& serial, QString& error);
+    qint64 changeTickets(const QString& sql, db::OutboxOp op, const QString& condition,
+        const QVariantList& values, QString& error);
 
     QSqlDatabase m_db;
     QSqlQuery m_insertBill;

@@ -94,7 +94,7 @@ void writeFilledDir(DataDirFixture& fx)
 }
 
 // Turns a file of the current structure back into one of version 1: the
-// version mark lowered, the indexes of the 1 -> 2 step gone.
+// version mark lowered, the indexes of the 1 -> 2 and 2 -> 3 steps gone.
 void lowerToVersion1(DataDirFixture& fx, db::DbFile file)
 {
     if (file == db::DbFile::Switch)
@@ -105,7 +105,10 @@ void lowerToVersion1(DataDirFixture& fx, db::DbFile file)
     else
         execOnFile(fx.billPath(),
             { QStringLiteral("PRAGMA user_version = 0"), QStringLiteral("DROP INDEX idxBillStartTime"),
-                QStringLiteral("DROP INDEX idxBillCaller"), QStringLiteral("DROP INDEX idxBillRecver") });
+                QStringLiteral("DROP INDEX idxBillCaller"), QStringLiteral("DROP INDEX idxBillRecver"),
+                QStringLiteral("DROP INDEX idxBillCallerStart"),
+                QStringLiteral("DROP INDEX idxBillRecverStart"),
+                QStringLiteral("DROP INDEX idxBillTypePaid") });
 }
 
 QStringList dirEntries(const QString& dir)

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "app/Money.h"
+#include "tickets/TicketFilter.h"
+#include "tickets/TicketScan.h"
+
+#include <QMetaType>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QIODevice;
+
+namespace quorvel {
+
+// One Bill row as the ticket list shows it; the texts of the cells are made
+// from it only when they are drawn.
+struct TicketRow {
+    qint64 ID = 0;
+    QString Caller;
+    QString Acc;
+    QString Recver;
+    QString Dest;
+    int TShCls = 0;
+    QString StartTime;
+    qint64 TimeLen = 0;
+    QString Inf;
+    Money Feeratio;
+    Money Total;
+};
+
+// The count and money total of a query, with the snapshot it was taken on:
+// every later read of the same query stops at maxId, so tickets stored since
+// do not shift the rows under the list.
+struct TicketTotals {
+    qint64 count = 0;
+    Money total;
+    qint64 maxId = -1;
+    std::vector<IdRange> pieces;     // how the scan was split
+    std::vector<qint64> pieceCounts; // matching rows in each piece
+};
+
+// A row of a summary grid: a caller (or a ticket type), its tickets, their
+// seconds and their charge.
+struct SummaryRow {
+    QString key;         // caller text, or the type code in decimal
+    bool isNull = false; // the caller is NULL
+    qint64 count = 0;
+    qint64 seconds = 0;
+    Money money;
+};
+using SummaryRows = std::vector<SummaryRow>;
+
+// The ten cells of the ticket grid msgTicket, and its headers.
+QStringList ticketGridHeaders();
+QStringList ticketCells(const TicketRow& row, const QStringList& typeNames);
+QString ticketCell(const TicketRow& row, int col, const QStringList& typeNames);
+
+// "话单合计：N条    话费合计：X元", and the line of an empty result.
+QString totalsLine(qint64 count, Money total);
+
+// Money as "#,##0.00" (thousands grouped), and the reports' "￥" form.
+QString groupedMoney(Money m);
+QString reportMoney(Money m);
+
+// --- reads (each on the scanning thread; none writes) -----------------------
+
+// Count and money total of the condition. Without a number condition the
+// scan is split by ID over ctx.threads connections.
+bool queryTotals(const ScanContext& ctx, const TicketCondition& c, TicketTotals& out, QString& error);
+
+// The ID of the first row of every block of blockRows rows of the result
+// (row 0, blockRows, 2 * blockRows, ...), from the pieces of totals.
+bool queryBlockStarts(const ScanContext& ctx, const TicketCondition& c, const TicketTotals& totals,
+    int blockRows, std::vector<qint64>& starts, QString& error);
+
+// The lowest ID of the result of a condition with a time window, found
+// through the start-time index (never by walking IDs up to the window).
+bool firstTicketId(QSqlDatabase db, const TicketCondition& c, qint64& id, QString& error);
+
+// Up to limit rows of the result with fromId <= ID <= maxId, in ID order
+// (a keyset window: never an OFFSET).
+bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, qint64 fromId, qint64 maxId, int limit,
+    std::vector<TicketRow>& rows, QString& error);
+
+// Tickets by caller, in caller order (NULL first), as GROUP BY Bill.Caller
+// gives them.
+bool callerSummary(const ScanContext& ctx, const TicketCondition& c, SummaryRows& rows, QString& error);
+// Tickets by type code, in code order; with caller set, only that caller's.
+bool typeSummary(const ScanContext& ctx, const TicketCondition& c, const QString* caller, SummaryRows& rows,
+    QString& error);
+// The total row of a type summary: the sums of its rows.
+SummaryRow summaryTotal(const SummaryRows& rows);
+
+// --- CSV -------------------------------------------------------------------
+
+// One field as CSV requires: quoted (quotes doubled) when it holds a comma,
+// a quote or a line break.
+QString csvField(const QString& text);
+// A line: every cell followed by ","; the cell of apostropheCol (or none
+// when -1) is preceded by "'"; CR LF at the end.
+QString csvLine(const QStringList& cells, int apostropheCol);
+
+// Writes the ticket list of the condition (header line first) to out in
+// GBK, streamed from the query in ID order, split by ID over ctx.threads
+// connections. Progress counts pieces.
+bool writeTicketCsv(const ScanContext& ctx, const TicketCondition& c, const QStringList& typeNames,
+    QIODevice& out, qint64& rowsWritten, QString& error);
+// Writes lines of grid cells (the caller summary) in GBK.
+bool writeGridCsv(const std::vector<QStringList>& rows, QIODevice& out, QString& error);
+
+// Saves through a temporary file beside path that replaces path only when
+// everything was written: a failed or cancelled export leaves no file (and
+// an earlier file of that name as it was). openRefused is set when path
+// exists and cannot be written ("文件已打开，不能保存！").
+bool saveFileAtomically(const QString& path, const std::function<bool(QIODevice&, QString&)>& write,
+    QString& error, bool& openRefused);
+
+// --- reports ---------------------------------------------------------------
+
+// Detail lines of TicketReport: 流水号, 主叫号码, 被叫号码, 被叫地名, 始话时间,
+// 通话时长, 话费 ("￥" #,##0.00).
+bool ticketReportRows(
+    const ScanContext& ctx, const TicketCondition& c, std::vector<QStringList>& rows, QString& error);
+// Detail lines of TicketSummaryReport through the scratch table Print (a
+// temporary table of the scanning connection): 主叫, 话单条数, 合计时长,
+// 合计金额 ("￥" #,##0.00).
+bool summaryReportRows(
+    const ScanContext& ctx, const TicketCondition& c, std::vector<QStringList>& rows, QString& error);
+
+} // namespace quorvel
+
+Q_DECLARE_METATYPE(quorvel::TicketTotals)
+Q_DECLARE_METATYPE(quorvel::SummaryRows)

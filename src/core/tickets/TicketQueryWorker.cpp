@@ -1,0 +1,87 @@
+#include "tickets/TicketQueryWorker.h"
+
+#include <QThread>
+#include <algorithm>
+#include <memory>
+
+namespace quorvel {
+
+// Lives on the worker's thread and holds its connection.
+class TicketQueryWorker::Runner : public QObject {
+public:
+    explicit Runner(QString path)
+        : m_path(std::move(path))
+    { }
+
+    ReadConnection& connection()
+    {
+        if (!m_conn || !m_conn->isOpen())
+            m_conn = std::make_unique<ReadConnection>(m_path);
+        return *m_conn;
+    }
+
+private:
+    QString m_path;
+    std::unique_ptr<ReadConnection> m_conn;
+};
+
+TicketQueryWorker::TicketQueryWorker(QString billPath, int threads, QObject* parent)
+    : QObject(parent)
+    , m_billPath(std::move(billPath))
+    , m_threads(threads > 0 ? threads : std::clamp(QThread::idealThreadCount(), 1, 8))
+    , m_cancelUpTo(std::make_shared<std::atomic<quint64>>(0))
+{
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("ticket-query"));
+    m_runner = new Runner(m_billPath);
+    m_runner->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_runner, &QObject::deleteLater);
+    m_thread->start();
+}
+
+TicketQueryWorker::~TicketQueryWorker()
+{
+    cancel();
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+quint64 TicketQueryWorker::start(Job job)
+{
+    const quint64 id = ++m_next;
+    ++m_pending;
+    QMetaObject::invokeMethod(
+        m_runner,
+        [this, id, job = std::move(job), cancelUpTo = m_cancelUpTo] {
+            ScanContext ctx;
+            ctx.billPath = m_billPath;
+            ctx.threads = m_threads;
+            ctx.cancelUpTo = cancelUpTo.get();
+            ctx.job = id;
+            ctx.progress = [this, id](qint64 done, qint64 total) { Q_EMIT progress(id, done, total); };
+            QVariant result;
+            QString error;
+            if (!ctx.cancelled()) {
+                ReadConnection& conn = m_runner->connection();
+                if (conn.isOpen()) {
+                    ctx.db = conn.db();
+                    result = job(ctx, error);
+                } else {
+                    error = conn.error();
+                }
+            }
+            const bool cancelled = ctx.cancelled();
+            --m_pending;
+            Q_EMIT finished(id, cancelled ? QVariant() : result, cancelled ? QString() : error, cancelled);
+        },
+        Qt::QueuedConnection);
+    return id;
+}
+
+void TicketQueryWorker::cancel()
+{
+    m_cancelUpTo->store(m_next);
+}
+
+} // namespace quorvel

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "tickets/TicketScan.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace quorvel {
+
+// Runs the ticket pane's heavy reads (queries, summaries, exports, report
+// data) one after another on a thread of its own, with a read-only
+// connection to bill.db opened there, so the window never waits for them
+// while tickets keep arriving on the main thread. Results come back by the
+// finished signal (queued to the thread that owns the worker).
+//
+// A job is cancelled by cancel(): the flag is checked between fetched rows
+// and pieces of a scan, and the job then ends with cancelled set.
+class TicketQueryWorker : public QObject {
+    Q_OBJECT
+public:
+    // A job runs on the worker's thread and returns its result; it sets
+    // error (and returns anything) when it fails.
+    using Job = std::function<QVariant(const ScanContext& ctx, QString& error)>;
+
+    // threads: connections a split scan may use (0: one per core, up to 8).
+    explicit TicketQueryWorker(QString billPath, int threads = 0, QObject* parent = nullptr);
+    ~TicketQueryWorker() override; // cancels what runs and waits for it
+
+    // Queues a job; returns its number (never 0).
+    quint64 start(Job job);
+    // Cancels every job queued or running now.
+    void cancel();
+    // Jobs queued or running.
+    int pending() const { return m_pending.load(); }
+    const QString& billPath() const { return m_billPath; }
+    int threads() const { return m_threads; }
+
+Q_SIGNALS:
+    // done of total steps of the running job (rows, pieces).
+    void progress(quint64 job, qint64 done, qint64 total);
+    void finished(quint64 job, const QVariant& result, const QString& error, bool cancelled);
+
+private:
+    class Runner;
+    QString m_billPath;
+    int m_threads = 1;
+    QThread* m_thread = nullptr;
+    Runner* m_runner = nullptr;
+    quint64 m_next = 0;
+    std::atomic<int> m_pending { 0 };
+    // Jobs numbered up to this are cancelled.
+    std::shared_ptr<std::atomic<quint64>> m_cancelUpTo;
+};
+
+} // namespace quorvel

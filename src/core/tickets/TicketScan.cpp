@@ -1,0 +1,162 @@
+#include "tickets/TicketScan.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUuid>
+#include <QVariant>
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+namespace quorvel {
+
+namespace {
+
+QString errorText(const QSqlError& e)
+{
+    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+}
+
+} // namespace
+
+ReadConnection::ReadConnection(const QString& billPath)
+    : m_name(QStringLiteral("bill-read-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    const QString uri
+        = QUrl::fromLocalFile(QFileInfo(billPath).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    // mode=ro: never creates the file, never writes it. The busy timeout
+    // covers the moment a checkpoint holds the write-ahead log's index.
+    db.setDatabaseName(uri + QStringLiteral("?mode=ro"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    m_open = db.open();
+    if (!m_open) {
+        m_error = errorText(db.lastError());
+        return;
+    }
+    QSqlQuery q(db);
+    // Sorting and grouping stay in memory. A small page cache recycles its
+    // pages: a large one allocates a page for every page a scan reads, and
+    // the engine's allocator takes one lock for the whole process, so
+    // connections scanning side by side would wait on each other.
+    q.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    q.exec(QStringLiteral("PRAGMA cache_size=100"));
+}
+
+ReadConnection::~ReadConnection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase ReadConnection::db() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool runSelect(QSqlQuery& q, const QString& sql, const QVariantList& values, QString& error)
+{
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        error = errorText(q.lastError());
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec()) {
+        error = errorText(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool billIdRange(QSqlDatabase db, IdRange& range, QString& error)
+{
+    QSqlQuery q(db);
+    if (!runSelect(q, // Each extreme alone is one step down the tree; together in one
+                      // SELECT they would read the whole table.
+            QStringLiteral("SELECT (SELECT min(ID) FROM Bill), (SELECT max(ID) FROM Bill)"), {}, error))
+        return false;
+    range = IdRange {};
+    if (q.next() && !q.value(0).isNull()) {
+        range.first = q.value(0).toLongLong();
+        range.last = q.value(1).toLongLong();
+    }
+    return true;
+}
+
+std::vector<IdRange> splitRange(const IdRange& range, int pieces)
+{
+    std::vector<IdRange> out;
+    if (range.first > range.last)
+        return out;
+    const qint64 width = range.last - range.first + 1;
+    pieces = int(std::clamp<qint64>(pieces, 1, width));
+    qint64 start = range.first;
+    for (int i = 0; i < pieces; ++i) {
+        const qint64 end = range.first + width * (i + 1) / pieces - 1;
+        out.push_back({ start, end });
+        start = end + 1;
+    }
+    return out;
+}
+
+bool runParallel(const ScanContext& ctx, int count, int threads,
+    const std::function<bool(int, QSqlDatabase, QString&)>& work, QString& error)
+{
+    error.clear();
+    threads = std::clamp(threads, 1, std::max(1, count));
+    if (threads == 1) {
+        for (int i = 0; i < count; ++i) {
+            if (ctx.cancelled())
+                return false;
+            if (!work(i, ctx.db, error))
+                return false;
+        }
+        return !ctx.cancelled();
+    }
+
+    std::atomic<int> next { 0 };
+    std::atomic<bool> failed { false };
+    std::mutex errorLock;
+    auto helper = [&] {
+        ReadConnection conn(ctx.billPath);
+        QString e;
+        if (!conn.isOpen()) {
+            e = conn.error();
+        } else {
+            for (;;) {
+                if (failed.load() || ctx.cancelled())
+                    return;
+                const int i = next.fetch_add(1);
+                if (i >= count)
+                    return;
+                if (work(i, conn.db(), e))
+                    continue;
+                break;
+            }
+        }
+        if (!failed.exchange(true)) {
+            std::lock_guard<std::mutex> lock(errorLock);
+            error = e;
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(helper);
+    for (std::thread& t : pool)
+        t.join();
+    if (failed.load())
+        return false;
+    return !ctx.cancelled();
+}
+
+} // namespace quorvel

@@ -1,0 +1,116 @@
+#include "ui/tickets/TicketCharts.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QHBoxLayout>
+#include <QHorizontalBarSeries>
+#include <QValueAxis>
+#include <algorithm>
+
+namespace quorvel::ui {
+
+namespace {
+
+QChart* barChart(
+    const QString& title, const QStringList& categories, const QList<qreal>& values, bool horizontal)
+{
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    chart->legend()->hide();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    auto* set = new QBarSet(QStringLiteral("合计金额（元）"));
+    set->setColor(QColor(68, 114, 196));
+    for (qreal v : values)
+        *set << v;
+    QAbstractBarSeries* series = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
+                                            : static_cast<QAbstractBarSeries*>(new QBarSeries);
+    series->append(set);
+    series->setLabelsVisible(true);
+    series->setLabelsFormat(QStringLiteral("@value"));
+    series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
+    chart->addSeries(series);
+    auto* names = new QBarCategoryAxis;
+    names->append(categories);
+    QFont small = names->labelsFont();
+    small.setPointSize(8);
+    names->setLabelsFont(small);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    auto* money = new QValueAxis;
+    money->setLabelFormat(QStringLiteral("%.0f"));
+    const qreal top
+        = values.isEmpty() ? 1 : std::max<qreal>(1, *std::max_element(values.begin(), values.end()));
+    money->setRange(0, top * 1.15);
+    chart->addAxis(names, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+    chart->addAxis(money, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+    series->attachAxis(names);
+    series->attachAxis(money);
+    return chart;
+}
+
+qreal yuan(Money m)
+{
+    return qRound64(m.toDouble() * 100) / 100.0;
+}
+
+} // namespace
+
+TicketCharts::TicketCharts(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* box = new QHBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    m_typeView = new QChartView(this);
+    m_typeView->setObjectName(QStringLiteral("typeChart"));
+    m_callerView = new QChartView(this);
+    m_callerView->setObjectName(QStringLiteral("callerChart"));
+    for (QChartView* v : { m_typeView, m_callerView }) {
+        v->setRenderHint(QPainter::Antialiasing);
+        v->setMinimumSize(360, 300);
+        box->addWidget(v);
+    }
+    clear();
+}
+
+void TicketCharts::clear()
+{
+    setSummaries({}, {}, {});
+}
+
+void TicketCharts::setSummaries(
+    const SummaryRows& types, const SummaryRows& callers, const QStringList& typeNames)
+{
+    QStringList names;
+    QList<qreal> values;
+    // Bars across, so that the type names stand whole beside them; the first
+    // type at the top.
+    for (auto it = types.rbegin(); it != types.rend(); ++it) {
+        const int code = it->key.toInt();
+        names << (code >= 0 && code < typeNames.size() ? typeNames.at(code) : it->key);
+        values << yuan(it->money);
+    }
+    QChart* old = m_typeView->chart();
+    m_typeView->setChart(barChart(QStringLiteral("话费（按话单类型）"), names, values, true));
+    delete old;
+
+    m_top = callers;
+    std::stable_sort(m_top.begin(), m_top.end(),
+        [](const SummaryRow& a, const SummaryRow& b) { return a.money > b.money; });
+    if (m_top.size() > size_t(kTopCallers))
+        m_top.resize(size_t(kTopCallers));
+    names.clear();
+    values.clear();
+    // Highest at the top: a horizontal chart draws its first category lowest.
+    for (auto it = m_top.rbegin(); it != m_top.rend(); ++it) {
+        names << (it->isNull ? QStringLiteral("（空）") : it->key);
+        values << yuan(it->money);
+    }
+    old = m_callerView->chart();
+    m_callerView->setChart(
+        barChart(QStringLiteral("话费最高的%1个主叫").arg(kTopCallers), names, values, true));
+    delete old;
+}
+
+} // namespace quorvel::ui

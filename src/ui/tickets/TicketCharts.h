@@ -1,0 +1,36 @@
+#pragma once
+
+#include "tickets/TicketQueries.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class QChartView;
+class QChart;
+
+namespace quorvel::ui {
+
+// Beside the summary grids: the charge by ticket type and the callers with
+// the highest charge, drawn from the same summary rows as the grids.
+class TicketCharts : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTopCallers = 10;
+
+    explicit TicketCharts(QWidget* parent = nullptr);
+
+    void setSummaries(const SummaryRows& types, const SummaryRows& callers, const QStringList& typeNames);
+    void clear();
+
+    QChartView* typeChart() const { return m_typeView; }
+    QChartView* callerChart() const { return m_callerView; }
+    // The callers the second chart shows, highest charge first.
+    const SummaryRows& topCallers() const { return m_top; }
+
+private:
+    QChartView* m_typeView = nullptr;
+    QChartView* m_callerView = nullptr;
+    SummaryRows m_top;
+};
+
+} // namespace quorvel::ui

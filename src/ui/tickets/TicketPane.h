@@ -1,0 +1,160 @@
+#pragma once
+
+#include "tickets/TicketFilter.h"
+#include "tickets/TicketQueries.h"
+#include "tickets/TicketReportData.h"
+
+#include <QGroupBox>
+#include <QHash>
+#include <memory>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableView;
+class QTimeEdit;
+
+namespace quorvel {
+class FlexGrid;
+class Session;
+class TicketListModel;
+class TicketQueryState;
+class TicketQueryWorker;
+class UiServices;
+namespace db {
+class DataBaseRelated;
+}
+} // namespace quorvel
+
+namespace quorvel::ui {
+
+class FlexGridModel;
+class TicketCharts;
+
+// grpTicket, "话单管理": the filter controls, the ticket list with its
+// count and money total, settlement and deletion, the three summary grids
+// with their charts, the two printed reports and the two CSV exports.
+// Every read runs on a worker with its own read-only connection to bill.db
+// (the pane shows its progress and can cancel it); settlement and deletion
+// go through bill.db's connection of the session, one transaction each.
+class TicketPane : public QGroupBox {
+    Q_OBJECT
+public:
+    TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, UiServices& ui,
+        const QString& billPath, QWidget* parent = nullptr);
+    TicketPane(Session& session, QWidget* parent = nullptr);
+    ~TicketPane() override;
+
+    // The filter as the controls stand, and setting the controls from one.
+    TicketFilterControls filterControls() const;
+    void setFilterControls(const TicketFilterControls& f);
+    // What the ribbon command does on showing the pane: both dates today.
+    void setDatesToToday();
+
+    // The button handlers (also what the buttons' clicks run).
+    void queryTickets();
+    void settleTickets();
+    void deleteTickets();
+    void ShowTicketSummaries();
+    void ShowCallerTypeSummary();
+    void printTickets();
+    void printSummary();
+    void exportTickets();
+    void exportSummary();
+    // Cancels the running read (the progress line's button).
+    void cancelWork();
+
+    bool working() const;
+    // Whether a finished report opens the preview window (tests catch
+    // reportReady instead).
+    void setShowsPreview(bool shows) { m_showsPreview = shows; }
+    bool SummaryFilling() const { return m_summaryFilling; }
+
+    TicketListModel* listModel() const { return m_model; }
+    TicketQueryWorker* worker() const { return m_worker.get(); }
+    FlexGrid* callerGrid() const { return m_callerGrid; }
+    FlexGrid* typeGrid(int index) const { return m_typeGrids[index]; }
+    TicketCharts* charts() const { return m_charts; }
+    QLabel* summaryLabel() const { return lblSummary; }
+    QTabWidget* tabs() const { return TabTicket; }
+    QTableView* ticketView() const { return msgTicket; }
+    QTableView* callerView() const { return m_callerView; }
+    QPushButton* button(const QString& objectName) const;
+
+Q_SIGNALS:
+    // A read finished (query, summaries, export or report data).
+    void workFinished();
+    // A report is ready: shown in the preview unless a test catches it.
+    void reportReady(const quorvel::TicketReportData& data);
+
+private:
+    void build();
+    QWidget* buildFilter();
+    QWidget* buildResults();
+    QTableView* summaryView(FlexGrid* grid, FlexGridModel*& model);
+    void filterChanged();
+    void setPrintButtons(bool enabled);
+    void startWork(const QString& what);
+    void endWork();
+    void showFailure(const QString& description, const QString& code);
+    void onFinished(quint64 job, const QVariant& result, const QString& error, bool cancelled);
+    void saveCsv(bool summary);
+
+    db::DataBaseRelated& m_databases;
+    TicketQueryState& m_state;
+    UiServices& m_ui;
+    QString m_billPath;
+    std::unique_ptr<TicketQueryWorker> m_worker;
+    TicketListModel* m_model = nullptr;
+
+    QRadioButton* optNoLimit = nullptr;
+    QRadioButton* optCalling = nullptr;
+    QRadioButton* optCalled = nullptr;
+    QLineEdit* txtQueryValue = nullptr;
+    QCheckBox* chkTimeLimit = nullptr;
+    QDateEdit* dtpStartDate = nullptr;
+    QTimeEdit* dtpStartTime = nullptr;
+    QDateEdit* dtpEndDate = nullptr;
+    QTimeEdit* dtpEndTime = nullptr;
+    QCheckBox* chkTicketType[10] = {};
+    QRadioButton* optAllFeetab = nullptr;
+    QRadioButton* optSettleTicket = nullptr;
+    QRadioButton* optNoSettleTicket = nullptr;
+    QPushButton* btnQueryTicket = nullptr;
+    QPushButton* btnSettleTicket = nullptr;
+    QPushButton* btnDeleteTicket = nullptr;
+    QLabel* lblSummary = nullptr;
+    QTabWidget* TabTicket = nullptr;
+    QTableView* msgTicket = nullptr;
+    QPushButton* btnPrintTicket = nullptr;
+    QPushButton* btnTicketExportExcelFile = nullptr;
+    QPushButton* btnPrintSummary = nullptr;
+    QPushButton* btnTicketSummaryExportExcelFile = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QLabel* m_workLabel = nullptr;
+
+    FlexGrid* m_callerGrid = nullptr;
+    FlexGrid* m_typeGrids[2] = {};
+    FlexGridModel* m_callerModel = nullptr;
+    FlexGridModel* m_typeModels[2] = {};
+    QTableView* m_callerView = nullptr;
+    QTableView* m_typeViews[2] = {};
+    TicketCharts* m_charts = nullptr;
+
+    enum class Job { None, Summaries, CallerTypes, ExportTickets, TicketReport, SummaryReport };
+    QHash<quint64, Job> m_jobs;
+    bool m_showsPreview = true;
+    bool m_summaryFilling = false;
+    bool m_filterChangedSinceQuery = false;
+    bool m_settingControls = false;
+    TicketCondition m_queryCondition;
+    QString m_exportPath;
+};
+
+} // namespace quorvel::ui

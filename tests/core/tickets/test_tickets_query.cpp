@@ -1,0 +1,557 @@
+#include "TicketPaneTestSupport.h"
+#include "app/NameTables.h"
+#include "app/TextCodec.h"
+#include "grid/FlexGrid.h"
+#include "tickets/TicketFilter.h"
+#include "tickets/TicketListModel.h"
+#include "tickets/TicketQueryWorker.h"
+#include "tickets/TicketStore.h"
+#include "tickets/TicketSummaryGrids.h"
+
+#include <QAbstractItemModelTester>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <WaitFor.h>
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using Target = TicketFilterControls::Target;
+using Settlement = TicketFilterControls::Settlement;
+
+namespace {
+
+TicketFilterControls widest()
+{
+    TicketFilterControls f;
+    f.target = Target::NoLimit;
+    f.settlement = Settlement::All;
+    return f;
+}
+
+const QString kAllTypes = QStringLiteral("(TShCls=0 or TShCls=1 or TShCls=2 or TShCls=3 or TShCls=4 or "
+                                         "TShCls=5 or TShCls=6 or TShCls=7 or TShCls=8 "
+                                         "or TShCls=9)");
+
+} // namespace
+
+// --- BuildTicketFilter ----------------------------------------------------------
+
+struct FilterCase {
+    const char* name;
+    std::function<void(TicketFilterControls&)> set;
+    QString text;
+    QVariantList values;
+};
+
+TEST(BuildTicketFilter, BuildsTheConditionInOrderWithEveryValueBound)
+{
+    const std::vector<FilterCase> cases = {
+        { "InitialControls", [](TicketFilterControls&) {},
+            QStringLiteral(" Caller = ? AND ") + kAllTypes + QStringLiteral(" AND (Paid=0)"),
+            { QStringLiteral("8000") } },
+        { "AllTicketsLocalAndIncoming",
+            [](TicketFilterControls& f) {
+                f = widest();
+                f.types.fill(false);
+                f.types[5] = f.types[7] = true;
+            },
+            QStringLiteral(" (TShCls=5 or TShCls=7)"), {} },
+        { "NoTypeTickedMatchesNothing",
+            [](TicketFilterControls& f) {
+                f.target = Target::NoLimit;
+                f.types.fill(false);
+            },
+            QStringLiteral(" ( TShCls=10 ) AND (Paid=0)"), {} },
+        { "CalledWithTimeWindowSettled",
+            [](TicketFilterControls& f) {
+                f.target = Target::Called;
+                f.queryValue = QStringLiteral("5551234");
+                f.timeLimit = true;
+                f.startDate = QDate(2024, 1, 5);
+                f.startTime = QTime(8, 0, 0);
+                f.endDate = QDate(2024, 1, 5);
+                f.endTime = QTime(7, 59, 59);
+                f.settlement = Settlement::Settled;
+            },
+            QStringLiteral(" Recver = ? AND (StartTime >= ? AND StartTime <= ?) AND ") + kAllTypes
+                + QStringLiteral(" AND (Paid=1)"),
+            { QStringLiteral("5551234"), QStringLiteral("2024-01-05 08:00:00"),
+                QStringLiteral("2024-01-05 07:59:59") } },
+        { "TimeWindowAloneOpensTheCondition",
+            [](TicketFilterControls& f) {
+                f = widest();
+                f.timeLimit = true;
+                f.startDate = QDate(2024, 2, 1);
+                f.endDate = QDate(2024, 2, 29);
+                f.types.fill(false);
+            },
+            QStringLiteral(" (StartTime >= ? AND StartTime <= ?) AND ( TShCls=10 )"),
+            { QStringLiteral("2024-02-01 00:00:00"), QStringLiteral("2024-02-29 23:59:59") } },
+        { "QuotesInTheValueStayAValue",
+            [](TicketFilterControls& f) { f.queryValue = QStringLiteral("8' OR '1'='1"); },
+            QStringLiteral(" Caller = ? AND ") + kAllTypes + QStringLiteral(" AND (Paid=0)"),
+            { QStringLiteral("8' OR '1'='1") } },
+    };
+    for (const FilterCase& c : cases) {
+        TicketFilterControls f;
+        c.set(f);
+        const TicketCondition cond = BuildTicketFilter(f);
+        EXPECT_EQ(cond.text, c.text) << c.name;
+        EXPECT_EQ(cond.values, c.values) << c.name;
+    }
+}
+
+TEST(BuildTicketFilter, ReportLabelsAndFileNames)
+{
+    TicketFilterControls f;
+    EXPECT_EQ(timeLimitLabel(f), QStringLiteral("(不限时段）"));
+    f.timeLimit = true;
+    f.startDate = QDate(2024, 3, 5);
+    f.startTime = QTime(8, 0, 0);
+    f.endDate = QDate(2024, 3, 6);
+    f.endTime = QTime(17, 30, 5);
+    EXPECT_EQ(timeLimitLabel(f), QStringLiteral("查询时段:2024/03/05 08:00:00 -> 2024/03/06 17:30:05"));
+    EXPECT_EQ(printDateLabel(QDate(2024, 3, 5)), QStringLiteral("打印日期:03-05-2024"));
+    EXPECT_EQ(exportFileName(QDate(2024, 3, 5), false), QStringLiteral("03-05-2024导出话单"));
+    EXPECT_EQ(exportFileName(QDate(2024, 3, 5), true), QStringLiteral("03-05-2024导出话单统计"));
+    EXPECT_EQ(totalsLine(0, Money {}), QStringLiteral("话单合计：0条    话费合计0.00元"));
+    EXPECT_EQ(totalsLine(3, Money::fromUnits(123456)), QStringLiteral("话单合计：3条    话费合计：12.35元"));
+    EXPECT_EQ(reportMoney(Money::fromUnits(12345678900)), QStringLiteral("￥1,234,567.89"));
+    EXPECT_EQ(reportMoney(Money::fromUnits(-5000)), QStringLiteral("￥-0.50"));
+}
+
+// --- queries on a small fixture ---------------------------------------------------
+
+class TicketQueryFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ids.push_back(addBill(dbs.bill(),
+            { QStringLiteral("8000"), QStringLiteral("5551"), 5, QStringLiteral("2024-01-05 08:00:00"), 65,
+                15000 }));
+        ids.push_back(addBill(dbs.bill(),
+            { QStringLiteral(""), QStringLiteral("5552"), 5, QStringLiteral("2024-01-05 09:00:00"), 30,
+                22500 }));
+        ids.push_back(addBill(dbs.bill(),
+            { QStringLiteral("8001"), QStringLiteral("8000"), 7, QStringLiteral("2024-01-06 10:00:00"), 10,
+                1000, true }));
+        ids.push_back(addBill(dbs.bill(),
+            { QStringLiteral("8000"), QStringLiteral("0101"), 0, QStringLiteral("2024-02-01 00:00:00"), 3725,
+                100000, true }));
+        ids.push_back(addBill(dbs.bill(),
+            { QString(), QStringLiteral("5553"), 3, QStringLiteral("2024-02-02 12:00:00"), 5, 4949 }));
+    }
+
+    TicketDatabases dbs;
+    std::vector<qint64> ids;
+};
+
+struct QueryCase {
+    const char* name;
+    std::function<void(TicketFilterControls&)> set;
+    std::vector<int> rows; // fixture rows (0-based) selected
+};
+
+TEST_F(TicketQueryFixture, EveryFilterSelectsItsTicketsInIdOrderWithMatchingTotals)
+{
+    const std::vector<QueryCase> cases = {
+        { "Widest", [](TicketFilterControls& f) { f = widest(); }, { 0, 1, 2, 3, 4 } },
+        { "InitialControlsUnsettledOf8000", [](TicketFilterControls&) {}, { 0 } },
+        { "NoTypeTicked",
+            [](TicketFilterControls& f) {
+                f = widest();
+                f.types.fill(false);
+            },
+            {} },
+        { "EmptyCallerValueSelectsEmptyCallersOnly",
+            [](TicketFilterControls& f) {
+                f = widest();
+                f.target = Target::Calling;
+                f.queryValue = QString();
+            },
+            { 1 } },
+        { "CalledNumber",
+            [](TicketFilterControls& f) {
+                f = widest();
+                f.target = Target::Called;
+                f.queryValue = QStringLiteral("8000");
+            },
+            { 2 } },
+        { "StartAfterEndSelectsNothing",
+            [](TicketFilterControls& f) {
+                f = widest();
+                f.timeLimit = true;
+                f.startDate = f.endDate = QDate(2024, 1, 5);
+                f.startTime = QTime(8, 0, 0);
+                f.endTime = QTime(7, 59, 59);
+            },
+            {} },
+        { "BothEndsInclusive",
+            [](TicketFilterControls& f) {
+                f = widest();
+                f.timeLimit = true;
+                f.startDate = f.endDate = QDate(2024, 1, 5);
+                f.startTime = QTime(8, 0, 0);
+                f.endTime = QTime(9, 0, 0);
+            },
+            { 0, 1 } },
+        { "SettledOnly",
+            [](TicketFilterControls& f) {
+                f = widest();
+                f.settlement = Settlement::Settled;
+            },
+            { 2, 3 } },
+        { "OneCallerOverAWindowAndTypes",
+            [](TicketFilterControls& f) {
+                f = widest();
+                f.queryValue = QStringLiteral("8000");
+                f.target = Target::Calling;
+                f.timeLimit = true;
+                f.startDate = QDate(2024, 1, 1);
+                f.endDate = QDate(2024, 2, 28);
+                f.types.fill(false);
+                f.types[0] = true;
+            },
+            { 3 } },
+    };
+    for (int threads : { 1, 3 }) {
+        Scan scan(dbs.path(), threads);
+        for (const QueryCase& c : cases) {
+            TicketFilterControls f;
+            c.set(f);
+            const TicketCondition cond = BuildTicketFilter(f);
+            std::vector<qint64> want;
+            qint64 money = 0;
+            const qint64 units[] = { 15000, 22500, 1000, 100000, 4949 };
+            for (int r : c.rows) {
+                want.push_back(ids[size_t(r)]);
+                money += units[r];
+            }
+            EXPECT_EQ(idsOf(scan, cond), want) << c.name << " threads " << threads;
+            TicketTotals totals;
+            QString error;
+            ASSERT_TRUE(queryTotals(scan.ctx, cond, totals, error)) << error.toStdString();
+            EXPECT_EQ(totals.count, qint64(c.rows.size())) << c.name;
+            EXPECT_EQ(totals.total.units, money) << c.name;
+
+            // The type summary's total row is the totals line.
+            SummaryRows types;
+            ASSERT_TRUE(typeSummary(scan.ctx, cond, nullptr, types, error)) << error.toStdString();
+            const SummaryRow sum = summaryTotal(types);
+            EXPECT_EQ(totalsLine(sum.count, sum.money), totalsLine(totals.count, totals.total)) << c.name;
+        }
+    }
+}
+
+TEST_F(TicketQueryFixture, SettlementAndDeletionChangeExactlyTheFilteredTickets)
+{
+    TicketStore store(dbs.bill());
+    QString error;
+    Scan scan(dbs.path());
+
+    // No type ticked: nothing settled, nothing deleted.
+    TicketFilterControls none = widest();
+    none.types.fill(false);
+    const TicketCondition nothing = BuildTicketFilter(none);
+    EXPECT_EQ(store.settleTickets(nothing.text, nothing.values, error), 0);
+    EXPECT_EQ(store.deleteTickets(nothing.text, nothing.values, error), 0);
+    EXPECT_EQ(dbs.count("SELECT count(*) FROM Bill"), 5);
+    EXPECT_EQ(dbs.count("SELECT count(*) FROM Bill WHERE Paid = 1"), 2);
+
+    // Settling under 已结算话单 re-marks the paid ones.
+    TicketFilterControls settled = widest();
+    settled.settlement = Settlement::Settled;
+    const TicketCondition paid = BuildTicketFilter(settled);
+    EXPECT_EQ(store.settleTickets(paid.text, paid.values, error), 2);
+    EXPECT_EQ(dbs.count("SELECT count(*) FROM Bill WHERE Paid = 1"), 2);
+
+    // Settling 未结算话单 of 8000: the same query then finds nothing.
+    const TicketCondition open8000 = BuildTicketFilter(TicketFilterControls {});
+    EXPECT_EQ(store.settleTickets(open8000.text, open8000.values, error), 1);
+    EXPECT_TRUE(idsOf(scan, open8000).empty());
+
+    // Deleting the widest filter empties Bill.
+    const TicketCondition all = BuildTicketFilter(widest());
+    EXPECT_EQ(store.deleteTickets(all.text, all.values, error), 5);
+    EXPECT_EQ(dbs.count("SELECT count(*) FROM Bill"), 0);
+}
+
+TEST_F(TicketQueryFixture, CallerSummaryKeepsEmptyAndNullCallersApart)
+{
+    Scan scan(dbs.path(), 2);
+    SummaryRows callers;
+    QString error;
+    const TicketCondition all = BuildTicketFilter(widest());
+    ASSERT_TRUE(callerSummary(scan.ctx, all, callers, error)) << error.toStdString();
+    ASSERT_EQ(callers.size(), 4u);
+    EXPECT_TRUE(callers[0].isNull); // NULL first, as GROUP BY gives it
+    EXPECT_EQ(callers[1].key, QString());
+    EXPECT_FALSE(callers[1].isNull);
+    EXPECT_EQ(callers[2].key, QStringLiteral("8000"));
+    EXPECT_EQ(callers[2].count, 2);
+    EXPECT_EQ(callers[2].seconds, 65 + 3725);
+    EXPECT_EQ(callers[2].money.units, 115000);
+
+    FlexGrid grid;
+    TicketSummaryGrids::setupCallerGrid(grid);
+    TicketSummaryGrids::fillCallerGrid(grid, callers);
+    EXPECT_EQ(grid.rowTexts(0),
+        (QStringList { QStringLiteral("主叫"), QStringLiteral("话单条数"), QStringLiteral("合计时长"),
+            QStringLiteral("合计金额"), QString() }));
+    EXPECT_EQ(grid.rowTexts(3),
+        (QStringList { QStringLiteral("8000"), QStringLiteral("2"), QStringLiteral("01:03:10"),
+            QStringLiteral("11.50"), QString() }));
+    EXPECT_EQ(grid.text(1, 0), QString()); // the NULL caller's cell is empty
+
+    // The empty caller cell selects the tickets whose caller is empty text.
+    const QString empty;
+    SummaryRows mine;
+    ASSERT_TRUE(typeSummary(scan.ctx, all, &empty, mine, error));
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].count, 1);
+    // Where only NULL callers stand behind the empty cell, its summary is empty.
+    dbs.exec(dbs.bill(), "UPDATE Bill SET Caller = NULL WHERE Caller = ''");
+    ASSERT_TRUE(typeSummary(scan.ctx, all, &empty, mine, error));
+    EXPECT_TRUE(mine.empty());
+    FlexGrid types;
+    TicketSummaryGrids::setupTypeGrid(types, 1);
+    TicketSummaryGrids::fillTypeGrid(types, mine, BuildTicketTypeNames());
+    EXPECT_EQ(types.rows(), 1);
+}
+
+TEST_F(TicketQueryFixture, TypeGridEndsWithTheTotalRowInTheToolTipColour)
+{
+    Scan scan(dbs.path());
+    SummaryRows rows;
+    QString error;
+    ASSERT_TRUE(typeSummary(scan.ctx, BuildTicketFilter(widest()), nullptr, rows, error));
+    FlexGrid grid;
+    TicketSummaryGrids::setupTypeGrid(grid, 0);
+    TicketSummaryGrids::fillTypeGrid(grid, rows, BuildTicketTypeNames());
+    ASSERT_EQ(grid.rows(), 1 + 4 + 1);
+    EXPECT_EQ(grid.text(1, 0), QStringLiteral("国际长途"));
+    EXPECT_EQ(grid.rowTexts(5),
+        (QStringList { QStringLiteral("总计"), QStringLiteral("5"), QStringLiteral("01:03:55"),
+            QStringLiteral("14.34"), QString() }));
+    EXPECT_EQ(grid.backColor(5, 4), FlexColor::rgb(255, 255, 225));
+    EXPECT_EQ(grid.backColor(2, 0), FlexColor::rgb(221, 235, 247));
+    EXPECT_EQ(grid.currentRow(), 1);
+    EXPECT_EQ(grid.currentCol(), 0);
+}
+
+// --- CSV ----------------------------------------------------------------------------
+
+TEST(TicketCsv, FieldsAreQuotedOnlyWhenTheyMustBe)
+{
+    EXPECT_EQ(csvField(QStringLiteral("plain")), QStringLiteral("plain"));
+    EXPECT_EQ(csvField(QStringLiteral("a,b")), QStringLiteral("\"a,b\""));
+    EXPECT_EQ(csvField(QStringLiteral("say \"hi\"")), QStringLiteral("\"say \"\"hi\"\"\""));
+    EXPECT_EQ(csvField(QStringLiteral("two\nlines")), QStringLiteral("\"two\nlines\""));
+    EXPECT_EQ(csvLine({ QStringLiteral("a"), QStringLiteral("1,2") }, 1), QStringLiteral("a,\"'1,2\",\r\n"));
+}
+
+TEST(TicketCsv, TicketExportMatchesTheHandWrittenFileByteForByte)
+{
+    TicketDatabases dbs;
+    addBill(dbs.bill(),
+        { QStringLiteral("8001"), QStringLiteral("013912345678"), 3, QStringLiteral("2024-03-05 12:00:05"),
+            3725, 15000, false, QStringLiteral("本地手机") });
+    BillRow odd { QStringLiteral("8002"), QStringLiteral("5551234"), 5, QStringLiteral("2024-03-05 13:00:00"),
+        5, 1250, false, QStringLiteral("北京,朝阳") };
+    odd.acc = QStringLiteral("12");
+    addBill(dbs.bill(), odd);
+
+    // The expected file, as a spreadsheet user would write it in GBK.
+    QByteArray expected;
+    // "流水号,主叫,帐号,'被叫,被叫地址,类型,通话时间,时长,费率,话费,"
+    expected += QByteArray::fromHex("c1f7cbaebac52cd6f7bdd02cd5cabac52c27b1bbbdd02cb1bbbdd0b5d8d6b72c"
+                                    "c0e0d0cd2ccda8bbb0cab1bce42ccab1b3a42cb7d1c2ca2cbbb0b7d12c0d0a");
+    expected += "1,8001,,'013912345678,";
+    expected += QByteArray::fromHex("b1beb5d8cad6bbfa2cb1beb5d8cad6bbfa2c"); // 本地手机,本地手机,
+    expected += "2024-03-05 12:00:05,01:02:05,0.50,1.50,\r\n";
+    expected += "2,8002,12,'5551234,\"";
+    expected += QByteArray::fromHex("b1b1bea92cb3afd1f4"); // 北京,朝阳
+    expected += "\",";
+    expected += QByteArray::fromHex("cad0bbb02c"); // 市话,
+    expected += "2024-03-05 13:00:00,00:00:05,0.50,0.13,\r\n";
+
+    for (int threads : { 1, 4 }) {
+        for (bool byCaller : { false, true }) {
+            Scan scan(dbs.path(), threads);
+            TicketFilterControls f = widest();
+            if (byCaller) { // the one-query path of a number condition
+                f.target = Target::Called;
+                f.queryValue = QStringLiteral("5551234");
+            }
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            qint64 rows = 0;
+            QString error;
+            ASSERT_TRUE(
+                writeTicketCsv(scan.ctx, BuildTicketFilter(f), BuildTicketTypeNames(), out, rows, error));
+            if (byCaller) {
+                const qsizetype second = expected.indexOf("2,8002");
+                EXPECT_EQ(out.data(), expected.left(expected.indexOf("\r\n") + 2) + expected.mid(second));
+            } else {
+                EXPECT_EQ(out.data(), expected) << threads;
+            }
+        }
+    }
+    // The grid's own cells, encoded as a whole, give the same bytes.
+    Scan scan(dbs.path());
+    std::vector<TicketRow> rows;
+    QString error;
+    ASSERT_TRUE(fetchTicketRows(scan.ctx.db, BuildTicketFilter(widest()), 0, 100, 10, rows, error));
+    QString text = csvLine(ticketGridHeaders(), 3);
+    for (const TicketRow& r : rows)
+        text += csvLine(ticketCells(r, BuildTicketTypeNames()), 3);
+    EXPECT_EQ(toAnsi(text), expected);
+}
+
+TEST(TicketCsv, SummaryExportOfAnEmptyGridIsItsHeaderLine)
+{
+    FlexGrid grid;
+    TicketSummaryGrids::setupCallerGrid(grid);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QString error;
+    ASSERT_TRUE(writeGridCsv(TicketSummaryGrids::gridTexts(grid), out, error));
+    EXPECT_EQ(out.data(), toAnsi(QStringLiteral("主叫,话单条数,合计时长,合计金额,,\r\n")));
+}
+
+TEST(TicketCsv, AFailedExportLeavesNoFileAndAnEarlierOneAsItWas)
+{
+    TicketDatabases dbs;
+    addManyBills(dbs.bill(), 5000);
+    Scan scan(dbs.path(), 2);
+    const TicketCondition all = BuildTicketFilter(widest());
+
+    // A full disk part-way: the writer says so.
+    FailingDevice full(4000);
+    qint64 rows = 0;
+    QString error;
+    EXPECT_FALSE(writeTicketCsv(scan.ctx, all, BuildTicketTypeNames(), full, rows, error));
+    EXPECT_EQ(error, QStringLiteral("No space left on device"));
+
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("tickets.csv"));
+    auto failAfterSomeBytes = [&](QIODevice& dev, QString& e) {
+        dev.write("half a line");
+        e = QStringLiteral("No space left on device");
+        return false;
+    };
+    bool refused = false;
+    EXPECT_FALSE(saveFileAtomically(path, failAfterSomeBytes, error, refused));
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier export\r\n");
+    }
+    EXPECT_FALSE(saveFileAtomically(path, failAfterSomeBytes, error, refused));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("earlier export\r\n"));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("tickets.csv") });
+
+    // A folder that is gone is an error, not silence.
+    error.clear();
+    EXPECT_FALSE(saveFileAtomically(
+        out.filePath(QStringLiteral("gone/tickets.csv")), [](QIODevice&, QString&) { return true; }, error,
+        refused));
+    EXPECT_FALSE(error.isEmpty());
+
+    // A whole export under the chosen name, and nothing beside it.
+    ASSERT_TRUE(saveFileAtomically(
+        path,
+        [&](QIODevice& dev, QString& e) {
+            return writeTicketCsv(scan.ctx, all, BuildTicketTypeNames(), dev, rows, e);
+        },
+        error, refused))
+        << error.toStdString();
+    EXPECT_EQ(rows, 5000);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("tickets.csv") });
+}
+
+// --- the virtual list --------------------------------------------------------------
+
+TEST(TicketListModel, HoldsABoundedCacheAndFetchesAnyRowByItsBlock)
+{
+    TicketDatabases dbs;
+    addManyBills(dbs.bill(), 20000);
+    TicketListModel model(dbs.path() + QStringLiteral("/bill.db"), BuildTicketTypeNames());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy finished(&model, &TicketListModel::queryFinished);
+    TicketFilterControls f = widest();
+    f.types[9] = false; // every tenth ticket left out
+    model.runQuery(BuildTicketFilter(f));
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    EXPECT_EQ(model.rowCount(), 18000);
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("1"));
+    EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("被叫"));
+
+    // Jump deep into the list: the block is found by its first ID.
+    ASSERT_TRUE(waitFor([&] { return model.blockStartsKnown(); }));
+    const int deep = 17000; // the 17001st row left: ID 17001 + 17000 / 9
+    model.data(model.index(deep, 0));
+    ASSERT_TRUE(waitFor([&] { return model.cachedRow(deep) != nullptr; }));
+    const qint64 i = deep + deep / 9; // zero-based index of the generated ticket
+    EXPECT_EQ(model.cachedRow(deep)->ID, i + 1);
+    EXPECT_EQ(model.data(model.index(deep, 1)).toString(), QString::number(8000 + i % 50));
+    EXPECT_EQ(model.data(model.index(deep, 9), Qt::TextAlignmentRole).toInt(),
+        int(Qt::AlignRight | Qt::AlignVCenter));
+
+    // Walking the whole list keeps only kCachedBlocks blocks.
+    for (int row = 0; row < model.rowCount(); row += TicketListModel::kBlockRows)
+        model.data(model.index(row, 0));
+    ASSERT_TRUE(waitFor([&] { return model.worker().pending() == 0; }));
+    EXPECT_LE(model.cachedBlocks(), TicketListModel::kCachedBlocks);
+
+    // A time window in the middle: the list starts at its first ticket.
+    TicketFilterControls window = widest();
+    window.timeLimit = true;
+    window.startDate = window.endDate = QDate(2024, 1, 8); // tickets 10080-11519, one a minute
+    window.startTime = QTime(0, 0, 0);
+    window.endTime = QTime(0, 9, 59);
+    model.runQuery(BuildTicketFilter(window));
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
+    EXPECT_EQ(model.rowCount(), 10);
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("10081"));
+    EXPECT_EQ(model.data(model.index(9, 0)).toString(), QStringLiteral("10090"));
+
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(TicketQueryWorker, ACancelledJobEndsAsCancelled)
+{
+    TicketDatabases dbs;
+    TicketQueryWorker worker(dbs.path() + QStringLiteral("/bill.db"), 2);
+    QSignalSpy finished(&worker, &TicketQueryWorker::finished);
+    std::atomic<bool> started { false };
+    worker.start([&started](const ScanContext& ctx, QString&) {
+        started = true;
+        for (int i = 0; i < 60000 && !ctx.cancelled(); ++i)
+            QThread::msleep(1);
+        return QVariant(42);
+    });
+    ASSERT_TRUE(waitFor([&] { return started.load(); }));
+    worker.cancel();
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    EXPECT_TRUE(finished[0][3].toBool());
+    EXPECT_FALSE(finished[0][1].isValid());
+
+    // The next job runs as usual.
+    worker.start([](const ScanContext&, QString&) { return QVariant(7); });
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
+    EXPECT_FALSE(finished[1][3].toBool());
+    EXPECT_EQ(finished[1][1].toInt(), 7);
+}
