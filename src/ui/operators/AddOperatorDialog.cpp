@@ -2,12 +2,11 @@
 
 #include "app/UiServices.h"
 #include "operators/OperatorAccounts.h"
+#include "ui/operators/PasswordForm.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace quorvel::ui {
 
@@ -24,31 +23,15 @@ AddOperatorDialog::AddOperatorDialog(
     setModal(true);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("txtOperatorName"));
-    m_password = new QLineEdit(this);
-    m_password->setObjectName(QStringLiteral("txtPassword"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_verify = new QLineEdit(this);
-    m_verify->setObjectName(QStringLiteral("txtVerifyPassword"));
-    m_verify->setEchoMode(QLineEdit::Password);
-    m_ok = new QPushButton(QStringLiteral("确认"), this);
-    m_ok->setObjectName(QStringLiteral("cmdOK"));
-    m_ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_password = newPasswordBox(QStringLiteral("txtPassword"), this);
+    m_verify = newPasswordBox(QStringLiteral("txtVerifyPassword"), this);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("帐号名称："), m_name);
     form->addRow(QStringLiteral("密    码："), m_password);
     form->addRow(QStringLiteral("确认密码："), m_verify);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
-    auto* lay = new QVBoxLayout(this);
-    lay->addLayout(form);
-    lay->addLayout(buttons);
+    m_ok = layOutWithOkCancel(this, form);
     connect(m_ok, &QPushButton::clicked, this, &AddOperatorDialog::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void AddOperatorDialog::confirm()

@@ -2,13 +2,12 @@
 
 #include "app/UiServices.h"
 #include "operators/OperatorAccounts.h"
+#include "ui/operators/PasswordForm.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace quorvel::ui {
 
@@ -22,17 +21,8 @@ ModifyPasswordDialog::ModifyPasswordDialog(
     setObjectName(QStringLiteral("frmModifyPassword"));
     setWindowTitle(QStringLiteral("修改密码"));
     setModal(true);
-    m_original = new QLineEdit(this);
-    m_original->setObjectName(QStringLiteral("txtOriginalPassword"));
-    m_original->setEchoMode(QLineEdit::Password);
-    m_reset = new QLineEdit(this);
-    m_reset->setObjectName(QStringLiteral("txtResetPassword"));
-    m_reset->setEchoMode(QLineEdit::Password);
-    m_ok = new QPushButton(QStringLiteral("确认"), this);
-    m_ok->setObjectName(QStringLiteral("cmdOK"));
-    m_ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_original = newPasswordBox(QStringLiteral("txtOriginalPassword"), this);
+    m_reset = newPasswordBox(QStringLiteral("txtResetPassword"), this);
 
     auto* form = new QFormLayout;
     auto* name = new QLabel(sOperatorName, this);
@@ -40,15 +30,8 @@ ModifyPasswordDialog::ModifyPasswordDialog(
     form->addRow(QStringLiteral("帐号名称："), name);
     form->addRow(QStringLiteral("原始密码："), m_original);
     form->addRow(QStringLiteral("重设密码："), m_reset);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
-    auto* lay = new QVBoxLayout(this);
-    lay->addLayout(form);
-    lay->addLayout(buttons);
+    m_ok = layOutWithOkCancel(this, form);
     connect(m_ok, &QPushButton::clicked, this, &ModifyPasswordDialog::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void ModifyPasswordDialog::confirm()

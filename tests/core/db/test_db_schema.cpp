@@ -79,6 +79,7 @@ FileContent readContent(const QString& path)
 // tickets and the look-ups use.
 void writeFilledDir(DataDirFixture& fx)
 {
+    ASSERT_TRUE(fx.tmp.isValid());
     fx.writeBoth();
     execOnFile(fx.switchPath(),
         { QStringLiteral("INSERT INTO InsideExt (CsIndex, CsCode) VALUES (0, '8000'), (1, '8001')"),
@@ -116,6 +117,21 @@ QStringList dirEntries(const QString& dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+// A table of cases, each run over a data directory of its own made by
+// writeFilledDir.
+template <typename Case> class OverFilledDir : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(writeFilledDir(fx)); }
+
+    DataDirFixture fx;
+};
+
+// The test name of a case: its own name.
+template <typename Case> std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
 TEST(SchemaVersions, StepsRunWithoutGapsUpToTheCurrentVersion)
 {
     int next = 1;
@@ -138,14 +154,11 @@ void PrintTo(const UpgradeCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class Upgrade : public ::testing::TestWithParam<UpgradeCase> { };
+using Upgrade = OverFilledDir<UpgradeCase>;
 
 TEST_P(Upgrade, CopiesTheOldFileThenUpgradesItKeepingEveryRow)
 {
     const UpgradeCase& c = GetParam();
-    DataDirFixture fx;
-    ASSERT_TRUE(fx.tmp.isValid());
-    writeFilledDir(fx);
     const FileContent currentSwitch = readContent(fx.switchPath());
     const FileContent currentBill = readContent(fx.billPath());
     if (c.switchOld)
@@ -215,13 +228,12 @@ INSTANTIATE_TEST_SUITE_P(SchemaVersions, Upgrade,
     ::testing::Values(UpgradeCase { "BothFiles", true, true, false },
         UpgradeCase { "SwitchDbOnly", true, false, false }, UpgradeCase { "BillDbOnly", false, true, false },
         UpgradeCase { "BillDbWithAnEarlierCopy", false, true, true }),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName<UpgradeCase>);
 
 TEST(SchemaVersions, FailedUpgradeChangesNothing)
 {
     DataDirFixture fx;
-    ASSERT_TRUE(fx.tmp.isValid());
-    writeFilledDir(fx);
+    ASSERT_NO_FATAL_FAILURE(writeFilledDir(fx));
     lowerToVersion1(fx, db::DbFile::Bill);
     // A table holding the name of an index the step creates makes it fail
     // after the step's first statement has run.
@@ -276,14 +288,11 @@ void PrintTo(const RefusalCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class Refusal : public ::testing::TestWithParam<RefusalCase> { };
+using Refusal = OverFilledDir<RefusalCase>;
 
 TEST_P(Refusal, IsToldAndLeavesBothFilesAsTheyWere)
 {
     const RefusalCase& c = GetParam();
-    DataDirFixture fx;
-    ASSERT_TRUE(fx.tmp.isValid());
-    writeFilledDir(fx);
     c.prepare(fx);
     const QByteArray sw = fileBytes(fx.switchPath());
     const QByteArray bill = fileBytes(fx.billPath());
@@ -375,13 +384,12 @@ INSTANTIATE_TEST_SUITE_P(SchemaVersions, Refusal,
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             },
             QStringLiteral("数据库版本太低，请重新完整安装程序，现在将退出程序运行！") }),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName<RefusalCase>);
 
 TEST(SchemaVersions, EmptyBillDbGetsTheStructureOfANewInstallation)
 {
     DataDirFixture fx;
-    ASSERT_TRUE(fx.tmp.isValid());
-    writeFilledDir(fx);
+    ASSERT_NO_FATAL_FAILURE(writeFilledDir(fx));
     const QByteArray sw = fileBytes(fx.switchPath());
     {
         QFile f(fx.billPath());
@@ -429,8 +437,7 @@ TEST(SchemaVersions, RefusedDatabaseStopsTheSessionBeforeTheLink)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DataDirFixture fx;
-        ASSERT_TRUE(fx.tmp.isValid());
-        writeFilledDir(fx);
+        ASSERT_NO_FATAL_FAILURE(writeFilledDir(fx));
         c.prepare(fx);
         const QByteArray sw = fileBytes(fx.switchPath());
         const QByteArray bill = fileBytes(fx.billPath());

@@ -1,9 +1,6 @@
 // A message caused by the exchange stays on screen while the link goes on:
 // the program keeps acknowledging tickets with the box left open.
-#include "Programs.h"
-#include "Session.h"
-#include "app/Clock.h"
-#include "app/Settings.h"
+#include "SessionFixture.h"
 #include "ui/WidgetUiServices.h"
 
 #include <QApplication>
@@ -17,19 +14,6 @@ using namespace quorvel;
 using namespace quorvel::test;
 
 namespace {
-
-QString ticketLine(const QString& serial)
-{
-    return QStringLiteral("CC65") + serial
-        + QStringLiteral("240306140509000000"
-                         "8001FFFF00FFFF"
-                         "9876543FFFFFFFFFFFFFFFFF"
-                         "011E05"
-                         "0132"
-                         "0000"
-                         "001E"
-                         "00000000");
-}
 
 QMessageBox* openNotice()
 {
@@ -45,21 +29,13 @@ QMessageBox* openNotice()
 TEST(ExchangeNotice, TicketsAreAcknowledgedWhileTheUpgradeMessageIsOpen)
 {
     QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString data = tmp.filePath(QStringLiteral("data"));
-    QString out;
-    ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"),
-                  { data, QStringLiteral("--admin-password"), QStringLiteral("ui-test-pw") }, &out),
-        0)
-        << out.toStdString();
+    QString data;
+    ASSERT_TRUE(makeDataDir(tmp, QStringLiteral("ui-test-pw"), &data));
 
     // The exchange: a loopback server the program connects to.
     QTcpServer exchange;
     ASSERT_TRUE(exchange.listen(QHostAddress::LocalHost, 0));
-    Settings s(data);
-    s.writeLong(slot::LinkType, 1);
-    s.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-    s.writeLong(slot::LinkTcpPort, exchange.serverPort());
+    setNetworkLink(data, exchange.serverPort());
 
     ui::WidgetUiServices widgets;
     SystemClock clock;

@@ -2,12 +2,8 @@
 // data directory: what the ribbon shows, what every command does first, the
 // rights, the panes, the login dialog, the exit question, the progress
 // window and the Chinese texts.
-#include "Programs.h"
-#include "ScriptedUiServices.h"
-#include "Session.h"
+#include "SessionFixture.h"
 #include "WaitFor.h"
-#include "app/Clock.h"
-#include "app/Settings.h"
 #include "commands/CommandMap.h"
 #include "link/LinkJob.h"
 #include "link/SwitchLink.h"
@@ -26,7 +22,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -58,28 +53,13 @@ template <typename T> void whenModalOpens(std::function<void(T*)> fn)
     timer->start(20);
 }
 
-class MainWindowCommandsTest : public ::testing::Test {
+// The link goes to a port nobody listens on: the program runs without a
+// link and every queued line stays in the queue.
+class MainWindowCommandsTest : public SessionWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        data = tmp.filePath(QStringLiteral("data"));
-        QString out;
-        ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"),
-                      { data, QStringLiteral("--admin-password"), kSuperPw }, &out),
-            0)
-            << out.toStdString();
-        // A TCP link to a port nobody listens on: the program runs without a
-        // link and every queued line stays in the queue.
-        Settings s(data);
-        s.writeLong(slot::LinkType, -1);
-        s.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-        s.writeLong(slot::LinkTcpPort, 9);
-        session = std::make_unique<Session>(data, ui, clock);
-        ASSERT_TRUE(session->start());
-        window = std::make_unique<ui::MainWindow>(*session, ui);
-        window->show();
-    }
+    MainWindowCommandsTest()
+        : SessionWindowTest(kSuperPw)
+    { }
     void click(int id)
     {
         ui::Ribbon* ribbon = window->ribbon();
@@ -96,13 +76,6 @@ protected:
     }
     QString queue() const { return session->link().sendQueueContents(); }
     QString operatorPane() const { return window->statusPane(StatusPanes::Operator)->text(); }
-
-    QTemporaryDir tmp;
-    QString data;
-    ScriptedUiServices ui;
-    SystemClock clock;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<ui::MainWindow> window;
 };
 
 } // namespace

@@ -1,15 +1,11 @@
 // The main window's closing question and what closing saves, over a real
 // session on a fresh data directory.
 #include "ui/MainWindow.h"
-#include "Programs.h"
-#include "ScriptedUiServices.h"
-#include "Session.h"
-#include "app/Clock.h"
+#include "SessionFixture.h"
 #include "app/Settings.h"
 #include "link/SwitchLink.h"
 
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -19,43 +15,13 @@ using namespace quorvel::test;
 namespace {
 
 // One ticket line of 88 characters, serial A1.
-const QString kTicket = QStringLiteral("CC65A1240306140509000000"
-                                       "8001FFFF00FFFF"
-                                       "9876543FFFFFFFFFFFFFFFFF"
-                                       "011E05"
-                                       "0132"
-                                       "0000"
-                                       "001E"
-                                       "00000000");
+const QString kTicket = ticketLine(QStringLiteral("A1"));
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public SessionWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        data = tmp.filePath(QStringLiteral("data"));
-        QString out;
-        ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"),
-                      { data, QStringLiteral("--admin-password"), QStringLiteral("ui-test-pw") }, &out),
-            0)
-            << out.toStdString();
-        // A TCP link to a port nobody listens on: the program runs without a link.
-        Settings s(data);
-        s.writeLong(slot::LinkType, -1);
-        s.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-        s.writeLong(slot::LinkTcpPort, 9);
-        session = std::make_unique<Session>(data, ui, clock);
-        ASSERT_TRUE(session->start());
-        window = std::make_unique<ui::MainWindow>(*session, ui);
-        window->show();
-    }
-
-    QTemporaryDir tmp;
-    QString data;
-    ScriptedUiServices ui;
-    SystemClock clock;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<ui::MainWindow> window;
+    MainWindowTest()
+        : SessionWindowTest(QStringLiteral("ui-test-pw"))
+    { }
 };
 
 } // namespace

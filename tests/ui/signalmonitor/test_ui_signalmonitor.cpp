@@ -1,10 +1,6 @@
 // The signal monitor: the list's row limits, pause, clear, copying a cell
 // into the send box and sending it, and the window kept where it was left.
-#include "Programs.h"
-#include "ScriptedUiServices.h"
-#include "Session.h"
-#include "app/Clock.h"
-#include "app/Settings.h"
+#include "SessionFixture.h"
 #include "link/SwitchLink.h"
 #include "ui/MainWindow.h"
 #include "ui/ribbon/Ribbon.h"
@@ -17,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -108,24 +103,11 @@ TEST(SignalMonitorModel, RowLimitsAfterEachLine)
 
 namespace {
 
-class SignalMonitorWindowTest : public ::testing::Test {
+class SignalMonitorWindowTest : public SessionWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        data = tmp.filePath(QStringLiteral("data"));
-        ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"),
-                      { data, QStringLiteral("--admin-password"), QStringLiteral("monitor-pw") }),
-            0);
-        Settings s(data);
-        s.writeLong(slot::LinkType, -1);
-        s.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-        s.writeLong(slot::LinkTcpPort, 9);
-        session = std::make_unique<Session>(data, ui, clock);
-        ASSERT_TRUE(session->start());
-        window = std::make_unique<ui::MainWindow>(*session, ui);
-        window->show();
-    }
+    SignalMonitorWindowTest()
+        : SessionWindowTest(QStringLiteral("monitor-pw"))
+    { }
     void TearDown() override
     {
         window.reset();
@@ -141,13 +123,6 @@ protected:
         return window->signalMonitor();
     }
     void receive(const QString& line) { session->link().ComDataHandling(line); }
-
-    QTemporaryDir tmp;
-    QString data;
-    ScriptedUiServices ui;
-    SystemClock clock;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<ui::MainWindow> window;
 };
 
 } // namespace
