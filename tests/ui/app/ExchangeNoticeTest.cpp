@@ -56,7 +56,7 @@ TEST(ExchangeNotice, TicketsAreAcknowledgedWhileTheUpgradeMessageIsOpen)
 
     // Three tickets, one after the other, each acknowledged while the box
     // stays open.
-    for (const QString serial : { QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3") }) {
+    for (const QString& serial : { QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3") }) {
         program->write((ticketLine(serial) + QLatin1Char('\r')).toLatin1());
         EXPECT_TRUE(
             waitFor([&] { return receivedLine(QByteArray("CC65").append(serial.toLatin1())); }, 30000))
