@@ -597,34 +597,29 @@ void TicketPane::ShowCallerTypeSummary()
 
 void TicketPane::printTickets()
 {
-    m_ui.setBusy(true);
-    const TicketCondition c = m_queryCondition; // the buttons follow TicketQueryValid
-    TicketReportData data = TicketReportData::ticketReport();
-    data.timeLimit = timeLimitLabel(filterControls());
-    data.printDate = printDateLabel(QDate::currentDate());
-    startWork(QStringLiteral("话单打印"));
-    const quint64 job = m_worker->start([c, data](const ScanContext& ctx, QString& error) mutable {
-        if (!ticketReportRows(ctx, c, data.rows, error))
-            return QVariant();
-        return QVariant::fromValue(data);
-    });
-    m_jobs.insert(job, Job::TicketReport);
+    printReport(
+        TicketReportData::ticketReport(), QStringLiteral("话单打印"), Job::TicketReport, &ticketReportRows);
 }
 
 void TicketPane::printSummary()
 {
+    printReport(TicketReportData::summaryReport(), QStringLiteral("话单统计打印"), Job::SummaryReport,
+        &summaryReportRows);
+}
+
+void TicketPane::printReport(TicketReportData data, const QString& caption, Job kind, ReportRows rows)
+{
     m_ui.setBusy(true);
-    const TicketCondition c = m_queryCondition;
-    TicketReportData data = TicketReportData::summaryReport();
+    const TicketCondition c = m_queryCondition; // the buttons follow TicketQueryValid
     data.timeLimit = timeLimitLabel(filterControls());
     data.printDate = printDateLabel(QDate::currentDate());
-    startWork(QStringLiteral("话单统计打印"));
-    const quint64 job = m_worker->start([c, data](const ScanContext& ctx, QString& error) mutable {
-        if (!summaryReportRows(ctx, c, data.rows, error))
+    startWork(caption);
+    const quint64 job = m_worker->start([c, data, rows](const ScanContext& ctx, QString& error) mutable {
+        if (!rows(ctx, c, data.rows, error))
             return QVariant();
         return QVariant::fromValue(data);
     });
-    m_jobs.insert(job, Job::SummaryReport);
+    m_jobs.insert(job, kind);
 }
 
 void TicketPane::exportTickets()

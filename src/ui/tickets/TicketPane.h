@@ -148,6 +148,11 @@ private:
     TicketCharts* m_charts = nullptr;
 
     enum class Job { None, Summaries, CallerTypes, ExportTickets, TicketReport, SummaryReport };
+    // The detail lines of one report, read on the worker's connection.
+    using ReportRows
+        = bool (*)(const ScanContext&, const TicketCondition&, std::vector<QStringList>&, QString&);
+    // Both printed reports: the labels, then the lines on the worker.
+    void printReport(TicketReportData data, const QString& caption, Job kind, ReportRows rows);
     QHash<quint64, Job> m_jobs;
     bool m_showsPreview = true;
     bool m_summaryFilling = false;

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -539,8 +540,10 @@ TEST(TicketQueryWorker, ACancelledJobEndsAsCancelled)
     std::atomic<bool> started { false };
     worker.start([&started](const ScanContext& ctx, QString&) {
         started = true;
-        for (int i = 0; i < 60000 && !ctx.cancelled(); ++i)
-            QThread::msleep(1);
+        // A long scan: busy until it is cancelled, for 60 s at the most.
+        const QDeadlineTimer bound(60000);
+        while (!ctx.cancelled() && !bound.hasExpired())
+            QThread::yieldCurrentThread();
         return QVariant(42);
     });
     ASSERT_TRUE(waitFor([&] { return started.load(); }));
