@@ -197,7 +197,7 @@ int main(int argc, char** argv)
         return 1;
     }
     ScanContext ctx;
-    ctx.billPath = file;
+    ctx.source = TicketSource(file);
     ctx.db = conn.db();
     ctx.threads = threads;
     {

@@ -24,6 +24,11 @@ QString pickerText(const QDate& date, const QTime& time)
 
 TicketCondition BuildTicketFilter(const TicketFilterControls& f)
 {
+    return BuildTicketFilter(f, TicketSource());
+}
+
+TicketCondition BuildTicketFilter(const TicketFilterControls& f, const TicketSource& source)
+{
     using Target = TicketFilterControls::Target;
     using Settlement = TicketFilterControls::Settlement;
     TicketCondition c;
@@ -54,9 +59,15 @@ TicketCondition BuildTicketFilter(const TicketFilterControls& f)
     c.types = f.types;
     c.paid = f.settlement == Settlement::All ? -1 : (f.settlement == Settlement::Settled ? 1 : 0);
     if (f.settlement == Settlement::Settled)
-        C += QStringLiteral(" AND (Paid=1)");
+        C += QStringLiteral(" AND (") + source.paid() + QStringLiteral("=1)");
     else if (f.settlement == Settlement::NotSettled)
-        C += QStringLiteral(" AND (Paid=0)");
+        C += QStringLiteral(" AND (") + source.paid() + QStringLiteral("=0)");
+
+    if (source.isCentral() && !f.site.isEmpty()) {
+        C += QStringLiteral(" AND (site = ?)");
+        c.values << QVariant(f.site);
+        c.site = f.site;
+    }
     return c;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tickets/TicketSource.h"
+
 #include <QDate>
 #include <QString>
 #include <QTime>
@@ -25,6 +27,9 @@ struct TicketFilterControls {
     QTime endTime = QTime(23, 59, 59);           // dtpEndTime
     std::array<bool, 10> types { true, true, true, true, true, true, true, true, true, true };
     Settlement settlement = Settlement::NotSettled;
+    // The site of the central store's tickets; empty: every site ("全部").
+    // A site's own bill.db has no such column and ignores it.
+    QString site;
 
     friend bool operator==(const TicketFilterControls&, const TicketFilterControls&) = default;
 };
@@ -42,6 +47,9 @@ struct TicketCondition {
     // The ticked types and the settlement state asked for (-1: any).
     std::array<bool, 10> types {};
     int paid = -1;
+    // The one site asked for on the central store (empty: all); its term
+    // is the last of text and its value the last of values.
+    QString site;
     // The snapshot of a query: reads of its summaries, reports and exports
     // stop at this ID, so they see the tickets of the list and none stored
     // since (the whole table until a query has set it).
@@ -52,6 +60,9 @@ struct TicketCondition {
 // inclusive, date and time read together), the ticked types (none ticked:
 // TShCls=10, which no ticket has) and the settlement state, in that order.
 TicketCondition BuildTicketFilter(const TicketFilterControls& controls);
+// The same for the given source: its engine's settlement term and, on the
+// central store, " AND (site = ?)" when a site is chosen.
+TicketCondition BuildTicketFilter(const TicketFilterControls& controls, const TicketSource& source);
 
 // lblTimeLimit of both reports: "查询时段:YYYY/MM/DD hh:mm:ss -> ..." or
 // "(不限时段）".

@@ -22,9 +22,9 @@ Q_DECLARE_METATYPE(std::vector<qint64>)
 
 namespace quorvel {
 
-TicketListModel::TicketListModel(const QString& billPath, QStringList typeNames, QObject* parent)
+TicketListModel::TicketListModel(const TicketSource& source, QStringList typeNames, QObject* parent)
     : QAbstractTableModel(parent)
-    , m_worker(billPath)
+    , m_worker(source)
     , m_typeNames(std::move(typeNames))
     , m_headers(ticketGridHeaders())
 {
@@ -120,7 +120,7 @@ void TicketListModel::request(int block) const
     auto* self = const_cast<TicketListModel*>(this);
     const quint64 job = self->m_worker.start([c, from, maxId](const ScanContext& ctx, QString& error) {
         std::vector<TicketRow> rows;
-        if (!fetchTicketRows(ctx.db, c, from, maxId, kBlockRows, rows, error))
+        if (!fetchTicketRows(ctx.db, c, from, maxId, kBlockRows, rows, error, ctx.source))
             return QVariant();
         return QVariant::fromValue(rows);
     });
@@ -151,7 +151,7 @@ void TicketListModel::runQuery(const TicketCondition& condition)
         // a time window, at the first ID the window holds.
         qint64 from = std::numeric_limits<qint64>::min();
         if (r.totals.pieces.empty() && condition.hasTimeWindow && r.totals.count > 0
-            && !firstTicketId(ctx.db, condition, from, error))
+            && !firstTicketId(ctx.db, condition, from, error, ctx.source))
             return QVariant();
         for (size_t i = 0; i < r.totals.pieces.size(); ++i) {
             if (r.totals.pieceCounts[i] > 0) {
@@ -160,7 +160,8 @@ void TicketListModel::runQuery(const TicketCondition& condition)
             }
         }
         if (r.totals.count > 0
-            && !fetchTicketRows(ctx.db, condition, from, r.totals.maxId, kBlockRows, r.first, error))
+            && !fetchTicketRows(
+                ctx.db, condition, from, r.totals.maxId, kBlockRows, r.first, error, ctx.source))
             return QVariant();
         return QVariant::fromValue(r);
     });

@@ -25,7 +25,10 @@ public:
     static constexpr int kBlockRows = 128;
     static constexpr int kCachedBlocks = 48;
 
-    TicketListModel(const QString& billPath, QStringList typeNames, QObject* parent = nullptr);
+    TicketListModel(const TicketSource& source, QStringList typeNames, QObject* parent = nullptr);
+    TicketListModel(const QString& billPath, QStringList typeNames, QObject* parent = nullptr)
+        : TicketListModel(TicketSource(billPath), std::move(typeNames), parent)
+    { }
     ~TicketListModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;

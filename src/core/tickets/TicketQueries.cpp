@@ -24,31 +24,43 @@ namespace {
 // the export holds at most one piece per thread in memory.
 constexpr qint64 kPieceIds = 32768;
 
-const QString kTicketColumns
-    = QStringLiteral("ID, Caller, Acc, Recver, Dest, TShCls, StartTime, TimeLen, Inf, Feeratio, Total");
+QString ticketColumns(const TicketSource& s)
+{
+    return QStringLiteral("ID, Caller, Acc, Recver, Dest, TShCls, ") + s.timeText(QStringLiteral("StartTime"))
+        + QStringLiteral(", TimeLen, Inf, ") + s.money(QStringLiteral("Feeratio")) + QStringLiteral(", ")
+        + s.money(QStringLiteral("Total"));
+}
+
 // The same columns with the texts as their stored UTF-8 bytes. Scans that
 // read every row take them so: the engine's conversion of a text for the
 // driver allocates under the one lock of the whole process, and connections
 // reading side by side would queue on it.
-const QString kTicketBytes = QStringLiteral(
-    "ID, CAST(Caller AS BLOB), CAST(Acc AS BLOB), CAST(Recver AS BLOB), CAST(Dest AS BLOB), TShCls, "
-    "CAST(StartTime AS BLOB), TimeLen, NULL, Feeratio, Total");
+QString ticketBytes(const TicketSource& s)
+{
+    QStringList cols { QStringLiteral("ID") };
+    for (const char* text : { "Caller", "Acc", "Recver", "Dest" })
+        cols << s.bytes(QLatin1String(text));
+    cols << QStringLiteral("TShCls") << s.bytes(s.timeText(QStringLiteral("StartTime")))
+         << QStringLiteral("TimeLen") << QStringLiteral("NULL") << s.money(QStringLiteral("Feeratio"))
+         << s.money(QStringLiteral("Total"));
+    return cols.join(QStringLiteral(", "));
+}
 
 // The ID bounds of a piece. A number condition is served by its index;
 // "+ID" keeps the engine from walking the ID range instead. Types and
 // settlement alone are read by ID: NOT INDEXED keeps the engine from
 // walking the type index and sorting what it found.
-QString pieceWhere(const TicketCondition& c, bool byId)
+QString pieceWhere(const TicketSource& s, const TicketCondition& c, bool byId)
 {
     if (!byId)
-        return QStringLiteral(" WHERE +ID BETWEEN ? AND ? AND") + c.text;
-    return (c.hasNumber || c.hasTimeWindow ? QString() : QStringLiteral(" NOT INDEXED"))
+        return QStringLiteral(" WHERE ") + s.plainId() + QStringLiteral(" BETWEEN ? AND ? AND") + c.text;
+    return (c.hasNumber || c.hasTimeWindow ? QString() : s.notIndexed())
         + QStringLiteral(" WHERE ID BETWEEN ? AND ? AND") + c.text;
 }
 
-QString pieceWhere(const TicketCondition& c)
+QString pieceWhere(const TicketSource& s, const TicketCondition& c)
 {
-    return pieceWhere(c, !c.hasNumber);
+    return pieceWhere(s, c, !c.hasNumber);
 }
 
 QVariantList pieceValues(const IdRange& r, const TicketCondition& c)
@@ -115,13 +127,16 @@ bool byTypeIndex(const TicketCondition& c)
 }
 
 // Start times cutting the stored range of StartTime into `slices` parts.
-bool timeBounds(QSqlDatabase db, int slices, QStringList& bounds, QString& error)
+bool timeBounds(const ScanContext& ctx, int slices, QStringList& bounds, QString& error)
 {
     bounds.clear();
-    QSqlQuery q(db);
+    QSqlQuery q(ctx.db);
+    const TicketSource& s = ctx.source;
     if (!runSelect(q,
-            QStringLiteral("SELECT (SELECT min(StartTime) FROM Bill), (SELECT max(StartTime) FROM Bill)"), {},
-            error))
+            QStringLiteral("SELECT (SELECT ") + s.timeText(QStringLiteral("min(StartTime)"))
+                + QStringLiteral(" FROM Bill), (SELECT ") + s.timeText(QStringLiteral("max(StartTime)"))
+                + QStringLiteral(" FROM Bill)"),
+            {}, error))
         return false;
     if (!q.next() || q.value(0).isNull())
         return true;
@@ -136,8 +151,9 @@ bool timeBounds(QSqlDatabase db, int slices, QStringList& bounds, QString& error
     return true;
 }
 
-std::vector<TypePiece> typePieces(const TicketCondition& c, const QStringList& bounds)
+std::vector<TypePiece> typePieces(const TicketSource& s, const TicketCondition& c, const QStringList& bounds)
 {
+    const QString paidIs = QStringLiteral(" AND ") + s.paid() + QStringLiteral(" = ?");
     QList<std::pair<QString, QVariantList>> times;
     if (bounds.isEmpty()) {
         times.append({ QString(), {} });
@@ -155,10 +171,10 @@ std::vector<TypePiece> typePieces(const TicketCondition& c, const QStringList& b
     // anything else.
     QList<std::pair<QString, int>> paid;
     if (c.paid >= 0) {
-        paid.append({ QStringLiteral(" AND Paid = ?"), c.paid });
+        paid.append({ paidIs, c.paid });
     } else {
-        paid.append({ QStringLiteral(" AND Paid = ?"), 0 });
-        paid.append({ QStringLiteral(" AND Paid = ?"), 1 });
+        paid.append({ paidIs, 0 });
+        paid.append({ paidIs, 1 });
     }
     std::vector<TypePiece> out;
     for (int t = 0; t < int(c.types.size()); ++t) {
@@ -175,8 +191,8 @@ std::vector<TypePiece> typePieces(const TicketCondition& c, const QStringList& b
             }
         }
         if (c.paid < 0) {
-            out.push_back({ t, QStringLiteral(" AND Paid > ?"), { 1 } });
-            out.push_back({ t, QStringLiteral(" AND Paid < ?"), { 0 } });
+            out.push_back({ t, QStringLiteral(" AND ") + s.paid() + QStringLiteral(" > ?"), { 1 } });
+            out.push_back({ t, QStringLiteral(" AND ") + s.paid() + QStringLiteral(" < ?"), { 0 } });
         }
     }
     return out;
@@ -189,7 +205,8 @@ QString typePieceWhere(const TicketCondition& c, const TypePiece& p)
 {
     return QStringLiteral(" WHERE")
         + (c.hasTimeWindow ? QStringLiteral(" (StartTime >= ? AND StartTime <= ?) AND") : QString())
-        + QStringLiteral(" TShCls = ?") + p.terms + QStringLiteral(" AND ID <= ?");
+        + (c.site.isEmpty() ? QString() : QStringLiteral(" site = ? AND")) + QStringLiteral(" TShCls = ?")
+        + p.terms + QStringLiteral(" AND ID <= ?");
 }
 
 QVariantList typePieceValues(const TicketCondition& c, const TypePiece& p)
@@ -206,9 +223,9 @@ bool typePieceSums(
     const ScanContext& ctx, const TicketCondition& c, std::vector<SummaryRow>& sums, QString& error)
 {
     QStringList bounds;
-    if (ctx.threads > 1 && !timeBounds(ctx.db, ctx.threads, bounds, error))
+    if (ctx.threads > 1 && !timeBounds(ctx, ctx.threads, bounds, error))
         return false;
-    const std::vector<TypePiece> pieces = typePieces(c, bounds);
+    const std::vector<TypePiece> pieces = typePieces(ctx.source, c, bounds);
     sums.assign(pieces.size(), SummaryRow {});
     std::atomic<int> done { 0 };
     const int total = int(pieces.size());
@@ -216,7 +233,9 @@ bool typePieceSums(
         const TypePiece& p = pieces[size_t(i)];
         QSqlQuery q(db);
         if (!runSelect(q,
-                QStringLiteral("SELECT count(*), sum(TimeLen), sum(Total) FROM Bill") + typePieceWhere(c, p),
+                QStringLiteral("SELECT count(*), sum(TimeLen), ")
+                    + ctx.source.money(QStringLiteral("sum(Total)")) + QStringLiteral(" FROM Bill")
+                    + typePieceWhere(c, p),
                 typePieceValues(c, p), e))
             return false;
         SummaryRow& r = sums[size_t(i)];
@@ -259,8 +278,9 @@ bool groupByCaller(const ScanContext& ctx, const TicketCondition& c, MergedRows&
     const std::vector<IdRange> pieces = summaryPieces(ctx, c, error, ok);
     if (!ok)
         return false;
-    const QString sql
-        = QStringLiteral("SELECT CAST(Caller AS BLOB), TimeLen, Total FROM Bill") + pieceWhere(c);
+    const QString sql = QStringLiteral("SELECT ") + ctx.source.bytes(QStringLiteral("Caller"))
+        + QStringLiteral(", TimeLen, ") + ctx.source.money(QStringLiteral("Total"))
+        + QStringLiteral(" FROM Bill") + pieceWhere(ctx.source, c);
     std::mutex lock;
     std::atomic<int> done { 0 };
     const int total = int(pieces.size());
@@ -317,10 +337,10 @@ bool groupByType(const ScanContext& ctx, const TicketCondition& c, MergedRows& m
     for (int t = 0; t < 10; ++t) {
         sums << QStringLiteral("count(CASE WHEN TShCls=%1 THEN 1 END)").arg(t)
              << QStringLiteral("sum(CASE WHEN TShCls=%1 THEN TimeLen END)").arg(t)
-             << QStringLiteral("sum(CASE WHEN TShCls=%1 THEN Total END)").arg(t);
+             << ctx.source.money(QStringLiteral("sum(CASE WHEN TShCls=%1 THEN Total END)").arg(t));
     }
     const QString sql = QStringLiteral("SELECT ") + sums.join(QStringLiteral(", "))
-        + QStringLiteral(" FROM Bill") + pieceWhere(c);
+        + QStringLiteral(" FROM Bill") + pieceWhere(ctx.source, c);
     std::mutex lock;
     std::atomic<int> done { 0 };
     const int total = int(pieces.size());
@@ -560,7 +580,8 @@ bool queryTotals(const ScanContext& ctx, const TicketCondition& c, TicketTotals&
     out.pieces = scanPieces(range, c, ctx.threads, false);
     out.pieceCounts.assign(out.pieces.size(), 0);
     std::vector<qint64> money(out.pieces.size(), 0);
-    const QString sql = QStringLiteral("SELECT count(*), sum(Total) FROM Bill") + pieceWhere(c);
+    const QString sql = QStringLiteral("SELECT count(*), ") + ctx.source.money(QStringLiteral("sum(Total)"))
+        + QStringLiteral(" FROM Bill") + pieceWhere(ctx.source, c);
     std::atomic<int> done { 0 };
     const int total = int(out.pieces.size());
     auto work = [&](int i, QSqlDatabase db, QString& e) {
@@ -595,7 +616,7 @@ bool queryBlockStarts(const ScanContext& ctx, const TicketCondition& c, const Ti
         range.last = std::min(range.last, totals.maxId);
         totals.pieces = scanPieces(range, c, ctx.threads, false);
         totals.pieceCounts.assign(totals.pieces.size(), 0);
-        const QString sql = QStringLiteral("SELECT count(*) FROM Bill") + pieceWhere(c);
+        const QString sql = QStringLiteral("SELECT count(*) FROM Bill") + pieceWhere(ctx.source, c);
         auto count = [&](int i, QSqlDatabase db, QString& e) {
             QSqlQuery q(db);
             if (!runSelect(q, sql, pieceValues(totals.pieces[size_t(i)], c), e))
@@ -619,7 +640,7 @@ bool queryBlockStarts(const ScanContext& ctx, const TicketCondition& c, const Ti
     }
     const QString sql = QStringLiteral("SELECT ID, rn FROM (SELECT ID, row_number() OVER (ORDER BY ID) AS rn "
                                        "FROM Bill")
-        + pieceWhere(c) + QStringLiteral(") WHERE (rn - 1 + ?) % ? = 0");
+        + pieceWhere(ctx.source, c) + QStringLiteral(") AS numbered WHERE (rn - 1 + ?) % ? = 0");
     auto work = [&](int i, QSqlDatabase db, QString& e) {
         if (totals.pieceCounts[i] == 0)
             return true;
@@ -639,14 +660,16 @@ bool queryBlockStarts(const ScanContext& ctx, const TicketCondition& c, const Ti
     return runParallel(ctx, int(totals.pieces.size()), ctx.threads, work, error);
 }
 
-bool firstTicketId(QSqlDatabase db, const TicketCondition& c, qint64& id, QString& error)
+bool firstTicketId(
+    QSqlDatabase db, const TicketCondition& c, qint64& id, QString& error, const TicketSource& s)
 {
     QSqlQuery q(db);
     QVariantList values = c.values;
     values << c.maxId;
     if (!runSelect(q,
-            QStringLiteral("SELECT min(+ID) FROM Bill INDEXED BY idxBillStartTime WHERE") + c.text
-                + QStringLiteral(" AND +ID <= ?"),
+            QStringLiteral("SELECT min(") + s.plainId() + QStringLiteral(") FROM Bill")
+                + s.indexedBy(QStringLiteral("idxBillStartTime")) + QStringLiteral(" WHERE") + c.text
+                + QStringLiteral(" AND ") + s.plainId() + QStringLiteral(" <= ?"),
             values, error))
         return false;
     if (q.next() && !q.value(0).isNull())
@@ -655,7 +678,7 @@ bool firstTicketId(QSqlDatabase db, const TicketCondition& c, qint64& id, QStrin
 }
 
 bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, qint64 fromId, qint64 maxId, int limit,
-    std::vector<TicketRow>& rows, QString& error)
+    std::vector<TicketRow>& rows, QString& error, const TicketSource& s)
 {
     rows.clear();
     QSqlQuery q(db);
@@ -665,9 +688,9 @@ bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, qint64 fromId, q
             // One number over a time window: its (number, start time)
             // index holds the few rows; otherwise the rows from fromId on,
             // by ID or by the number's own index, which keeps ID order.
-            QStringLiteral("SELECT ") + kTicketColumns + QStringLiteral(" FROM Bill")
-                + (c.hasNumber ? pieceWhere(c, !c.hasTimeWindow)
-                               : QStringLiteral(" NOT INDEXED WHERE ID BETWEEN ? AND ? AND") + c.text)
+            QStringLiteral("SELECT ") + ticketColumns(s) + QStringLiteral(" FROM Bill")
+                + (c.hasNumber ? pieceWhere(s, c, !c.hasTimeWindow)
+                               : s.notIndexed() + QStringLiteral(" WHERE ID BETWEEN ? AND ? AND") + c.text)
                 + QStringLiteral(" ORDER BY ID LIMIT ?"),
             values, error))
         return false;
@@ -752,8 +775,8 @@ bool writeTicketCsv(const ScanContext& ctx, const TicketCondition& c, const QStr
     if (!billIdRange(ctx.db, range, error))
         return false;
     range.last = std::min(range.last, c.maxId);
-    const QString sql = QStringLiteral("SELECT ") + kTicketBytes + QStringLiteral(" FROM Bill")
-        + pieceWhere(c) + QStringLiteral(" ORDER BY ID");
+    const QString sql = QStringLiteral("SELECT ") + ticketBytes(ctx.source) + QStringLiteral(" FROM Bill")
+        + pieceWhere(ctx.source, c) + QStringLiteral(" ORDER BY ID");
 
     if (c.hasNumber) {
         // The number's index finds the rows; one query, written as it goes.
@@ -861,9 +884,11 @@ bool ticketReportRows(
     range.last = std::min(range.last, c.maxId);
     QSqlQuery q(ctx.db);
     if (!runSelect(q,
-            QStringLiteral("SELECT ID, Caller, Acc, Recver, Dest, TShCls, StartTime, Inf, Feeratio, Total "
-                           "FROM Bill")
-                + pieceWhere(c) + QStringLiteral(" ORDER BY ID"),
+            QStringLiteral("SELECT ID, Caller, Acc, Recver, Dest, TShCls, ")
+                + ctx.source.timeText(QStringLiteral("StartTime")) + QStringLiteral(", Inf, ")
+                + ctx.source.money(QStringLiteral("Feeratio")) + QStringLiteral(", ")
+                + ctx.source.money(QStringLiteral("Total")) + QStringLiteral(" FROM Bill")
+                + pieceWhere(ctx.source, c) + QStringLiteral(" ORDER BY ID"),
             pieceValues(range, c), error))
         return false;
     qint64 n = 0;
@@ -886,6 +911,14 @@ bool summaryReportRows(
     SummaryRows summary;
     if (!callerSummary(ctx, c, summary, error))
         return false;
+    if (!ctx.source.hasScratchTables()) {
+        // The read-only central session keeps no table of its own; the
+        // lines are the summary's rows in the same order.
+        for (const SummaryRow& r : summary)
+            rows.push_back({ r.isNull ? QString() : r.key, QString::number(r.count), hms(r.seconds),
+                reportMoney(r.money) });
+        return true;
+    }
     QSqlQuery q(ctx.db);
     auto exec = [&](const QString& sql, const QVariantList& values = {}) {
         return runSelect(q, sql, values, error);

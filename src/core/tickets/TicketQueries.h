@@ -77,12 +77,13 @@ bool queryBlockStarts(const ScanContext& ctx, const TicketCondition& c, const Ti
 
 // The lowest ID of the result of a condition with a time window, found
 // through the start-time index (never by walking IDs up to the window).
-bool firstTicketId(QSqlDatabase db, const TicketCondition& c, qint64& id, QString& error);
+bool firstTicketId(QSqlDatabase db, const TicketCondition& c, qint64& id, QString& error,
+    const TicketSource& source = TicketSource());
 
 // Up to limit rows of the result with fromId <= ID <= maxId, in ID order
 // (a keyset window: never an OFFSET).
 bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, qint64 fromId, qint64 maxId, int limit,
-    std::vector<TicketRow>& rows, QString& error);
+    std::vector<TicketRow>& rows, QString& error, const TicketSource& source = TicketSource());
 
 // Tickets by caller, in caller order (NULL first), as GROUP BY Bill.Caller
 // gives them.

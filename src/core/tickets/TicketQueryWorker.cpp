@@ -9,31 +9,31 @@ namespace quorvel {
 // Lives on the worker's thread and holds its connection.
 class TicketQueryWorker::Runner : public QObject {
 public:
-    explicit Runner(QString path)
-        : m_path(std::move(path))
+    explicit Runner(TicketSource source)
+        : m_source(std::move(source))
     { }
 
     ReadConnection& connection()
     {
         if (!m_conn || !m_conn->isOpen())
-            m_conn = std::make_unique<ReadConnection>(m_path);
+            m_conn = std::make_unique<ReadConnection>(m_source);
         return *m_conn;
     }
 
 private:
-    QString m_path;
+    TicketSource m_source;
     std::unique_ptr<ReadConnection> m_conn;
 };
 
-TicketQueryWorker::TicketQueryWorker(QString billPath, int threads, QObject* parent)
+TicketQueryWorker::TicketQueryWorker(TicketSource source, int threads, QObject* parent)
     : QObject(parent)
-    , m_billPath(std::move(billPath))
+    , m_source(std::move(source))
     , m_threads(threads > 0 ? threads : std::clamp(QThread::idealThreadCount(), 1, 8))
     , m_cancelUpTo(std::make_shared<std::atomic<quint64>>(0))
 {
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("ticket-query"));
-    m_runner = new Runner(m_billPath);
+    m_runner = new Runner(m_source);
     m_runner->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_runner, &QObject::deleteLater);
     m_thread->start();
@@ -55,7 +55,7 @@ quint64 TicketQueryWorker::start(Job job)
         m_runner,
         [this, id, job = std::move(job), cancelUpTo = m_cancelUpTo] {
             ScanContext ctx;
-            ctx.billPath = m_billPath;
+            ctx.source = m_source;
             ctx.threads = m_threads;
             ctx.cancelUpTo = cancelUpTo.get();
             ctx.job = id;

@@ -16,7 +16,8 @@ namespace quorvel {
 // Runs the ticket pane's heavy reads (queries, summaries, exports, report
 // data) one after another on a thread of its own, with a read-only
 // connection to bill.db opened there, so the window never waits for them
-// while tickets keep arriving on the main thread. Results come back by the
+// while tickets keep arriving on the main thread (or on a read-only
+// connection to the central store). Results come back by the
 // finished signal (queued to the thread that owns the worker).
 //
 // A job is cancelled by cancel(): the flag is checked between fetched rows
@@ -29,7 +30,10 @@ public:
     using Job = std::function<QVariant(const ScanContext& ctx, QString& error)>;
 
     // threads: connections a split scan may use (0: one per core, up to 8).
-    explicit TicketQueryWorker(QString billPath, int threads = 0, QObject* parent = nullptr);
+    explicit TicketQueryWorker(TicketSource source, int threads = 0, QObject* parent = nullptr);
+    explicit TicketQueryWorker(const QString& billPath, int threads = 0, QObject* parent = nullptr)
+        : TicketQueryWorker(TicketSource(billPath), threads, parent)
+    { }
     ~TicketQueryWorker() override; // cancels what runs and waits for it
 
     // Queues a job; returns its number (never 0).
@@ -38,7 +42,8 @@ public:
     void cancel();
     // Jobs queued or running.
     int pending() const { return m_pending.load(); }
-    const QString& billPath() const { return m_billPath; }
+    const QString& billPath() const { return m_source.billPath(); }
+    const TicketSource& source() const { return m_source; }
     int threads() const { return m_threads; }
 
 Q_SIGNALS:
@@ -48,7 +53,7 @@ Q_SIGNALS:
 
 private:
     class Runner;
-    QString m_billPath;
+    TicketSource m_source;
     int m_threads = 1;
     QThread* m_thread = nullptr;
     Runner* m_runner = nullptr;

@@ -22,28 +22,10 @@ QString errorText(const QSqlError& e)
 
 } // namespace
 
-ReadConnection::ReadConnection(const QString& billPath)
+ReadConnection::ReadConnection(const TicketSource& source)
     : m_name(QStringLiteral("bill-read-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    const QString uri
-        = QUrl::fromLocalFile(QFileInfo(billPath).absoluteFilePath()).toString(QUrl::FullyEncoded);
-    // mode=ro: never creates the file, never writes it. The busy timeout
-    // covers the moment a checkpoint holds the write-ahead log's index.
-    db.setDatabaseName(uri + QStringLiteral("?mode=ro"));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
-    m_open = db.open();
-    if (!m_open) {
-        m_error = errorText(db.lastError());
-        return;
-    }
-    QSqlQuery q(db);
-    // Sorting and grouping stay in memory. A small page cache recycles its
-    // pages: a large one allocates a page for every page a scan reads, and
-    // the engine's allocator takes one lock for the whole process, so
-    // connections scanning side by side would wait on each other.
-    q.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
-    q.exec(QStringLiteral("PRAGMA cache_size=100"));
+    m_open = source.openReadOnly(m_name, m_error);
 }
 
 ReadConnection::~ReadConnection()
@@ -127,7 +109,7 @@ bool runParallel(const ScanContext& ctx, int count, int threads,
     std::atomic<bool> failed { false };
     std::mutex errorLock;
     auto helper = [&] {
-        ReadConnection conn(ctx.billPath);
+        ReadConnection conn(ctx.source);
         QString e;
         if (!conn.isOpen()) {
             e = conn.error();

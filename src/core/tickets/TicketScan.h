@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tickets/TicketSource.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -9,12 +11,16 @@
 
 namespace quorvel {
 
-// A read-only connection to bill.db for the thread that creates it, under a
-// name of its own; removed again when the object goes. WAL lets it read a
-// consistent snapshot while tickets keep being stored on the main thread.
+// A read-only connection to the ticket source (bill.db, or the central
+// store) for the thread that creates it, under a name of its own; removed
+// again when the object goes. WAL lets it read a consistent snapshot of
+// bill.db while tickets keep being stored on the main thread.
 class ReadConnection {
 public:
-    explicit ReadConnection(const QString& billPath);
+    explicit ReadConnection(const TicketSource& source);
+    explicit ReadConnection(const QString& billPath)
+        : ReadConnection(TicketSource(billPath))
+    { }
     ~ReadConnection();
     ReadConnection(const ReadConnection&) = delete;
     ReadConnection& operator=(const ReadConnection&) = delete;
@@ -29,11 +35,11 @@ private:
     bool m_open = false;
 };
 
-// What a scan of Bill is given: its own connection, the file (for helper
-// connections), a cancel flag checked between rows and chunks, and where
+// What a scan of Bill is given: its own connection, the source (for helper
+// connections and the terms its engine needs), a cancel flag checked between rows and chunks, and where
 // progress goes (done, total; called on the scanning thread).
 struct ScanContext {
-    QString billPath;
+    TicketSource source;
     QSqlDatabase db;
     // The scan is cancelled once *cancelUpTo reaches job.
     const std::atomic<quint64>* cancelUpTo = nullptr;

@@ -71,7 +71,7 @@ struct Scan {
         : conn(dir + QStringLiteral("/bill.db"))
     {
         EXPECT_TRUE(conn.isOpen()) << conn.error().toStdString();
-        ctx.billPath = dir + QStringLiteral("/bill.db");
+        ctx.source = TicketSource(dir + QStringLiteral("/bill.db"));
         ctx.db = conn.db();
         ctx.threads = threads;
     }
