@@ -737,6 +737,19 @@ SummaryRow summaryTotal(const SummaryRows& rows)
     return t;
 }
 
+bool centralSites(const ScanContext& ctx, QStringList& sites, QString& error)
+{
+    sites.clear();
+    if (!ctx.source.isCentral())
+        return true;
+    QSqlQuery q(ctx.db);
+    if (!runSelect(q, QStringLiteral("SELECT DISTINCT site FROM Bill ORDER BY site"), {}, error))
+        return false;
+    while (q.next())
+        sites << q.value(0).toString();
+    return true;
+}
+
 QString csvField(const QString& text)
 {
     const bool quote = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"'))

@@ -94,6 +94,10 @@ bool typeSummary(const ScanContext& ctx, const TicketCondition& c, const QString
 // The total row of a type summary: the sums of its rows.
 SummaryRow summaryTotal(const SummaryRows& rows);
 
+// The sites of the central store's tickets, in name order (none on a
+// site's own bill.db).
+bool centralSites(const ScanContext& ctx, QStringList& sites, QString& error);
+
 // --- CSV -------------------------------------------------------------------
 
 // One field as CSV requires: quoted (quotes doubled) when it holds a comma,

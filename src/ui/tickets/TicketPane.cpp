@@ -15,6 +15,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFontMetrics>
@@ -26,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -39,6 +41,7 @@ namespace quorvel::ui {
 namespace {
 
 const QString kSummaryTab = QStringLiteral("话单统计");
+const QString kAllSites = QStringLiteral("全部");
 const QString kQueryFirst
     = QStringLiteral("请先查询话单，再查看话单统计！修改了条件也需要重新查询话单再查看话单统计！");
 
@@ -68,16 +71,16 @@ Q_DECLARE_METATYPE(quorvel::ui::SummaryResult)
 namespace quorvel::ui {
 
 TicketPane::TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, UiServices& ui,
-    const QString& billPath, QWidget* parent)
+    const TicketSource& source, QWidget* parent)
     : QGroupBox(QStringLiteral("话单管理"), parent)
     , m_databases(databases)
     , m_state(state)
     , m_ui(ui)
-    , m_billPath(billPath)
-    , m_worker(std::make_unique<TicketQueryWorker>(billPath))
+    , m_source(source)
+    , m_worker(std::make_unique<TicketQueryWorker>(source))
 {
     setObjectName(QStringLiteral("grpTicket"));
-    m_model = new TicketListModel(billPath, state.TicketTypeNames(), this);
+    m_model = new TicketListModel(source, state.TicketTypeNames(), this);
     m_callerGrid = new FlexGrid(0, 0, this);
     TicketSummaryGrids::setupCallerGrid(*m_callerGrid);
     for (int i = 0; i < 2; ++i) {
@@ -129,6 +132,13 @@ TicketPane::TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, 
     });
     setDatesToToday();
     setPrintButtons(false);
+    if (!m_source.writable()) {
+        // The central store is read here only: its tickets are settled and
+        // deleted at their own sites.
+        btnSettleTicket->setEnabled(false);
+        btnDeleteTicket->setEnabled(false);
+        loadSites();
+    }
 }
 
 TicketPane::TicketPane(Session& session, QWidget* parent)
@@ -239,6 +249,21 @@ QWidget* TicketPane::buildFilter()
     for (QRadioButton* r : { optAllFeetab, optSettleTicket, optNoSettleTicket })
         pg->addWidget(r);
     v->addWidget(paid);
+
+    if (m_source.isCentral()) {
+        // The central store holds every site's tickets: one site, or all.
+        auto* site = new QGroupBox(QStringLiteral("站点"), column);
+        auto* sl = new QVBoxLayout(site);
+        cboSite = new QComboBox(site);
+        cboSite->setObjectName(QStringLiteral("cboSite"));
+        cboSite->addItem(kAllSites);
+        sl->addWidget(cboSite);
+        v->addWidget(site);
+        connect(cboSite, &QComboBox::currentIndexChanged, this, [this] {
+            if (!m_settingControls)
+                filterChanged();
+        });
+    }
 
     auto* buttons = new QHBoxLayout;
     auto makeButton = [column](const char* name, const QString& text) {
@@ -416,6 +441,8 @@ TicketFilterControls TicketPane::filterControls() const
     f.settlement = optAllFeetab->isChecked()
         ? Settlement::All
         : (optSettleTicket->isChecked() ? Settlement::Settled : Settlement::NotSettled);
+    if (cboSite && cboSite->currentIndex() > 0)
+        f.site = cboSite->currentText();
     return f;
 }
 
@@ -439,6 +466,23 @@ void TicketPane::setFilterControls(const TicketFilterControls& f)
             ? optAllFeetab
             : (f.settlement == Settlement::Settled ? optSettleTicket : optNoSettleTicket))
         ->setChecked(true);
+    if (cboSite) {
+        const int at = f.site.isEmpty() ? 0 : cboSite->findText(f.site);
+        if (at < 0)
+            cboSite->addItem(f.site);
+        cboSite->setCurrentIndex(at < 0 ? cboSite->count() - 1 : at);
+    }
+}
+
+void TicketPane::loadSites()
+{
+    const quint64 job = m_worker->start([](const ScanContext& ctx, QString& error) {
+        QStringList sites;
+        if (!centralSites(ctx, sites, error))
+            return QVariant();
+        return QVariant(sites);
+    });
+    m_jobs.insert(job, Job::Sites);
 }
 
 void TicketPane::setDatesToToday()
@@ -505,7 +549,7 @@ void TicketPane::showFailure(const QString& description, const QString& code)
 void TicketPane::queryTickets()
 {
     m_ui.setBusy(true);
-    m_queryCondition = BuildTicketFilter(filterControls());
+    m_queryCondition = BuildTicketFilter(filterControls(), m_source);
     m_filterChangedSinceQuery = false;
     startWork(QStringLiteral("查询话单"));
     m_model->runQuery(m_queryCondition);
@@ -513,6 +557,8 @@ void TicketPane::queryTickets()
 
 void TicketPane::settleTickets()
 {
+    if (!m_source.writable())
+        return;
     const MsgAnswer a = m_ui.messageBox(MsgIcon::Question, QStringLiteral("话单结算"),
         QStringLiteral("确认结算话单吗？\n将查询到的话单打上结算标记，但并不删除。如果话单已无用处，可再执行"
                        "删除话单命令。"),
@@ -521,7 +567,7 @@ void TicketPane::settleTickets()
         return;
     cancelWork();
     m_model->clear();
-    const TicketCondition c = BuildTicketFilter(filterControls());
+    const TicketCondition c = BuildTicketFilter(filterControls(), m_source);
     TicketStore store(m_databases.billDb());
     QString error;
     if (store.settleTickets(c.text, c.values, error) < 0)
@@ -530,13 +576,15 @@ void TicketPane::settleTickets()
 
 void TicketPane::deleteTickets()
 {
+    if (!m_source.writable())
+        return;
     const MsgAnswer a = m_ui.messageBox(MsgIcon::Question, QStringLiteral("话单删除"),
         QStringLiteral("确认删除话单吗？"), MsgButtons::OkCancel);
     if (a != MsgAnswer::Ok)
         return;
     cancelWork();
     m_model->clear();
-    const TicketCondition c = BuildTicketFilter(filterControls());
+    const TicketCondition c = BuildTicketFilter(filterControls(), m_source);
     TicketStore store(m_databases.billDb());
     QString error;
     if (store.deleteTickets(c.text, c.values, error) < 0)
@@ -727,6 +775,19 @@ void TicketPane::onFinished(quint64 job, const QVariant& result, const QString& 
         Q_EMIT reportReady(data);
         if (m_showsPreview)
             showTicketReportPreview(data, this);
+        break;
+    }
+    case Job::Sites: {
+        // The choice stands; the list is only filled in around it.
+        const QSignalBlocker quiet(cboSite);
+        const QString chosen = cboSite->currentIndex() > 0 ? cboSite->currentText() : QString();
+        cboSite->clear();
+        cboSite->addItem(kAllSites);
+        cboSite->addItems(result.toStringList());
+        const int at = chosen.isEmpty() ? 0 : cboSite->findText(chosen);
+        if (at < 0)
+            cboSite->addItem(chosen);
+        cboSite->setCurrentIndex(at < 0 ? cboSite->count() - 1 : at);
         break;
     }
     case Job::None:

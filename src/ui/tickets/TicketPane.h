@@ -9,6 +9,7 @@
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -42,11 +43,13 @@ class TicketCharts;
 // Every read runs on a worker with its own read-only connection to bill.db
 // (the pane shows its progress and can cancel it); settlement and deletion
 // go through bill.db's connection of the session, one transaction each.
+// Opened on the central store it reads every site's tickets, with the site
+// as one more filter, and neither settles nor deletes.
 class TicketPane : public QGroupBox {
     Q_OBJECT
 public:
     TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, UiServices& ui,
-        const QString& billPath, QWidget* parent = nullptr);
+        const TicketSource& source, QWidget* parent = nullptr);
     TicketPane(Session& session, QWidget* parent = nullptr);
     ~TicketPane() override;
 
@@ -85,6 +88,9 @@ public:
     QTableView* ticketView() const { return msgTicket; }
     QTableView* callerView() const { return m_callerView; }
     QPushButton* button(const QString& objectName) const;
+    // The site selector ("全部" and every site), on the central store only.
+    QComboBox* siteSelector() const { return cboSite; }
+    const TicketSource& source() const { return m_source; }
 
 Q_SIGNALS:
     // A read finished (query, summaries, export or report data).
@@ -108,7 +114,7 @@ private:
     db::DataBaseRelated& m_databases;
     TicketQueryState& m_state;
     UiServices& m_ui;
-    QString m_billPath;
+    TicketSource m_source;
     std::unique_ptr<TicketQueryWorker> m_worker;
     TicketListModel* m_model = nullptr;
 
@@ -125,6 +131,7 @@ private:
     QRadioButton* optAllFeetab = nullptr;
     QRadioButton* optSettleTicket = nullptr;
     QRadioButton* optNoSettleTicket = nullptr;
+    QComboBox* cboSite = nullptr; // the central store only
     QPushButton* btnQueryTicket = nullptr;
     QPushButton* btnSettleTicket = nullptr;
     QPushButton* btnDeleteTicket = nullptr;
@@ -147,7 +154,9 @@ private:
     QTableView* m_typeViews[2] = {};
     TicketCharts* m_charts = nullptr;
 
-    enum class Job { None, Summaries, CallerTypes, ExportTickets, TicketReport, SummaryReport };
+    enum class Job { None, Summaries, CallerTypes, ExportTickets, TicketReport, SummaryReport, Sites };
+    // Fills the site selector from the central store.
+    void loadSites();
     // The detail lines of one report, read on the worker's connection.
     using ReportRows
         = bool (*)(const ScanContext&, const TicketCondition&, std::vector<QStringList>&, QString&);
