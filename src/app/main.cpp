@@ -1,5 +1,6 @@
 // Quorvel: the main program. Refuses a second copy for the same data
 // directory, opens the databases and the link, and shows frmMain.
+#include "HeadOffice.h"
 #include "Session.h"
 #include "TerminationSignals.h"
 #include "app/Clock.h"
@@ -49,6 +50,10 @@ int main(int argc, char** argv)
     // Chinese throughout: the locale, and Qt's own texts ("确定", "取消").
     ui::installChineseLocale(app);
     ui::WidgetUiServices ui;
+
+    // Head office: the ticket pane on the central store, nothing else.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--central")))
+        return runHeadOffice(dataDir, ui);
 
     InstanceGuard guard(dataDir);
     if (!guard.tryAcquire()) {

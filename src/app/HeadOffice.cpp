@@ -1,0 +1,62 @@
+#include "HeadOffice.h"
+
+#include "app/Log.h"
+#include "app/UiServices.h"
+#include "central/CentralSettings.h"
+#include "db/Databases.h"
+#include "tickets/TicketQueryState.h"
+#include "tickets/TicketSource.h"
+#include "ui/tickets/TicketPane.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QScreen>
+
+namespace quorvel {
+
+int runHeadOffice(const QString& dataDir, UiServices& ui)
+{
+    const QString title = QStringLiteral("Quorvel话单管理（总部）");
+    central::CentralSettings s = central::CentralSettings::load(dataDir);
+    // Head office reads every site: the site name of central.ini, if any,
+    // plays no part here.
+    if (!central::CentralSettings::isValidSite(s.site))
+        s.site = QStringLiteral("head-office");
+    if (const QString why = s.problem(); !why.isEmpty()) {
+        qCWarning(lcApp) << "central store:" << why;
+        ui.messageBox(MsgIcon::Warning, title, QStringLiteral("central.ini: ") + why);
+        return 1;
+    }
+    QString error;
+    CentralConnection c;
+    c.host = s.host;
+    c.port = s.port;
+    c.database = s.database;
+    c.user = s.user;
+    c.password = central::readPassword(dataDir, error);
+    c.sslMode = s.sslMode;
+    c.sslRootCert = s.sslRootCert;
+    if (!error.isEmpty()) {
+        qCWarning(lcApp) << "central store:" << error;
+        ui.messageBox(MsgIcon::Warning, title, error);
+        return 1;
+    }
+    qCInfo(lcApp) << "ticket pane on the central store" << s.uri() << "(read-only)";
+
+    // The pane's settlement and deletion would write bill.db; on the
+    // central store they are never run, so its databases stay closed.
+    db::Databases unused;
+    TicketQueryState state;
+    QMainWindow window;
+    window.setWindowTitle(title);
+    auto* pane = new ui::TicketPane(unused, state, ui, TicketSource::central(c), &window);
+    window.setCentralWidget(pane);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+    const int rc = QApplication::exec();
+    delete pane;
+    return rc;
+}
+
+} // namespace quorvel
