@@ -9,6 +9,7 @@
 #include "app/NameTables.h"
 #include "central/CentralStore.h"
 #include "db/Databases.h"
+#include "tickets/TicketListModel.h"
 #include "tickets/TicketQueries.h"
 #include "tickets/TicketQueryState.h"
 #include "tickets/TicketScan.h"
@@ -49,6 +50,37 @@ const std::vector<Ticket> kTickets = {
     { "south", 3, "8100", 3, "2024-03-09 13:00:00", 15, 3000, true },
 };
 
+// With them, a year later, more than two blocks of the list whose numbers
+// both sites use.
+constexpr int kSharedFirst = 101;
+constexpr int kSharedCount = 150;
+
+const std::vector<Ticket>& tickets()
+{
+    static const std::vector<Ticket> all = [] {
+        std::vector<Ticket> v = kTickets;
+        for (int i = 0; i < kSharedCount; ++i) {
+            for (const char* site : { "south", "north" }) {
+                const QString start = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC)
+                                          .addSecs(i * 60)
+                                          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                v.push_back({ site, kSharedFirst + i, QString::number(8200 + i % 7), 1, start, 20 + i,
+                    100 * i, i % 2 == 0 });
+            }
+        }
+        return v;
+    }();
+    return all;
+}
+
+qint64 totalOf(const std::function<bool(const Ticket&)>& keeps)
+{
+    qint64 units = 0;
+    for (const Ticket& t : tickets())
+        units += keeps(t) ? t.total : 0;
+    return units;
+}
+
 class HeadOffice : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -64,7 +96,7 @@ protected:
             s_unavailable = QStringLiteral("the test cluster did not come up: ") + error;
             return;
         }
-        for (const QString site : { QStringLiteral("north"), QStringLiteral("south") }) {
+        for (const QString& site : { QStringLiteral("north"), QStringLiteral("south") }) {
             central::CentralSettings s;
             s.enabled = true;
             s.host = s_pg->host();
@@ -75,7 +107,7 @@ protected:
             s.site = site;
             central::CentralStore store(s, s_pg->password());
             std::vector<central::CentralChange> changes;
-            for (const Ticket& t : kTickets) {
+            for (const Ticket& t : tickets()) {
                 if (t.site != site)
                     continue;
                 central::CentralChange c;
@@ -199,7 +231,7 @@ TEST_F(HeadOffice, QueriesAndSummariesGiveEachSiteItsOwnTicketsAndAllOfThemToget
             std::map<QString, SummaryRow> types;
             std::map<QString, SummaryRow> callers;
             std::vector<std::pair<qint64, QString>> expectedRows;
-            for (const Ticket& t : kTickets) {
+            for (const Ticket& t : tickets()) {
                 if (!k.keeps(t))
                     continue;
                 ++count;
@@ -220,7 +252,7 @@ TEST_F(HeadOffice, QueriesAndSummariesGiveEachSiteItsOwnTicketsAndAllOfThemToget
 
             std::vector<TicketRow> rows;
             ASSERT_TRUE(fetchTicketRows(
-                scan.ctx.db, c, std::numeric_limits<qint64>::min(), totals.maxId, 100, rows, error, central))
+                scan.ctx.db, c, std::numeric_limits<qint64>::min(), totals.maxId, 1000, rows, error, central))
                 << error.toStdString();
             std::vector<std::pair<qint64, QString>> got;
             for (const TicketRow& r : rows)
@@ -270,14 +302,17 @@ TEST_F(HeadOffice, TheRowsKeepTheirValuesAndTheSessionRefusesToWrite)
     EXPECT_EQ(ticketCells(rows[0], BuildTicketTypeNames()).mid(6),
         (QStringList { "2024-03-07 10:00:00", "00:00:30", "0.30", "1.23" }));
 
-    for (const QString sql : { QStringLiteral("UPDATE bill SET paid = true"),
+    for (const QString& sql : { QStringLiteral("UPDATE bill SET paid = true"),
              QStringLiteral("DELETE FROM bill"), QStringLiteral("CREATE TEMP TABLE scratch (x integer)") }) {
         QSqlQuery q(scan.ctx.db);
         EXPECT_FALSE(q.exec(sql)) << sql.toStdString();
         EXPECT_TRUE(q.lastError().databaseText().contains(QStringLiteral("read-only")))
             << q.lastError().text().toStdString();
     }
-    EXPECT_EQ(centralNumber(*s_pg, QStringLiteral("SELECT count(*) FROM bill WHERE NOT paid")), 5);
+    qint64 open = 0;
+    for (const Ticket& t : tickets())
+        open += t.paid ? 0 : 1;
+    EXPECT_EQ(centralNumber(*s_pg, QStringLiteral("SELECT count(*) FROM bill WHERE NOT paid")), open);
 }
 
 TEST_F(HeadOffice, ThePaneChoosesASiteAndNeitherSettlesNorDeletes)
@@ -310,13 +345,16 @@ TEST_F(HeadOffice, ThePaneChoosesASiteAndNeitherSettlesNorDeletes)
             return waitFor([&] { return done.count() > 0 && !pane.working(); }, 60000);
         };
         ASSERT_TRUE(query());
-        EXPECT_EQ(pane.summaryLabel()->text(), totalsLine(3, Money::fromUnits(7777 + 100001 + 3000)));
+        const qint64 southCount = std::count_if(
+            tickets().begin(), tickets().end(), [](const Ticket& t) { return t.site == "south"; });
+        EXPECT_EQ(pane.summaryLabel()->text(),
+            totalsLine(
+                southCount, Money::fromUnits(totalOf([](const Ticket& t) { return t.site == "south"; }))));
         sites->setCurrentIndex(0);
         ASSERT_TRUE(query());
-        qint64 all = 0;
-        for (const Ticket& t : kTickets)
-            all += t.total;
-        EXPECT_EQ(pane.summaryLabel()->text(), totalsLine(7, Money::fromUnits(all)));
+        EXPECT_EQ(pane.summaryLabel()->text(),
+            totalsLine(
+                qint64(tickets().size()), Money::fromUnits(totalOf([](const Ticket&) { return true; }))));
 
         // Called directly, settlement and deletion ask nothing and write
         // nothing.
@@ -324,9 +362,48 @@ TEST_F(HeadOffice, ThePaneChoosesASiteAndNeitherSettlesNorDeletes)
         pane.deleteTickets();
         EXPECT_TRUE(ui.messages.isEmpty());
     }
-    EXPECT_EQ(centralNumber(*s_pg, QStringLiteral("SELECT count(*) FROM bill")), 7);
-    EXPECT_EQ(centralNumber(*s_pg, QStringLiteral("SELECT count(*) FROM bill WHERE paid")), 2);
+    EXPECT_EQ(centralNumber(*s_pg, QStringLiteral("SELECT count(*) FROM bill")), qint64(tickets().size()));
+    EXPECT_EQ(centralNumber(*s_pg, QStringLiteral("SELECT count(*) FROM bill WHERE paid")),
+        std::count_if(tickets().begin(), tickets().end(), [](const Ticket& t) { return t.paid; }));
     dbs.close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HeadOffice, TheListOfEverySiteShowsEachTicketOnceAcrossItsBlocks)
+{
+    TicketFilterControls f = widest(QString());
+    f.timeLimit = true;
+    f.startDate = QDate(2025, 1, 1);
+    f.endDate = QDate(2025, 12, 31);
+    std::vector<std::pair<qint64, QString>> expected;
+    for (const Ticket& t : tickets()) {
+        if (t.start >= "2025")
+            expected.push_back({ t.id, t.site });
+    }
+    std::sort(expected.begin(), expected.end());
+    ASSERT_GT(expected.size(), size_t(2 * TicketListModel::kBlockRows));
+
+    for (bool jump : { false, true }) {
+        SCOPED_TRACE(jump ? "by the blocks' starts" : "block after block");
+        TicketListModel model(source(), BuildTicketTypeNames());
+        QSignalSpy finished(&model, &TicketListModel::queryFinished);
+        model.runQuery(BuildTicketFilter(f, source()));
+        ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, 60000));
+        ASSERT_EQ(model.rowCount(), int(expected.size()));
+        if (jump) {
+            ASSERT_TRUE(waitFor([&] { return model.blockStartsKnown(); }, 60000));
+        }
+        std::vector<std::pair<qint64, QString>> got;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            model.data(model.index(row, 0));
+            ASSERT_TRUE(waitFor([&] { return model.cachedRow(row) != nullptr; }, 60000)) << row;
+            got.push_back({ model.cachedRow(row)->ID, model.cachedRow(row)->site });
+        }
+        EXPECT_EQ(got, expected);
+    }
 }
 
 } // namespace

@@ -68,6 +68,7 @@ TicketCondition BuildTicketFilter(const TicketFilterControls& f, const TicketSou
         c.values << QVariant(f.site);
         c.site = f.site;
     }
+    c.sitesShareIds = source.isCentral() && f.site.isEmpty();
     return c;
 }
 

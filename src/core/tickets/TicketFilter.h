@@ -50,6 +50,8 @@ struct TicketCondition {
     // The one site asked for on the central store (empty: all); its term
     // is the last of text and its value the last of values.
     QString site;
+    // Every site of the central store: ticket numbers repeat, one a site.
+    bool sitesShareIds = false;
     // The snapshot of a query: reads of its summaries, reports and exports
     // stop at this ID, so they see the tickets of the list and none stored
     // since (the whole table until a query has set it).

@@ -13,12 +13,18 @@ struct LoadedResult {
     std::vector<TicketRow> first;
 };
 
+struct BlockStarts {
+    std::vector<qint64> ids;
+    QStringList sites;
+};
+
 } // namespace
 
 } // namespace quorvel
 
 Q_DECLARE_METATYPE(quorvel::LoadedResult)
 Q_DECLARE_METATYPE(std::vector<qint64>)
+Q_DECLARE_METATYPE(quorvel::BlockStarts)
 
 namespace quorvel {
 
@@ -92,24 +98,27 @@ QVariant TicketListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-qint64 TicketListModel::blockStart(int block) const
+ListStart TicketListModel::blockStart(int block) const
 {
     if (block == 0)
-        return std::numeric_limits<qint64>::min();
+        return { std::numeric_limits<qint64>::min(), QString(), false };
     if (size_t(block) < m_starts.size() && m_starts[size_t(block)] >= 0)
-        return m_starts[size_t(block)];
+        return { m_starts[size_t(block)], m_startSites.value(block), false };
     const auto prev = m_cache.constFind(block - 1);
-    if (prev != m_cache.constEnd() && int(prev->size()) == kBlockRows)
-        return prev->back().ID + 1;
-    return -1;
+    if (prev != m_cache.constEnd() && int(prev->size()) == kBlockRows) {
+        if (m_condition.sitesShareIds)
+            return { prev->back().ID, prev->back().site, true };
+        return { prev->back().ID + 1, QString(), false };
+    }
+    return {};
 }
 
 void TicketListModel::request(int block) const
 {
     if (m_requested.contains(block) || m_cache.contains(block))
         return;
-    const qint64 from = blockStart(block);
-    if (from == -1) {
+    const ListStart from = blockStart(block);
+    if (from.id == -1) {
         m_waiting.insert(block);
         return;
     }
@@ -177,6 +186,7 @@ void TicketListModel::clear()
     m_cache.clear();
     m_lru.clear();
     m_starts.clear();
+    m_startSites.clear();
     m_startsKnown = false;
     m_blockJobs.clear();
     m_requested.clear();
@@ -222,8 +232,8 @@ void TicketListModel::onFinished(quint64 job, const QVariant& result, const QStr
             const TicketCondition c = m_condition;
             const TicketTotals totals = m_totals;
             m_startsJob = m_worker.start([c, totals](const ScanContext& ctx, QString& e) {
-                std::vector<qint64> starts;
-                if (!queryBlockStarts(ctx, c, totals, kBlockRows, starts, e))
+                BlockStarts starts;
+                if (!queryBlockStarts(ctx, c, totals, kBlockRows, starts.ids, e, &starts.sites))
                     return QVariant();
                 return QVariant::fromValue(starts);
             });
@@ -234,7 +244,9 @@ void TicketListModel::onFinished(quint64 job, const QVariant& result, const QStr
         m_startsJob = 0;
         if (cancelled || !error.isEmpty())
             return;
-        m_starts = result.value<std::vector<qint64>>();
+        BlockStarts starts = result.value<BlockStarts>();
+        m_starts = std::move(starts.ids);
+        m_startSites = std::move(starts.sites);
         m_startsKnown = true;
         const QList<int> waiting = m_waiting.values();
         m_waiting.clear();

@@ -66,7 +66,7 @@ Q_SIGNALS:
 private:
     void onFinished(quint64 job, const QVariant& result, const QString& error, bool cancelled);
     void request(int block) const;
-    qint64 blockStart(int block) const;
+    ListStart blockStart(int block) const;
     void store(int block, std::vector<TicketRow> rows);
 
     TicketQueryWorker m_worker;
@@ -80,6 +80,7 @@ private:
     quint64 m_generation = 0;
     bool m_startsKnown = false;
     std::vector<qint64> m_starts;
+    QStringList m_startSites; // where sites share numbers
     QHash<int, std::vector<TicketRow>> m_cache;
     std::deque<int> m_lru;
     mutable QHash<quint64, int> m_blockJobs; // job -> block

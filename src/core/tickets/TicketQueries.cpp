@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 #include <algorithm>
 #include <limits>
@@ -28,7 +29,7 @@ QString ticketColumns(const TicketSource& s)
 {
     return QStringLiteral("ID, Caller, Acc, Recver, Dest, TShCls, ") + s.timeText(QStringLiteral("StartTime"))
         + QStringLiteral(", TimeLen, Inf, ") + s.money(QStringLiteral("Feeratio")) + QStringLiteral(", ")
-        + s.money(QStringLiteral("Total"));
+        + s.money(QStringLiteral("Total")) + (s.isCentral() ? QStringLiteral(", site") : QString());
 }
 
 // The same columns with the texts as their stored UTF-8 bytes. Scans that
@@ -99,6 +100,8 @@ TicketRow readTicket(const QSqlQuery& q)
     r.Inf = q.value(8).toString();
     r.Feeratio = db::toMoney(q.value(9));
     r.Total = db::toMoney(q.value(10));
+    if (q.record().count() > 11)
+        r.site = q.value(11).toString();
     return r;
 }
 
@@ -605,7 +608,7 @@ bool queryTotals(const ScanContext& ctx, const TicketCondition& c, TicketTotals&
 }
 
 bool queryBlockStarts(const ScanContext& ctx, const TicketCondition& c, const TicketTotals& given,
-    int blockRows, std::vector<qint64>& starts, QString& error)
+    int blockRows, std::vector<qint64>& starts, QString& error, QStringList* sites)
 {
     TicketTotals totals = given;
     if (totals.pieces.empty() && totals.count > 0) {
@@ -632,15 +635,25 @@ bool queryBlockStarts(const ScanContext& ctx, const TicketCondition& c, const Ti
             totals.count += n;
     }
     starts.assign(size_t((totals.count + blockRows - 1) / blockRows), -1);
+    const bool shared = c.sitesShareIds && sites;
+    if (sites) {
+        sites->clear();
+        for (size_t i = 0; i < starts.size(); ++i)
+            sites->append(QString());
+    }
     std::vector<qint64> offsets(totals.pieces.size(), 0);
     qint64 offset = 0;
     for (size_t i = 0; i < totals.pieces.size(); ++i) {
         offsets[i] = offset;
         offset += totals.pieceCounts[i];
     }
-    const QString sql = QStringLiteral("SELECT ID, rn FROM (SELECT ID, row_number() OVER (ORDER BY ID) AS rn "
-                                       "FROM Bill")
-        + pieceWhere(ctx.source, c) + QStringLiteral(") AS numbered WHERE (rn - 1 + ?) % ? = 0");
+    const QString sql = shared
+        ? QStringLiteral(
+              "SELECT ID, rn, site FROM (SELECT ID, site, row_number() OVER (ORDER BY ID, site) AS rn "
+              "FROM Bill")
+            + pieceWhere(ctx.source, c) + QStringLiteral(") AS numbered WHERE (rn - 1 + ?) % ? = 0")
+        : QStringLiteral("SELECT ID, rn FROM (SELECT ID, row_number() OVER (ORDER BY ID) AS rn FROM Bill")
+            + pieceWhere(ctx.source, c) + QStringLiteral(") AS numbered WHERE (rn - 1 + ?) % ? = 0");
     auto work = [&](int i, QSqlDatabase db, QString& e) {
         if (totals.pieceCounts[i] == 0)
             return true;
@@ -652,8 +665,11 @@ bool queryBlockStarts(const ScanContext& ctx, const TicketCondition& c, const Ti
         while (q.next()) {
             const qint64 row = offsets[i] + q.value(1).toLongLong() - 1;
             const size_t block = size_t(row / blockRows);
-            if (block < starts.size())
+            if (block < starts.size()) {
                 starts[block] = q.value(0).toLongLong();
+                if (shared)
+                    (*sites)[qsizetype(block)] = q.value(2).toString();
+            }
         }
         return !ctx.cancelled();
     };
@@ -680,9 +696,27 @@ bool firstTicketId(
 bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, qint64 fromId, qint64 maxId, int limit,
     std::vector<TicketRow>& rows, QString& error, const TicketSource& s)
 {
+    return fetchTicketRows(db, c, ListStart { fromId, QString(), false }, maxId, limit, rows, error, s);
+}
+
+bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, const ListStart& from, qint64 maxId,
+    int limit, std::vector<TicketRow>& rows, QString& error, const TicketSource& s)
+{
     rows.clear();
     QSqlQuery q(db);
-    QVariantList values = pieceValues({ fromId, maxId }, c);
+    QVariantList values = pieceValues({ from.id, maxId }, c);
+    // Where sites share numbers, the rows of the first number begin at the
+    // start's site.
+    QString tie;
+    QString order = QStringLiteral(" ORDER BY ID");
+    if (c.sitesShareIds) {
+        order += QStringLiteral(", site");
+        if (!from.site.isEmpty() || from.after) {
+            tie = from.after ? QStringLiteral(" AND (ID > ? OR site > ?)")
+                             : QStringLiteral(" AND (ID > ? OR site >= ?)");
+            values << from.id << from.site;
+        }
+    }
     values << limit;
     if (!runSelect(q,
             // One number over a time window: its (number, start time)
@@ -691,7 +725,7 @@ bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, qint64 fromId, q
             QStringLiteral("SELECT ") + ticketColumns(s) + QStringLiteral(" FROM Bill")
                 + (c.hasNumber ? pieceWhere(s, c, !c.hasTimeWindow)
                                : s.notIndexed() + QStringLiteral(" WHERE ID BETWEEN ? AND ? AND") + c.text)
-                + QStringLiteral(" ORDER BY ID LIMIT ?"),
+                + tie + order + QStringLiteral(" LIMIT ?"),
             values, error))
         return false;
     rows.reserve(size_t(limit));

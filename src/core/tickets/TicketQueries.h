@@ -28,6 +28,16 @@ struct TicketRow {
     QString Inf;
     Money Feeratio;
     Money Total;
+    QString site; // the central store with every site: whose ticket it is
+};
+
+// Where a block of the ticket list begins: at ticket number id, and where
+// sites share numbers (the central store with every site), at the first
+// row of that number whose site is site or later (after: later only).
+struct ListStart {
+    qint64 id = -1;
+    QString site;
+    bool after = false;
 };
 
 // The count and money total of a query, with the snapshot it was taken on:
@@ -72,8 +82,9 @@ bool queryTotals(const ScanContext& ctx, const TicketCondition& c, TicketTotals&
 
 // The ID of the first row of every block of blockRows rows of the result
 // (row 0, blockRows, 2 * blockRows, ...), from the pieces of totals.
+// Where sites share numbers, sites gets the site of each start.
 bool queryBlockStarts(const ScanContext& ctx, const TicketCondition& c, const TicketTotals& totals,
-    int blockRows, std::vector<qint64>& starts, QString& error);
+    int blockRows, std::vector<qint64>& starts, QString& error, QStringList* sites = nullptr);
 
 // The lowest ID of the result of a condition with a time window, found
 // through the start-time index (never by walking IDs up to the window).
@@ -84,6 +95,10 @@ bool firstTicketId(QSqlDatabase db, const TicketCondition& c, qint64& id, QStrin
 // (a keyset window: never an OFFSET).
 bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, qint64 fromId, qint64 maxId, int limit,
     std::vector<TicketRow>& rows, QString& error, const TicketSource& source = TicketSource());
+// The same from a block start; where sites share numbers the rows are in
+// (number, site) order.
+bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, const ListStart& from, qint64 maxId,
+    int limit, std::vector<TicketRow>& rows, QString& error, const TicketSource& source);
 
 // Tickets by caller, in caller order (NULL first), as GROUP BY Bill.Caller
 // gives them.
