@@ -78,7 +78,9 @@ TEST(TicketCrash, EveryAcknowledgedTicketIsStoredOnce)
                 60000);
             child.kill();
         }
-        ASSERT_TRUE(child.waitForFinished(120000));
+        // A child that had already taken its last ticket before the kill has
+        // ended by itself; waitForFinished() is false for an ended process.
+        ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(120000));
         check(last ? "after the final run" : "after a kill");
     }
     EXPECT_EQ(check("at the end"), size_t(kTickets));
