@@ -557,37 +557,32 @@ void TicketPane::queryTickets()
 
 void TicketPane::settleTickets()
 {
-    if (!m_source.writable())
-        return;
-    const MsgAnswer a = m_ui.messageBox(MsgIcon::Question, QStringLiteral("话单结算"),
+    changeQueriedTickets(QStringLiteral("话单结算"),
         QStringLiteral("确认结算话单吗？\n将查询到的话单打上结算标记，但并不删除。如果话单已无用处，可再执行"
                        "删除话单命令。"),
-        MsgButtons::OkCancel);
-    if (a != MsgAnswer::Ok)
-        return;
-    cancelWork();
-    m_model->clear();
-    const TicketCondition c = BuildTicketFilter(filterControls(), m_source);
-    TicketStore store(m_databases.billDb());
-    QString error;
-    if (store.settleTickets(c.text, c.values, error) < 0)
-        showFailure(error, QStringLiteral("-1"));
+        &TicketStore::settleTickets);
 }
 
 void TicketPane::deleteTickets()
 {
+    changeQueriedTickets(
+        QStringLiteral("话单删除"), QStringLiteral("确认删除话单吗？"), &TicketStore::deleteTickets);
+}
+
+void TicketPane::changeQueriedTickets(const QString& title, const QString& question, StoreChange change)
+{
     if (!m_source.writable())
         return;
-    const MsgAnswer a = m_ui.messageBox(MsgIcon::Question, QStringLiteral("话单删除"),
-        QStringLiteral("确认删除话单吗？"), MsgButtons::OkCancel);
+    const MsgAnswer a = m_ui.messageBox(MsgIcon::Question, title, question, MsgButtons::OkCancel);
     if (a != MsgAnswer::Ok)
         return;
     cancelWork();
     m_model->clear();
+    // The filter as the controls stand now, in one transaction of the writer.
     const TicketCondition c = BuildTicketFilter(filterControls(), m_source);
     TicketStore store(m_databases.billDb());
     QString error;
-    if (store.deleteTickets(c.text, c.values, error) < 0)
+    if ((store.*change)(c.text, c.values, error) < 0)
         showFailure(error, QStringLiteral("-1"));
 }
 

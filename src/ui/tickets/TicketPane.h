@@ -3,6 +3,7 @@
 #include "tickets/TicketFilter.h"
 #include "tickets/TicketQueries.h"
 #include "tickets/TicketReportData.h"
+#include "tickets/TicketStore.h"
 
 #include <QGroupBox>
 #include <QHash>
@@ -157,6 +158,9 @@ private:
     enum class Job { None, Summaries, CallerTypes, ExportTickets, TicketReport, SummaryReport, Sites };
     // Fills the site selector from the central store.
     void loadSites();
+    // Settlement or deletion of what the filter selects, after the question.
+    using StoreChange = qint64 (TicketStore::*)(const QString&, const QVariantList&, QString&);
+    void changeQueriedTickets(const QString& title, const QString& question, StoreChange change);
     // The detail lines of one report, read on the worker's connection.
     using ReportRows
         = bool (*)(const ScanContext&, const TicketCondition&, std::vector<QStringList>&, QString&);
