@@ -10,6 +10,7 @@
 
 #include "app/Money.h"
 #include "central/CentralSettings.h"
+#include "central/CentralStore.h"
 #include "db/Schema.h"
 #include "tickets/TicketStore.h"
 
@@ -43,6 +44,39 @@ template <typename Fn> auto withSqlite(const QString& path, Fn fn)
     }
     QSqlDatabase::removeDatabase(name);
     return result;
+}
+
+// A throw-away cluster for a whole test suite, started; nullptr, with the
+// reason in unavailable, where none can run here (no server binaries, no
+// QPSQL driver, or it did not come up).
+inline PgCluster* startSuiteCluster(QString& unavailable)
+{
+    unavailable = PgCluster::unavailable();
+    if (unavailable.isEmpty() && !central::CentralStore::driverAvailable())
+        unavailable = QStringLiteral("Qt's QPSQL driver is not installed (libqt6sql6-psql)");
+    if (!unavailable.isEmpty())
+        return nullptr;
+    auto pg = std::make_unique<PgCluster>();
+    QString error;
+    if (!pg->init(error) || !pg->start(error)) {
+        unavailable = QStringLiteral("the test cluster did not come up: ") + error;
+        return nullptr;
+    }
+    return pg.release();
+}
+
+// The central store's settings for a site on the cluster (no TLS on loopback).
+inline central::CentralSettings clusterSettings(const PgCluster& pg, const QString& site)
+{
+    central::CentralSettings s;
+    s.enabled = true;
+    s.host = pg.host();
+    s.port = pg.port();
+    s.user = pg.user();
+    s.database = pg.database();
+    s.sslMode = QStringLiteral("disable");
+    s.site = site;
+    return s;
 }
 
 inline qint64 sqliteNumber(const QString& path, const QString& sql)

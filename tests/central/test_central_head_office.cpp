@@ -85,27 +85,12 @@ class HeadOffice : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_unavailable = PgCluster::unavailable();
-        if (s_unavailable.isEmpty() && !central::CentralStore::driverAvailable())
-            s_unavailable = QStringLiteral("Qt's QPSQL driver is not installed (libqt6sql6-psql)");
-        if (!s_unavailable.isEmpty())
+        s_pg = startSuiteCluster(s_unavailable);
+        if (!s_pg)
             return;
-        s_pg = new PgCluster;
-        QString error;
-        if (!s_pg->init(error) || !s_pg->start(error)) {
-            s_unavailable = QStringLiteral("the test cluster did not come up: ") + error;
-            return;
-        }
         for (const QString& site : { QStringLiteral("north"), QStringLiteral("south") }) {
-            central::CentralSettings s;
-            s.enabled = true;
-            s.host = s_pg->host();
-            s.port = s_pg->port();
-            s.user = s_pg->user();
-            s.database = s_pg->database();
-            s.sslMode = QStringLiteral("disable");
-            s.site = site;
-            central::CentralStore store(s, s_pg->password());
+            central::CentralStore store(clusterSettings(*s_pg, site), s_pg->password());
+            QString error;
             std::vector<central::CentralChange> changes;
             for (const Ticket& t : tickets()) {
                 if (t.site != site)

@@ -18,18 +18,7 @@ namespace {
 
 class CentralShip : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_unavailable = PgCluster::unavailable();
-        if (s_unavailable.isEmpty() && !central::CentralStore::driverAvailable())
-            s_unavailable = QStringLiteral("Qt's QPSQL driver is not installed (libqt6sql6-psql)");
-        if (!s_unavailable.isEmpty())
-            return;
-        s_pg = new PgCluster;
-        QString error;
-        if (!s_pg->init(error) || !s_pg->start(error))
-            s_unavailable = QStringLiteral("the test cluster did not come up: ") + error;
-    }
+    static void SetUpTestSuite() { s_pg = startSuiteCluster(s_unavailable); }
     static void TearDownTestSuite()
     {
         delete s_pg;

@@ -1,5 +1,7 @@
 #include "central/CentralStore.h"
 
+#include "db/PostgresConnection.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -15,13 +17,7 @@ constexpr qint64 kSchemaLockKey = 0x51756f7276656cLL; // "Quorvel"
 
 QString errorText(const QSqlError& e)
 {
-    QString text = e.databaseText().trimmed();
-    if (text.isEmpty())
-        text = e.driverText().trimmed();
-    if (text.isEmpty())
-        text = e.text().trimmed();
-    // libpq's texts run over several lines; a log line is one.
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text.simplified();
+    return db::postgresErrorText(e);
 }
 
 // One step of the central structure, frozen once released.
@@ -49,17 +45,6 @@ const std::vector<Step>& steps()
                                "last_shipped timestamptz NOT NULL)") } },
     };
     return all;
-}
-
-// libpq takes the options as key=value words; a value with a blank or a
-// quote would spill into the next one.
-bool plainOption(const QString& value)
-{
-    for (const QChar c : value) {
-        if (c.isSpace() || c == QLatin1Char('\'') || c == QLatin1Char('\\') || c == QLatin1Char(';'))
-            return false;
-    }
-    return true;
 }
 
 // Elements of a PostgreSQL array literal: NULL, or the value in double
@@ -164,31 +149,25 @@ bool CentralStore::connect(QString& error)
         error = QStringLiteral("central.ini: ") + why;
         return false;
     }
-    if (!plainOption(m_settings.sslRootCert)) {
-        error = QStringLiteral("central.ini: sslrootcert must be a path without blanks or quotes");
-        return false;
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-    db.setHostName(m_settings.host);
-    db.setPort(m_settings.port);
-    db.setDatabaseName(m_settings.database);
-    db.setUserName(m_settings.user);
-    if (m_password)
-        db.setPassword(*m_password);
+    db::PostgresEndpoint endpoint;
+    endpoint.host = m_settings.host;
+    endpoint.port = m_settings.port;
+    endpoint.database = m_settings.database;
+    endpoint.user = m_settings.user;
+    endpoint.password = m_password;
+    endpoint.sslMode = m_settings.sslMode;
+    endpoint.sslRootCert = m_settings.sslRootCert;
     // A central store that does not answer must not hold the shipper for
     // long: a bounded connect, and keepalives and a user timeout so that a
     // link that dies under an open transaction is noticed in seconds.
-    QStringList options = { QStringLiteral("sslmode=") + m_settings.sslMode,
-        QStringLiteral("connect_timeout=%1").arg(m_connectTimeout),
+    const QStringList options = { QStringLiteral("connect_timeout=%1").arg(m_connectTimeout),
         QStringLiteral("application_name=quorvel-ship-") + m_settings.site, QStringLiteral("keepalives=1"),
         QStringLiteral("keepalives_idle=10"), QStringLiteral("keepalives_interval=3"),
         QStringLiteral("keepalives_count=3"), QStringLiteral("tcp_user_timeout=%1").arg(30000) };
-    if (!m_settings.sslRootCert.isEmpty())
-        options << QStringLiteral("sslrootcert=") + m_settings.sslRootCert;
-    db.setConnectOptions(options.join(QLatin1Char(';')));
-    if (!db.open())
-        return fail(
-            QStringLiteral("cannot connect to ") + m_settings.uri(), errorText(db.lastError()), error);
+    QString why;
+    if (!db::openPostgres(m_name, endpoint, options, why))
+        return fail(QStringLiteral("cannot connect to ") + m_settings.uri(), why, error);
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
     m_connected = true;
     {
         // The server's notices ("already exists, skipping") are not news.

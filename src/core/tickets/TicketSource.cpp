@@ -16,16 +16,6 @@ QString errorText(const QSqlError& e)
     return text.isEmpty() ? QStringLiteral("unknown database error") : text.simplified();
 }
 
-// A libpq option value must not spill into the next key=value word.
-bool plainOption(const QString& value)
-{
-    for (const QChar c : value) {
-        if (c.isSpace() || c == QLatin1Char('\'') || c == QLatin1Char('\\') || c == QLatin1Char(';'))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 TicketSource::TicketSource(QString billPath)
@@ -63,30 +53,14 @@ bool TicketSource::openReadOnly(const QString& name, QString& error) const
         q.exec(QStringLiteral("PRAGMA cache_size=100"));
         return true;
     }
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
-        error = QStringLiteral("Qt's PostgreSQL driver QPSQL is not installed (Debian: libqt6sql6-psql)");
+    QString why;
+    if (!db::openPostgres(name, m_central,
+            { QStringLiteral("connect_timeout=10"), QStringLiteral("application_name=quorvel-head-office") },
+            why)) {
+        error = QStringLiteral("cannot connect to the central store: ") + why;
         return false;
     }
-    if (!plainOption(m_central.sslMode) || !plainOption(m_central.sslRootCert)) {
-        error = QStringLiteral("central.ini: sslmode and sslrootcert must be without blanks or quotes");
-        return false;
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    db.setHostName(m_central.host);
-    db.setPort(m_central.port);
-    db.setDatabaseName(m_central.database);
-    db.setUserName(m_central.user);
-    if (m_central.password)
-        db.setPassword(*m_central.password);
-    QStringList options = { QStringLiteral("sslmode=") + m_central.sslMode,
-        QStringLiteral("connect_timeout=10"), QStringLiteral("application_name=quorvel-head-office") };
-    if (!m_central.sslRootCert.isEmpty())
-        options << QStringLiteral("sslrootcert=") + m_central.sslRootCert;
-    db.setConnectOptions(options.join(QLatin1Char(';')));
-    if (!db.open()) {
-        error = QStringLiteral("cannot connect to the central store: ") + errorText(db.lastError());
-        return false;
-    }
+    QSqlDatabase db = QSqlDatabase::database(name, false);
     // Every transaction of the session is read-only: the server itself
     // refuses any write through it.
     QSqlQuery q(db);

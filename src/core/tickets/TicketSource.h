@@ -1,22 +1,16 @@
 #pragma once
 
+#include "db/PostgresConnection.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
 
 namespace quorvel {
 
-// Where a central store is reached: the fields of central.ini and the
-// password of central.pass (none: libpq looks in PGPASSFILE / ~/.pgpass).
-struct CentralConnection {
-    QString host;
-    int port = 5432;
-    QString database;
-    QString user;
-    std::optional<QString> password;
-    QString sslMode = QStringLiteral("prefer");
-    QString sslRootCert;
-};
+// Where a central store is reached (the fields of central.ini, the
+// password of central.pass).
+using CentralConnection = db::PostgresEndpoint;
 
 // The database the ticket pane reads: the site's bill.db (SQLite), or the
 // central store's table `bill` (PostgreSQL, every site's tickets, read
