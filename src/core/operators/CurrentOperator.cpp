@@ -1,5 +1,7 @@
 #include "operators/CurrentOperator.h"
 
+#include "operators/UserRightRows.h"
+
 #include "app/Log.h"
 
 #include <QSqlError>
@@ -9,17 +11,10 @@ namespace quorvel {
 
 namespace {
 
-constexpr int kColumns = 10;
-constexpr int kNameRow = 1;
-constexpr int kDefaultLoginRow = 4;
-constexpr int kFirstRightRow = 5;
-
-// The operator columns are fixed names; a column number picks one of them and
-// never reaches the statement text any other way.
-QString columnName(int column)
-{
-    return QStringLiteral("U%1").arg(column);
-}
+using userright::kDefaultLoginRow;
+using userright::kFirstRightRow;
+using userright::kNameRow;
+constexpr int kColumns = userright::kSlots;
 
 } // namespace
 
@@ -47,7 +42,7 @@ bool LoadOperatorRights(QSqlDatabase switchDb, int column, CurrentOperator& op)
     QSqlQuery q(switchDb);
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("SELECT RightName, %1 FROM UserRight WHERE CsIndex >= ? ORDER BY CsIndex")
-                       .arg(columnName(column)))) {
+                       .arg(userright::column(column)))) {
         qCWarning(lcApp) << "operator rights: cannot read UserRight:" << q.lastError().text();
         return false;
     }
@@ -67,33 +62,11 @@ bool LoadOperatorRights(QSqlDatabase switchDb, int column, CurrentOperator& op)
 bool LoadDefaultOperator(QSqlDatabase switchDb, CurrentOperator& op)
 {
     op = CurrentOperator {};
-    QSqlQuery q(switchDb);
-    q.setForwardOnly(true);
-    QStringList cols;
-    for (int c = 0; c < kColumns; ++c)
-        cols << columnName(c);
-    const QString sql
-        = QStringLiteral("SELECT CsIndex, %1 FROM UserRight WHERE CsIndex IN (?, ?)").arg(cols.join(u','));
-    if (!q.prepare(sql)) {
-        qCWarning(lcApp) << "default login: cannot read UserRight:" << q.lastError().text();
+    const auto rows = userright::readTwoRows(switchDb, kNameRow, kDefaultLoginRow, "default login");
+    if (!rows)
         return false;
-    }
-    q.addBindValue(kNameRow);
-    q.addBindValue(kDefaultLoginRow);
-    if (!q.exec()) {
-        qCWarning(lcApp) << "default login: cannot read UserRight:" << q.lastError().text();
-        return false;
-    }
-    QStringList names, defaults;
-    while (q.next()) {
-        QStringList values;
-        for (int c = 0; c < kColumns; ++c)
-            values << q.value(c + 1).toString();
-        if (q.value(0).toInt() == kNameRow)
-            names = values;
-        else
-            defaults = values;
-    }
+    const QStringList& names = rows->a;
+    const QStringList& defaults = rows->b;
     for (int c = 0; c < defaults.size(); ++c) {
         if (defaults[c] != QLatin1String("1"))
             continue;

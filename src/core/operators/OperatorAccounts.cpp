@@ -1,5 +1,7 @@
 #include "operators/OperatorAccounts.h"
 
+#include "operators/UserRightRows.h"
+
 #include "app/Log.h"
 #include "db/PasswordHash.h"
 
@@ -10,22 +12,16 @@ namespace quorvel {
 
 namespace {
 
-constexpr int kNameRow = 1;
-constexpr int kPasswordRow = 2;
-constexpr int kInUseRow = 3;
-constexpr int kDefaultLoginRow = 4;
-constexpr int kFirstRightRow = 5;
+using userright::column;
+using userright::kDefaultLoginRow;
+using userright::kFirstRightRow;
+using userright::kInUseRow;
+using userright::kNameRow;
+using userright::kPasswordRow;
 
 bool validSlot(int slot)
 {
     return slot >= 0 && slot < OperatorAccounts::kSlots;
-}
-
-// The ten operator columns are fixed names; the slot number picks one and
-// reaches the statement text no other way.
-QString column(int slot)
-{
-    return QStringLiteral("U%1").arg(slot);
 }
 
 bool run(QSqlQuery& q, const char* what)
@@ -78,27 +74,12 @@ bool OperatorAccounts::writeValue(int csIndex, int slot, const QString& value)
 QList<OperatorAccounts::Account> OperatorAccounts::accounts() const
 {
     QList<Account> out;
-    QStringList cols;
-    for (int s = 0; s < kSlots; ++s)
-        cols << column(s);
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    q.prepare(
-        QStringLiteral("SELECT CsIndex, %1 FROM UserRight WHERE CsIndex IN (?, ?)").arg(cols.join(u',')));
-    q.addBindValue(kNameRow);
-    q.addBindValue(kInUseRow);
-    if (!run(q, "list accounts"))
+    const auto rows = userright::readTwoRows(m_db, kNameRow, kInUseRow, "operators: list accounts");
+    if (!rows)
         return out;
-    QStringList names, inUse;
-    while (q.next()) {
-        QStringList values;
-        for (int s = 0; s < kSlots; ++s)
-            values << q.value(s + 1).toString();
-        (q.value(0).toInt() == kNameRow ? names : inUse) = values;
-    }
-    for (int s = 0; s < inUse.size(); ++s) {
-        if (inUse[s] == QLatin1String("1"))
-            out.append({ s, names.value(s) });
+    for (int s = 0; s < rows->b.size(); ++s) {
+        if (rows->b[s] == QLatin1String("1"))
+            out.append({ s, rows->a.value(s) });
     }
     return out;
 }

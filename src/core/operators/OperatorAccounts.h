@@ -1,5 +1,7 @@
 #pragma once
 
+#include "operators/UserRightRows.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -16,7 +18,7 @@ struct CurrentOperator;
 // column names.
 class OperatorAccounts {
 public:
-    static constexpr int kSlots = 10;
+    static constexpr int kSlots = userright::kSlots;
 
     struct Account {
         int slot = -1;
