@@ -687,8 +687,11 @@ void TicketPane::saveCsv(bool summary)
         QString error;
         bool refused = false;
         const bool ok = saveFileAtomically(
-            *path, [&rows](QIODevice& dev, QString& e) { return writeGridCsv(rows, dev, e); }, error,
-            refused);
+            *path,
+            [&rows](QIODevice& dev, QString& e) {
+                return writeGridCsv(rows, TicketSummaryGrids::csvColumns(), dev, e);
+            },
+            error, refused);
         if (refused)
             m_ui.messageBox(MsgIcon::Information, programTitle(), QStringLiteral("文件已打开，不能保存！"),
                 MsgButtons::Ok);
