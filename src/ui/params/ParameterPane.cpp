@@ -142,6 +142,10 @@ ParameterPane::ParameterPane(ParamEditor& editor, std::function<bool()> monitorC
             setTitle(t->caption());
         rebuildToolbar();
     });
+    // A table's toolbar changes while one of its buttons may still be
+    // running (a menu entry that renames its button): the buttons are
+    // updated in place, never destroyed under their own click.
+    connect(&editor, &ParamEditor::toolbarRebuildNeeded, this, &ParameterPane::refreshToolbar);
     applyFormat();
 }
 
@@ -171,6 +175,7 @@ void ParameterPane::rebuildToolbar()
             QAction* a = m_toolbar->addAction(b.caption);
             a->setToolTip(b.toolTip);
             a->setObjectName(QStringLiteral("Toolbar1_%1").arg(index));
+            a->setEnabled(b.enabled);
             connect(a, &QAction::triggered, this, [this, index] { m_editor.toolbarClick(index); });
             continue;
         }
@@ -179,6 +184,7 @@ void ParameterPane::rebuildToolbar()
         button->setObjectName(QStringLiteral("Toolbar1_%1").arg(index));
         button->setText(b.caption);
         button->setToolTip(b.toolTip);
+        button->setEnabled(b.enabled);
         button->setPopupMode(QToolButton::MenuButtonPopup);
         auto* menu = new QMenu(button);
         for (int e = 0; e < b.menu.size(); ++e) {
@@ -196,6 +202,24 @@ void ParameterPane::rebuildToolbar()
     FitToolbarWidth();
     m_toolbar->show();
     m_toolbar->update();
+}
+
+void ParameterPane::refreshToolbar()
+{
+    ParamTable* t = m_editor.currentTable();
+    const std::vector<ParamToolButton> buttons = t ? t->toolbar() : std::vector<ParamToolButton> {};
+    for (int i = 0; i < int(buttons.size()); ++i) {
+        const ParamToolButton& b = buttons[size_t(i)];
+        const QString name = QStringLiteral("Toolbar1_%1").arg(i + 1);
+        if (auto* button = m_toolbar->findChild<QToolButton*>(name)) {
+            button->setText(b.caption);
+            button->setEnabled(b.enabled);
+        } else if (QAction* a = m_toolbar->findChild<QAction*>(name)) {
+            a->setText(b.caption);
+            a->setEnabled(b.enabled);
+        }
+    }
+    FitToolbarWidth();
 }
 
 void ParameterPane::FitToolbarWidth()

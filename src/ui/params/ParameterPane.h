@@ -61,6 +61,8 @@ protected:
 
 private:
     void rebuildToolbar();
+    // Captions and enabled states of the buttons as the table now says.
+    void refreshToolbar();
     void applyFormat();
     void syncCurrentToView();
     void placeFixedColumns();
