@@ -107,7 +107,7 @@ ParameterPane::ParameterPane(ParamEditor& editor, std::function<bool()> monitorC
     connect(m_combo, &QComboBox::activated, this, [this](int i) {
         const QString entry = m_combo->itemText(i);
         ShowHeadTypeCombo(false);
-        m_editor.chooseEntry(entry);
+        act([this, entry] { m_editor.chooseEntry(entry); });
         m_view->setFocus();
     });
 
@@ -171,7 +171,8 @@ void ParameterPane::rebuildToolbar()
             QAction* a = m_toolbar->addAction(b.caption);
             a->setToolTip(b.toolTip);
             a->setObjectName(QStringLiteral("Toolbar1_%1").arg(index));
-            connect(a, &QAction::triggered, this, [this, index] { m_editor.toolbarClick(index); });
+            connect(a, &QAction::triggered, this,
+                [this, index] { act([this, index] { m_editor.toolbarClick(index); }); });
             continue;
         }
         // A drop-down button: a click runs it, its menu picks what it runs.
@@ -185,12 +186,15 @@ void ParameterPane::rebuildToolbar()
             QAction* entry = menu->addAction(b.menu.at(e));
             connect(entry, &QAction::triggered, this, [this, button, index, e, text = b.menu.at(e)] {
                 ShowEditBox(false);
-                button->setText(text);
-                m_editor.toolbarMenuClick(index, e);
+                act([this, button, index, e, text] {
+                    button->setText(text);
+                    m_editor.toolbarMenuClick(index, e);
+                });
             });
         }
         button->setMenu(menu);
-        connect(button, &QToolButton::clicked, this, [this, index] { m_editor.toolbarClick(index); });
+        connect(button, &QToolButton::clicked, this,
+            [this, index] { act([this, index] { m_editor.toolbarClick(index); }); });
         m_toolbar->addWidget(button);
     }
     FitToolbarWidth();
@@ -315,9 +319,37 @@ void ParameterPane::ShowHeadTypeCombo(bool open)
     m_combo->raise();
 }
 
+bool ParameterPane::act(const std::function<void()>& work)
+{
+    if (m_gate)
+        return m_gate(work);
+    work();
+    return true;
+}
+
+void ParameterPane::withdraw()
+{
+    ShowEditBox(false);
+    ShowHeadTypeCombo(false);
+    // Explicitly disabled, an action refuses even a trigger() from code; the
+    // toolbar is built anew with the next table shown.
+    for (QAction* a : m_toolbar->actions()) {
+        a->setEnabled(false);
+        if (auto* button = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(a))) {
+            button->setEnabled(false);
+            if (QMenu* menu = button->menu())
+                for (QAction* entry : menu->actions())
+                    entry->setEnabled(false);
+        }
+    }
+}
+
 void ParameterPane::gridDoubleClick()
 {
-    switch (m_editor.doubleClick()) {
+    CellOutcome outcome = CellOutcome::Done;
+    if (!act([this, &outcome] { outcome = m_editor.doubleClick(); }))
+        return;
+    switch (outcome) {
     case CellOutcome::EditBox:
         ShowEditBox(true);
         break;
@@ -334,7 +366,7 @@ void ParameterPane::commitEditBox()
 {
     const QString text = m_input->text();
     ShowEditBox(false);
-    m_editor.commitEdit(text);
+    act([this, text] { m_editor.commitEdit(text); });
     m_view->setFocus();
 }
 
