@@ -7,7 +7,9 @@
 #include "app/UiServices.h"
 #include "backup/BackupAccessCode.h"
 #include "commands/CommandMap.h"
+#include "link/JobRunner.h"
 #include "link/SwitchLink.h"
+#include "operators/Operators.h"
 #include "params/ParamEditor.h"
 #include "ui/ChineseLocale.h"
 #include "ui/PaneHost.h"
@@ -75,6 +77,13 @@ MainWindow::MainWindow(Session& session, UiServices& ui, QWidget* parent)
     buildStatusBar();
     connect(m_commands, &CommandMap::changed, this, &MainWindow::BuildRibbon);
 
+    // What a command shows or starts stays only while the operator logged in
+    // may run that command.
+    connect(&m_session.operators(), &Operators::changed, this, &MainWindow::operatorChanged);
+    connect(&m_session.link().jobs(), &JobRunner::started, this,
+        [this] { m_jobCommand = m_panes->commandInCharge(); });
+    QCoreApplication::instance()->installEventFilter(this);
+
     // F11 opens the signal monitor whichever control has the focus.
     auto* f11 = new QShortcut(QKeySequence(Qt::Key_F11), this);
     f11->setContext(Qt::WindowShortcut);
@@ -83,6 +92,7 @@ MainWindow::MainWindow(Session& session, UiServices& ui, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    QCoreApplication::instance()->removeEventFilter(this);
     delete m_monitor;
 }
 
@@ -95,6 +105,7 @@ void MainWindow::buildPanes()
     m_ribbon = new Ribbon(central);
     connect(m_ribbon, &Ribbon::commandTriggered, this, &MainWindow::RunRibbonCommand);
     m_panes = new PaneHost(central);
+    m_panes->setCommands(m_commands);
     lay->addWidget(m_ribbon);
     lay->addWidget(m_panes, 1);
     setCentralWidget(central);
@@ -105,8 +116,11 @@ void MainWindow::buildPanes()
     // The ticket management pane; 话单管理 shows it with today's dates.
     if (m_session.tickets()) {
         auto* tickets = new TicketPane(m_session, m_panes);
+        // Closed for rights, its running read stops with it.
         m_panes->registerPane(
-            QString::fromLatin1(PaneHost::kTicket), tickets, [tickets] { tickets->setDatesToToday(); });
+            QString::fromLatin1(PaneHost::kTicket), tickets, [tickets] { tickets->setDatesToToday(); },
+            [tickets] { tickets->cancelWork(); });
+        tickets->setActionGate(m_panes->gate(QString::fromLatin1(PaneHost::kTicket)));
     }
 
     // The parameter pane: one grid for every parameter table; a table's
@@ -114,8 +128,11 @@ void MainWindow::buildPanes()
     if (ParamEditor* editor = m_session.paramEditor()) {
         auto* para = new ParameterPane(
             *editor, [this] { return m_session.MonitorOn(); }, m_panes);
-        m_panes->registerPane(QString::fromLatin1(PaneHost::kPara), para,
-            [this, para] { para->showTable(m_session.paramTables().CurrentParaTable()); });
+        m_panes->registerPane(
+            QString::fromLatin1(PaneHost::kPara), para,
+            [this, para] { para->showTable(m_session.paramTables().CurrentParaTable()); },
+            [para] { para->withdraw(); });
+        para->setActionGate(m_panes->gate(QString::fromLatin1(PaneHost::kPara)));
         setEditBoxHider([para] {
             para->ShowEditBox(false);
             para->ShowHeadTypeCombo(false);
@@ -269,6 +286,47 @@ void MainWindow::startBackup()
         qCInfo(lcApp) << "backup tool started: ending";
         closeWithoutAsking();
     }
+}
+
+void MainWindow::operatorChanged()
+{
+    // A link job of a command the operator may no longer run sends nothing
+    // more.
+    JobRunner& jobs = m_session.link().jobs();
+    if (jobs.busy() && !m_commands->permits(m_jobCommand)) {
+        qCInfo(lcApp).noquote() << "job" << jobs.currentCaption()
+                                << "cancelled: the operator may not run command" << m_jobCommand;
+        jobs.cancel();
+    }
+    // Its windows close (a modal one's exec returns), the last ones first.
+    const QList<QPair<QPointer<QWidget>, int>> windows = m_commandWindows;
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QWidget* w = it->first;
+        if (w && w->isVisible() && !m_commands->permits(it->second)) {
+            qCInfo(lcApp).noquote() << "window" << w->objectName()
+                                    << "closed: the operator may not run command" << it->second;
+            w->close();
+        }
+    }
+    // Its panes close; the traffic watch, open to everyone, takes the place
+    // of the one on screen.
+    m_panes->closeRefusedPanes(QString::fromLatin1(PaneHost::kWatch));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every window shown while a command (or a control of a pane a command
+    // showed) is at work belongs to that command.
+    if (event->type() == QEvent::Show && watched->isWidgetType() && watched != this) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow()) {
+            m_commandWindows.removeIf(
+                [w](const QPair<QPointer<QWidget>, int>& e) { return !e.first || e.first == w; });
+            if (const int command = m_panes->commandInCharge(); command != 0)
+                m_commandWindows.append({ w, command });
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::openSignalMonitor()

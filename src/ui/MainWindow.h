@@ -63,6 +63,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void LoadRibbonImages();
@@ -79,6 +80,10 @@ private:
     void about();
     void permissions();
     void startBackup();
+    // Another operator (or the same with other rights): what the operator
+    // may no longer run closes — the panes, the windows and the link job of
+    // those commands.
+    void operatorChanged();
 
     Session& m_session;
     UiServices& m_ui;
@@ -92,6 +97,10 @@ private:
     std::function<void()> m_hideEditBox;
     backup::ProgramStarter m_startBackup = backup::startDetachedProgram;
     bool m_closeConfirmed = false;
+    // The windows shown on behalf of a command, with that command.
+    QList<QPair<QPointer<QWidget>, int>> m_commandWindows;
+    // The command on whose behalf the running link job was started.
+    int m_jobCommand = 0;
 };
 
 // The icon of a command: our own drawing (":/icons/<name>.svg"), else the

@@ -4,6 +4,8 @@
 #include "app/UiServices.h"
 #include "operators/Operators.h"
 
+#include <utility>
+
 namespace quorvel {
 
 CommandMap::CommandMap(Operators& operators, UiServices& ui, Send send, QObject* parent)
@@ -118,11 +120,24 @@ CommandMap::RunResult CommandMap::RunRibbonCommand(int id)
     } else {
         // A copy: the handler may change the map (a command adding another).
         const std::function<void()> handler = command->handler;
+        // While it runs, what it shows or opens is known to be its own.
+        const int outer = std::exchange(m_running, id);
         handler();
+        m_running = outer;
         result = RunResult::Ran;
     }
     Q_EMIT commandRun(id, result);
     return result;
+}
+
+bool CommandMap::permits(int id) const
+{
+    if (id == 0)
+        return true;
+    const Command* command = find(id);
+    if (!command)
+        return false;
+    return !command->right || m_operators.can(*command->right);
 }
 
 QList<Command> standardCommands()

@@ -70,6 +70,14 @@ public:
     // command's handler runs.
     RunResult RunRibbonCommand(int id);
 
+    // The command whose handler is running (0 between commands): what a pane
+    // or a window shown now was shown for.
+    int runningCommand() const { return m_running; }
+    // Whether the operator logged in may run the command now: it needs no
+    // right, or the operator holds it. 0 (shown by no command, like the watch
+    // pane at start) needs no right; an id not in the map is refused.
+    bool permits(int id) const;
+
     static QString rightsWarning();
 
 Q_SIGNALS:
@@ -84,6 +92,7 @@ private:
     Hook m_notBuilt;
     QString m_title;
     QList<Command> m_commands;
+    int m_running = 0;
 };
 
 // The 22 commands of the main window's ribbon, in their order, without

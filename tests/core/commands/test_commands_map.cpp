@@ -145,3 +145,49 @@ TEST_F(CommandMapTest, AddingARowReplacesInPlaceOrAppendsAndIsAnnounced)
     EXPECT_EQ(map.RunRibbonCommand(6000), CommandMap::RunResult::Ran);
     EXPECT_EQ(trace.last(), QStringLiteral("extra"));
 }
+
+TEST_F(CommandMapTest, PermitsFollowsTheOperatorLoggedInAtTheMomentItIsAsked)
+{
+    const struct {
+        int id;
+        std::initializer_list<Right> rights;
+        bool permitted;
+    } cases[] = {
+        { 5005, { Right::NightService }, true }, { 5005, { Right::Discount }, false },
+        { 5012, { Right::TicketManage }, true }, { 5012, {}, false },
+        { 5007, {}, true },                       // the traffic watch needs no right
+        { 0, {}, true },                          // shown by no command
+        { 6999, { Right::NightService }, false }, // not in the map
+    };
+    for (const auto& c : cases) {
+        loginWith(c.rights);
+        EXPECT_EQ(map.permits(c.id), c.permitted) << c.id;
+    }
+    // The same command, another login: the answer changes with it.
+    loginWith({ Right::NightService });
+    ASSERT_TRUE(map.permits(5005));
+    loginWith({ Right::TicketManage });
+    EXPECT_FALSE(map.permits(5005));
+}
+
+TEST_F(CommandMapTest, TheRunningCommandIsKnownWhileItsHandlerRunsOnly)
+{
+    loginWith({ Right::TicketManage });
+    QList<int> seen;
+    map.setHandler(5007, [&] { seen << map.runningCommand(); });
+    // A handler that runs another command gets its own id back afterwards.
+    map.setHandler(5012, [&] {
+        seen << map.runningCommand();
+        map.RunRibbonCommand(5007);
+        seen << map.runningCommand();
+    });
+    EXPECT_EQ(map.runningCommand(), 0);
+    map.RunRibbonCommand(5012);
+    EXPECT_EQ(seen, QList<int>({ 5012, 5007, 5012 }));
+    EXPECT_EQ(map.runningCommand(), 0);
+    // A refused command never counts as running.
+    map.setHandler(5000, [&] { seen << -1; });
+    map.RunRibbonCommand(5000);
+    EXPECT_EQ(seen.size(), 3);
+    EXPECT_EQ(map.runningCommand(), 0);
+}
