@@ -45,9 +45,8 @@ bool isBroadcastFor(const QHostAddress& to, const NetAdapter& adapter)
     return toOk && ipOk && maskOk && mask != 0xFFFFFFFFu && t == (ip | ~mask);
 }
 
-void NetModuleAnswerFilter::expect(
-    Code request, const Mac& mac, const QHostAddress& to, bool broadcast, quint16 modulePort,
-    const QHostAddress& newAddress)
+void NetModuleAnswerFilter::expect(Code request, const Mac& mac, const QHostAddress& to, bool broadcast,
+    quint16 modulePort, const QHostAddress& newAddress)
 {
     m_request = request;
     m_mac = mac;

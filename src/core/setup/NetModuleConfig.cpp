@@ -160,12 +160,12 @@ void NetModuleConfig::onReadyRead()
         const QString from = datagram.senderAddress().toString() + QLatin1Char(':') + QString::number(port);
         switch (check.verdict) {
         case NetModuleAnswerFilter::Verdict::Malformed:
-            qCWarning(lcSetup).noquote() << "datagram of" << d.size() << "bytes from" << from
-                                         << "dropped:" << check.reason;
+            qCWarning(lcSetup).noquote()
+                << "datagram of" << d.size() << "bytes from" << from << "dropped:" << check.reason;
             break;
         case NetModuleAnswerFilter::Verdict::Ignored:
-            qCInfo(lcSetup).noquote() << "answer" << check.reply.code << "from" << from
-                                      << "ignored:" << check.reason;
+            qCInfo(lcSetup).noquote()
+                << "answer" << check.reply.code << "from" << from << "ignored:" << check.reason;
             break;
         case NetModuleAnswerFilter::Verdict::Answer:
             take(check.reply, d);
