@@ -18,7 +18,7 @@ class LineReceiver;
 
 // How a job ended.
 enum class JobEnd {
-    Completed, // every step ran
+    Completed, // every step of the body ran
     Cancelled, // the operator interrupted it (closed the progress window), or its context went away
     Stopped,   // a check said stop, the link went down, or a step failed under stopOnFailure
 };
@@ -53,9 +53,10 @@ struct JobReport {
 // that has not left yet out of the send queue. The finally part runs after
 // that, whatever the end: its lines are queued behind the withdrawal and are
 // never taken back. Neither a cancel nor stopWhenLinkDown nor stopOnFailure
-// ends the finally part; while the link is down its lines are queued (they
-// leave in order when the link returns, a log line says so) and its waits
-// end at once unconfirmed.
+// ends the finally part. While the link is down its lines are queued (they
+// leave in order when the link returns, a log line says so); a
+// SendAndConfirm there whose line could not leave keeps that one copy
+// queued rather than taking it back.
 class JobRunner : public QObject {
     Q_OBJECT
 public:
