@@ -78,6 +78,9 @@ struct JobRunner::Run {
     int attempt = 0;
     SendQueue::Ticket ticket = 0;
     bool written = false;
+    // The job's last queued line and when it was written (-1: not yet).
+    SendQueue::Ticket lastTicket = 0;
+    qint64 lastWrittenAt = -1;
     int silentRounds = 0;
     bool roundSilent = false;
     qint64 roundEnd = 0;
@@ -178,6 +181,8 @@ SendQueue::Ticket JobRunner::queueLine(const QString& line)
 {
     Run& r = *m_run;
     const SendQueue::Ticket ticket = m_queue.SendCommand(line, r.lineOwner());
+    r.lastTicket = ticket;
+    r.lastWrittenAt = -1;
     if (r.inFinally) {
         if (ticket == 0)
             qCWarning(lcLink).noquote() << "job" << r.job.caption() << ": finally line" << line
@@ -250,8 +255,20 @@ void JobRunner::onLineReceived(const QString& line)
 
 void JobRunner::onLineWritten(const QString&, quint64 ticket, quint64)
 {
-    if (m_run && ticket != 0 && ticket == m_run->ticket)
-        m_run->written = true;
+    if (!m_run || ticket == 0)
+        return;
+    Run& r = *m_run;
+    if (ticket == r.ticket)
+        r.written = true;
+    if (ticket != r.lastTicket)
+        return;
+    r.lastWrittenAt = m_clock.monotonicMs();
+    // A paced pause waiting for this write counts from now.
+    if (r.entered && r.phase == Run::Phase::Pausing && r.step().kind == LinkJob::Kind::Pause
+        && r.step().afterWrite) {
+        r.pauseEnd = r.lastWrittenAt + toMs(r.step().seconds);
+        schedule();
+    }
 }
 
 void JobRunner::beginRound()
@@ -318,9 +335,19 @@ void JobRunner::enterStep()
             stepDone(std::nullopt);
             return;
         }
+        r.pauseEnd = now + toMs(s.seconds);
+        if (s.afterWrite && r.lastTicket != 0) {
+            if (r.lastWrittenAt >= 0)
+                r.pauseEnd = r.lastWrittenAt + toMs(s.seconds);
+            else // not written yet: its write sets the end; a line that never leaves does not hold the job
+                r.pauseEnd = now + toMs(m_timing.echoRoundSec * (m_timing.echoSilentRounds + 1));
+            if (r.pauseEnd <= now) {
+                stepDone(std::nullopt);
+                return;
+            }
+        }
         r.entered = true;
         r.phase = Run::Phase::Pausing;
-        r.pauseEnd = now + toMs(s.seconds);
         return;
     case LinkJob::Kind::Run:
         if (s.inContext && r.contextGone()) {

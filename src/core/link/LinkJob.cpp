@@ -84,6 +84,14 @@ LinkJob& LinkJob::pause(double seconds)
     return add(std::move(s));
 }
 
+LinkJob& LinkJob::paceAfterWrite(double seconds)
+{
+    Step s = step(Kind::Pause);
+    s.seconds = seconds;
+    s.afterWrite = true;
+    return add(std::move(s));
+}
+
 LinkJob& LinkJob::run(Action action)
 {
     Step s = step(Kind::Run);

@@ -77,6 +77,11 @@ public:
     // --- time and code ------------------------------------------------------
     // Pause: goes on after the given number of seconds.
     LinkJob& pause(double seconds);
+    // A pause counted from the moment the job's last queued line was written,
+    // not from when the step was reached: the lines of a paced upload leave
+    // at least `seconds` apart however late a busy send tick wrote the last
+    // one. A line not written within Timing's echo wait goes on from then.
+    LinkJob& paceAfterWrite(double seconds);
     // Runs the action and goes on.
     LinkJob& run(Action action);
     // Runs the action only while the job's context lives; once the context
@@ -154,6 +159,7 @@ private:
         Kind kind = Kind::Send;
         QString line;
         double seconds = 0;      // Pause, TimedWait, WriteRaw: how long at most
+        bool afterWrite = false; // Pause: counted from the last line's write
         double quietSeconds = 0; // TimedWait collecting: how long without a match ends it
         int count = 0;           // TimedWait: lines wanted (0: collect); RepeatUntil: rounds at most
         int roundsDone = 0;      // RepeatUntil: rounds carried out so far

@@ -438,6 +438,8 @@ bool ParamEditor::linkUp() const
 
 std::optional<QString> ParamEditor::startJob(LinkJob job)
 {
+    // A table's job belongs to the editor: it ends when the editor goes.
+    job.setContext(this);
     auto refused = m_link.jobs().start(std::move(job));
     if (refused)
         m_ui.messageBox(MsgIcon::Information, QString::fromUtf8(kProgramTitle), *refused);

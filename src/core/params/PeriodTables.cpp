@@ -6,6 +6,8 @@
 #include "link/LinkJob.h"
 #include "params/ParamTable.h"
 
+#include <functional>
+
 namespace quorvel::periods {
 
 QString label(int index)
@@ -43,18 +45,25 @@ void fetch(ParamTableHost& host, const QString& request, int firstCol, int lastC
 {
     LinkJob job(QStringLiteral("提取参数"));
     ParamTableHost* h = &host;
-    job.run([h, firstCol, lastCol] {
+    auto eachCell = [h, firstCol, lastCol](const std::function<void(int row, int col)>& f) {
         FlexGrid& grid = h->grid();
         FlexGrid::RedrawSuspender hold(grid);
-        ParamMark mark;
-        mark.timeoutMs = kFetchMarkMs;
         for (int r = grid.fixedRows(); r < grid.rows(); ++r)
             for (int c = firstCol; c <= lastCol; ++c)
-                h->markPending(r, c, mark);
+                f(r, c);
+    };
+    job.run([h, eachCell] {
+        ParamMark mark;
+        mark.timeoutMs = kFetchMarkMs;
+        eachCell([h, &mark](int r, int c) { h->markPending(r, c, mark); });
     });
     job.send(request);
-    for (int i = 0; i < answers; ++i)
-        job.awaitLine([answerPrefix](const QString& line) { return line.startsWith(answerPrefix); });
+    job.awaitLinesFor(answers, kFetchWaitSec,
+        [answerPrefix](const QString& line) { return line.startsWith(answerPrefix); });
+    // However it ended, the cells whose answer did not come show their
+    // stored value again at once.
+    job.finally(
+        LinkJob().runInContext([h, eachCell] { eachCell([h](int r, int c) { h->clearMark(r, c); }); }));
     host.startJob(std::move(job));
 }
 

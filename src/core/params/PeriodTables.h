@@ -33,6 +33,8 @@ QString timeFromHex(const QString& hex);
 // How long the cells of a fetch wait for their answer before they show
 // their stored value again.
 inline constexpr int kFetchMarkMs = 15000;
+// How long a fetch waits for all its answer lines.
+inline constexpr double kFetchWaitSec = 10.0;
 
 // "提取参数": marks the columns first..last of every data row "…" (marks that
 // give the stored value back when the answer does not come) and asks the

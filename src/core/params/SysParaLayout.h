@@ -15,6 +15,8 @@ class ExtCodes;
 namespace syspara {
 
 inline constexpr int kCount = 88;
+// The "16" blocks the answer to "CC16FFFF" holds.
+inline constexpr int kBlocks = 8;
 
 enum class Kind {
     None,    // kept by the program alone, not exchanged with the switch

@@ -398,18 +398,27 @@ void SysParaTable::extractAll(ParamTableHost& host) const
 {
     LinkJob job(QStringLiteral("提取全部综合参数"));
     ParamTableHost* h = &host;
-    job.run([h] {
+    std::vector<int> rows;
+    for (int index : syspara::rowsFilledByBlocks())
+        rows.push_back(index + 1);
+    job.run([h, rows] {
         FlexGrid& grid = h->grid();
         FlexGrid::RedrawSuspender hold(grid);
         ParamMark mark;
         mark.text = kPendingMark;
         mark.timeoutMs = kExtractMarkMs;
-        for (int index : syspara::rowsFilledByBlocks())
-            h->markPending(index + 1, kValueCol, mark);
+        for (int row : rows)
+            h->markPending(row, kValueCol, mark);
     });
     job.send(QStringLiteral("CC16FFFF"));
-    for (int i = 0; i < 8; ++i)
-        job.awaitLine([](const QString& line) { return line.startsWith(QLatin1String("CC16")); });
+    job.awaitLinesFor(syspara::kBlocks, kExtractWaitSec,
+        [](const QString& line) { return line.startsWith(QLatin1String("CC16")); });
+    // However it ended, a cell whose block did not come shows its stored
+    // value again at once.
+    job.finally(LinkJob().runInContext([h, rows] {
+        for (int row : rows)
+            h->clearMark(row, kValueCol);
+    }));
     host.startJob(std::move(job));
 }
 
@@ -469,13 +478,12 @@ void SysParaTable::uploadAll(ParamTableHost& host) const
         if (row) {
             const UploadLine u = uploadLine(p, row->value(QStringLiteral("CsValue")).toString(), host);
             if (!u.line.isEmpty())
-                job.send(u.line);
+                job.send(u.line).paceAfterWrite(kUploadPauseSec);
             else if (!u.problem.isEmpty())
                 problems << QStringLiteral("%1 %2：%3")
                                 .arg(p.index)
                                 .arg(row->value(QStringLiteral("CsInfo")).toString(), u.problem);
         }
-        job.pause(kUploadPauseSec);
     }
     if (!problems.isEmpty()) {
         UiServices* ui = &host.ui();

@@ -19,6 +19,8 @@ public:
     static constexpr int kValueCol = 2;
     // How long a cell marked "待收" by the extract waits for its block.
     static constexpr int kExtractMarkMs = 15000;
+    // How long the extract waits for the eight blocks.
+    static constexpr double kExtractWaitSec = 10.0;
     // The upload's pace: one line every 60 ms.
     static constexpr double kUploadPauseSec = 0.06;
 

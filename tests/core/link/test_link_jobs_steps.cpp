@@ -265,4 +265,31 @@ TEST_F(JobsTest, ARawBlockLeavesPastTheQueueAndTheStepWaitsUntilItIsSent)
     }
 }
 
+TEST_F(JobsTest, APacedUploadCountsItsPauseFromEachLinesWrite)
+{
+    // Each line is queued just after a send tick, so the tick writes it
+    // 40 ms after it was queued: a pause counted from the queueing would let
+    // the next line leave only 50 ms after it.
+    run(100);
+    alignToTick();
+    run(10);
+    LinkJob job(QStringLiteral("下传全部综合参数"));
+    QStringList lines;
+    for (int i = 0; i < 6; ++i) {
+        lines << QStringLiteral("CC12%1").arg(i + 13) + QStringLiteral("05");
+        job.send(lines.back()).paceAfterWrite(0.06);
+    }
+    ASSERT_FALSE(link.jobs().start(std::move(job)).has_value());
+    runToEnd(5000);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.back().end, JobEnd::Completed);
+    std::vector<qint64> at;
+    for (const QString& l : lines) {
+        ASSERT_EQ(written(l), 1) << l.toStdString();
+        at.push_back(writeTimes(l).front());
+    }
+    for (size_t i = 1; i < at.size(); ++i)
+        EXPECT_GE(at[i] - at[i - 1], 60) << "line " << i;
+}
+
 } // namespace

@@ -178,7 +178,6 @@ TEST_F(OperatorChangeTest, ALoginWithoutTheTablesRightClosesThePaneAndNoControlO
     // from code, the queued click, the signal itself, Enter in the edit box,
     // Enter on the grid.
     session->link().clearSendQueue();
-    const int marks = editor->pendingCount(); // those the cancelled fetch left to expire
     EXPECT_FALSE(fetch->isEnabled());
     EXPECT_FALSE(fetchButton->isEnabled());
     QTest::mouseClick(fetchButton, Qt::LeftButton);
@@ -190,7 +189,7 @@ TEST_F(OperatorChangeTest, ALoginWithoutTheTablesRightClosesThePaneAndNoControlO
     QCoreApplication::processEvents();
     EXPECT_EQ(queue(), QString());
     EXPECT_FALSE(session->link().jobs().busy());
-    EXPECT_EQ(editor->pendingCount(), marks) << "no edit was marked";
+    EXPECT_EQ(editor->pendingCount(), 0) << "the cancelled fetch gave its cells back; no edit was marked";
 
     // The super user again: the pane stays closed until its command shows
     // it, and then works as before.
