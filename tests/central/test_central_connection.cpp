@@ -129,8 +129,8 @@ TEST_F(CentralConnection, OpenPostgresRefusesOptionsThatWouldSpillIntoTheNextOrB
     e.sslRootCert = QStringLiteral("/nonexistent/root.crt"); // not read without TLS
     QString error;
     const QString name = QStringLiteral("guard-clean");
-    ASSERT_TRUE(db::openPostgres(name,
-        e, { QStringLiteral("connect_timeout=5"), QStringLiteral("application_name=guard-check") }, error))
+    ASSERT_TRUE(db::openPostgres(name, e,
+        { QStringLiteral("connect_timeout=5"), QStringLiteral("application_name=guard-check") }, error))
         << error.toStdString();
     {
         QSqlQuery q(QSqlDatabase::database(name, false));
@@ -217,9 +217,9 @@ TEST_F(CentralConnection, AStoppedServerProcessIsReportedAndEverythingShipsWhenT
 
     // The server process of the shipper's session stands still; its kernel
     // keeps the connection alive and answers every keepalive.
-    const qint64 backend = centralNumber(pg(),
-        QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = ?"),
-        { QStringLiteral("quorvel-ship-stopped-backend") });
+    const qint64 backend
+        = centralNumber(pg(), QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = ?"),
+            { QStringLiteral("quorvel-ship-stopped-backend") });
     ASSERT_GT(backend, 0);
     Resume resume;
     ASSERT_EQ(::kill(pid_t(backend), SIGSTOP), 0);
