@@ -194,7 +194,9 @@ QString decodeField(const Param& p, const QString& field, const ExtCodes* codes,
         return QStringLiteral("V") + field.left(2) + QStringLiteral(".") + field.mid(2, 4);
     case Kind::Count:
     case Kind::Byte:
-        if (inBlock && p.blankFF && field == QLatin1String("FF"))
+        // FF is "not set" for the two bytes that have a blank, in a block and
+        // in the echo of an upload alike (their range has no 255).
+        if (p.blankFF && field == QLatin1String("FF"))
             return QStringLiteral(" ");
         return QString::number(HexToLong(field));
     case Kind::Flag: {

@@ -49,7 +49,7 @@ struct Param {
     int high = 0;
     int step = 1;         // Count: the multiple the number must be
     bool upload = false;  // sent by "下传全部综合参数"
-    bool blankFF = false; // Byte: "FF" in a "16" block shows a single blank
+    bool blankFF = false; // Byte: "FF" shows a single blank (not set)
     bool hasItem = false; // "12" lines carry it, as item index + 2
     int item() const { return index + 2; }
     QString itemCode() const;

@@ -467,6 +467,11 @@ SysParaTable::UploadLine SysParaTable::uploadLine(const Param& p, const QString&
 
 void SysParaTable::uploadAll(ParamTableHost& host) const
 {
+    if (!host.linkUp()) {
+        host.ui().messageBox(MsgIcon::Information, title(),
+            QStringLiteral("交换机通讯中断，参数没有下传。请在通讯恢复后再下传。"));
+        return;
+    }
     LinkJob job(QStringLiteral("下传全部综合参数"));
     job.stopWhenLinkDown();
     QStringList problems;
