@@ -40,16 +40,16 @@ bool PaneHost::showPane(const QString& id)
     return true;
 }
 
-int PaneHost::commandInCharge() const
+CommandId PaneHost::commandInCharge() const
 {
-    if (m_commands && m_commands->runningCommand() != 0)
+    if (m_commands && m_commands->runningCommand() != CommandId::None)
         return m_commands->runningCommand();
     if (!m_acting.isEmpty())
         return m_panes.value(m_acting).shownBy;
-    return 0;
+    return CommandId::None;
 }
 
-void PaneHost::show(Entry& e, const QString& id, int command)
+void PaneHost::show(Entry& e, const QString& id, CommandId command)
 {
     e.shownBy = command;
     e.closed = false;
@@ -123,7 +123,7 @@ QStringList PaneHost::closeRefusedPanes(const QString& fallback)
     if (current) {
         auto f = m_panes.find(fallback);
         if (f != m_panes.end())
-            show(*f, fallback, 0);
+            show(*f, fallback, CommandId::None);
     }
     for (const QString& id : closed)
         Q_EMIT paneClosed(id);

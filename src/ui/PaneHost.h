@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/CommandId.h"
+
 #include <QHash>
 #include <QStackedWidget>
 #include <functional>
@@ -49,9 +51,9 @@ public:
     QWidget* pane(const QString& id) const { return m_panes.value(id).widget; }
     // The name of the pane shown; empty when none is registered.
     QString currentPaneId() const;
-    // The command that last showed the pane (0: none, like the watch pane at
-    // start).
-    int shownBy(const QString& id) const { return m_panes.value(id).shownBy; }
+    // The command that last showed the pane (None: none, like the watch pane
+    // at start).
+    CommandId shownBy(const QString& id) const { return m_panes.value(id).shownBy; }
     bool isClosed(const QString& id) const { return m_panes.value(id).closed; }
 
     // Whether a control of the pane may act now: the pane exists, has not
@@ -66,8 +68,8 @@ public:
     // The pane whose control's work is running (empty between works).
     QString actingPane() const { return m_acting; }
     // The command on whose behalf work runs now: the command running, else
-    // the one that showed the pane whose control is acting; 0 for neither.
-    int commandInCharge() const;
+    // the one that showed the pane whose control is acting; None for neither.
+    CommandId commandInCharge() const;
 
     // After a change of operator: every pane whose command the operator may
     // no longer run is closed (its onClose runs, it is disabled, no control
@@ -84,11 +86,11 @@ private:
         QWidget* widget = nullptr;
         std::function<void()> onShow;
         std::function<void()> onClose;
-        int shownBy = 0;
+        CommandId shownBy = CommandId::None;
         bool closed = false;
     };
     bool permitted(const Entry& e) const;
-    void show(Entry& e, const QString& id, int command);
+    void show(Entry& e, const QString& id, CommandId command);
 
     QHash<QString, Entry> m_panes;
     const CommandMap* m_commands = nullptr;

@@ -96,14 +96,16 @@ protected:
     }
     void loginAsSuperUser() { login(QStringLiteral("超级用户"), kSuperPw); }
     void loginAsClerk() { login(kClerk, kClerkPw); }
-    void click(int id)
+    // Clicks the command's ribbon button, on its tab.
+    void click(CommandId id)
     {
         ui::Ribbon* ribbon = window->ribbon();
-        QToolButton* b = ribbon->button(id);
-        ASSERT_NE(b, nullptr) << id;
-        ribbon->setCurrentTab(ribbon->tabOf(id));
+        QToolButton* b = button(id);
+        ASSERT_NE(b, nullptr) << commandNumber(id);
+        ribbon->setCurrentTab(ribbon->tabOf(commandNumber(id)));
         QTest::mouseClick(b, Qt::LeftButton);
     }
+    QToolButton* button(CommandId id) const { return window->ribbon()->button(commandNumber(id)); }
     ui::ParameterPane* paraPane() const
     {
         return qobject_cast<ui::ParameterPane*>(window->panes().pane(kPara));
@@ -123,7 +125,7 @@ protected:
 TEST_F(OperatorChangeTest, ALoginWithoutTheTablesRightClosesThePaneAndNoControlOfItSendsAnything)
 {
     loginAsSuperUser();
-    click(5005);
+    click(CommandId::NightService);
     ui::ParameterPane* para = paraPane();
     ASSERT_NE(para, nullptr);
     ASSERT_EQ(window->panes().currentPaneId(), kPara);
@@ -159,7 +161,7 @@ TEST_F(OperatorChangeTest, ALoginWithoutTheTablesRightClosesThePaneAndNoControlO
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
         loggedIn = !d->isVisible();
     });
-    click(5011);
+    click(CommandId::Login);
     ASSERT_TRUE(loggedIn);
     ASSERT_EQ(session->operators().current().name, kClerk);
 
@@ -197,7 +199,7 @@ TEST_F(OperatorChangeTest, ALoginWithoutTheTablesRightClosesThePaneAndNoControlO
     EXPECT_EQ(window->panes().currentPaneId(), kWatch);
     Q_EMIT fetch->triggered(false);
     EXPECT_EQ(queue(), QString());
-    click(5005);
+    click(CommandId::NightService);
     ASSERT_EQ(window->panes().currentPaneId(), kPara);
     EXPECT_TRUE(para->isEnabled());
     QAction* again = toolbarAction(QStringLiteral("提取参数"));
@@ -211,23 +213,23 @@ TEST_F(OperatorChangeTest, ALoginWithoutTheTablesRightClosesThePaneAndNoControlO
 TEST_F(OperatorChangeTest, EachPaneClosesWhenTheNewOperatorLacksItsCommandsRightAndStaysOtherwise)
 {
     const struct {
-        int command;
+        CommandId command;
         QString pane;
         QList<Right> clerkRights;
         bool kept;
         QString fetchRequest; // what 提取参数 of the table asks
     } cases[] = {
-        { 5005, kPara, { Right::TicketManage }, false, QStringLiteral("CC18FF\r") },
-        { 5005, kPara, { Right::NightService }, true, QStringLiteral("CC18FF\r") },
+        { CommandId::NightService, kPara, { Right::TicketManage }, false, QStringLiteral("CC18FF\r") },
+        { CommandId::NightService, kPara, { Right::NightService }, true, QStringLiteral("CC18FF\r") },
         // The table shown decides: 折价时段 needs its own right.
-        { 5006, kPara, { Right::NightService }, false, QStringLiteral("CC76FF\r") },
-        { 5006, kPara, { Right::Discount }, true, QStringLiteral("CC76FF\r") },
-        { 5012, kTicket, { Right::NightService, Right::Discount }, false, {} },
-        { 5012, kTicket, { Right::TicketManage }, true, {} },
-        { 5007, kWatch, {}, true, {} },
+        { CommandId::Discount, kPara, { Right::NightService }, false, QStringLiteral("CC76FF\r") },
+        { CommandId::Discount, kPara, { Right::Discount }, true, QStringLiteral("CC76FF\r") },
+        { CommandId::TicketManage, kTicket, { Right::NightService, Right::Discount }, false, {} },
+        { CommandId::TicketManage, kTicket, { Right::TicketManage }, true, {} },
+        { CommandId::TrafficWatch, kWatch, {}, true, {} },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "command " << c.command << ", kept " << c.kept);
+        SCOPED_TRACE(testing::Message() << "command " << commandNumber(c.command) << ", kept " << c.kept);
         grantClerk(c.clerkRights);
         loginAsSuperUser();
         click(c.command);
@@ -274,10 +276,10 @@ TEST_F(OperatorChangeTest, AWindowOfACommandTheOperatorMayNoLongerRunCloses)
     // everyone, and the signal monitor, which belongs to no command.
     QPointer<QDialog> guarded;
     QPointer<QDialog> open;
-    auto addCommand = [&](int id, std::optional<Right> right, QPointer<QDialog>& made) {
+    auto addCommand = [&](CommandId id, std::optional<Right> right, QPointer<QDialog>& made) {
         Command c;
         c.id = id;
-        c.caption = QStringLiteral("窗口%1").arg(id);
+        c.caption = QStringLiteral("窗口%1").arg(commandNumber(id));
         c.tab = QStringLiteral("参数设置");
         c.group = QStringLiteral("维护");
         c.right = right;
@@ -288,11 +290,13 @@ TEST_F(OperatorChangeTest, AWindowOfACommandTheOperatorMayNoLongerRunCloses)
         };
         window->commands().add(c);
     };
-    addCommand(6001, Right::NightService, guarded);
-    addCommand(6002, std::nullopt, open);
+    const CommandId guardedCommand = commandFromNumber(6001);
+    const CommandId openCommand = commandFromNumber(6002);
+    addCommand(guardedCommand, Right::NightService, guarded);
+    addCommand(openCommand, std::nullopt, open);
     loginAsSuperUser();
-    click(6001);
-    click(6002);
+    click(guardedCommand);
+    click(openCommand);
     window->openSignalMonitor();
     ASSERT_TRUE(guarded && guarded->isVisible());
     ASSERT_TRUE(open && open->isVisible());
@@ -314,7 +318,7 @@ TEST_F(OperatorChangeTest, AWindowOfACommandTheOperatorMayNoLongerRunCloses)
         if (d->isVisible())
             d->reject();
     });
-    click(5018);
+    click(CommandId::Permissions);
     EXPECT_TRUE(closedByLogin);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
