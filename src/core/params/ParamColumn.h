@@ -144,6 +144,17 @@ class ParamTableHost;
 // follow the exchange, an open dialog refreshed); it gets the line and the
 // updates that were written.
 struct ParamReport {
+    using Parse = std::function<std::vector<ParamCellUpdate>(const QString& line)>;
+    using AfterCommit = std::function<void(
+        ParamTableHost& host, const QString& line, const std::vector<ParamCellUpdate>& written)>;
+
+    ParamReport(int type, QString name, Parse parse, AfterCommit afterCommit = {})
+        : type(type)
+        , name(std::move(name))
+        , parse(std::move(parse))
+        , afterCommit(std::move(afterCommit))
+    { }
+
     int type = 0;
     QString name; // the handler's name in the system, for the log
     std::function<std::vector<ParamCellUpdate>(const QString& line)> parse;
@@ -158,6 +169,15 @@ struct ParamReport {
 // table's toolbarClick / toolbarMenuClick by its index.
 struct ParamToolButton {
     enum class Kind { Button, Separator, DropDown };
+
+    ParamToolButton(
+        Kind kind = Kind::Button, QString caption = {}, QString toolTip = {}, QStringList menu = {})
+        : kind(kind)
+        , caption(std::move(caption))
+        , toolTip(std::move(toolTip))
+        , menu(std::move(menu))
+    { }
+
     Kind kind = Kind::Button;
     QString caption;
     QString toolTip;
