@@ -8,9 +8,11 @@
 #include "app/StatusPanes.h"
 #include "app/Timing.h"
 #include "link/LinkTransport.h"
+#include "link/RangeRead.h"
 #include "link/SwitchLink.h"
 
 #include <QHash>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -63,4 +65,93 @@ TEST(JobsAgainstTheSimulator, EachCommandIsWrittenOnceWhenAStatusLineFollowsItsE
     EXPECT_GE(statusLines, kCommands - 1); // the status lines did come behind the echoes
     for (const QString& l : lines)
         EXPECT_EQ(sent.value(l), 1) << l.toStdString();
+}
+
+TEST(JobsAgainstTheSimulator, ARangeReadOfEveryWidthArrivesWholeAndExactlyAsTheExchangeHoldsIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0") }));
+    // Values that differ port by port, so a port out of place shows.
+    for (int port = 0; port < 256; port += 7) {
+        const QString p = QStringLiteral("%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+        sim.command(
+            QStringLiteral("apply CC2254") + p + QStringLiteral("%1").arg(port, 16, 10, QLatin1Char('0')));
+        sim.command(QStringLiteral("apply CC2200") + p + QStringLiteral("%1FFFF").arg(6000 + port));
+        sim.command(QStringLiteral("apply CC2217") + p
+            + QStringLiteral("%1").arg(port % 100, 4, 10, QLatin1Char('0')));
+    }
+
+    Settings settings(dir.path());
+    settings.writeLong(slot::LinkType, 1);
+    settings.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
+    settings.writeLong(slot::LinkTcpPort, sim.port());
+    SystemClock clock;
+    Timing timing;
+    ScriptedUiServices ui;
+    StatusPanes panes;
+    SwitchLink link(settings, clock, timing, ui, panes, dir.path());
+    link.start();
+    ASSERT_TRUE(waitFor([&] { return link.transport() && link.transport()->isConnected(); }, 30000));
+
+    struct Case {
+        const char* code;
+        const char* type; // the exchange's table
+        int item;
+        int last;
+        int width;
+    };
+    const Case cases[] = {
+        { "CC20", "22", 3, 255, 2 },
+        { "CC20", "22", 17, 255, 4 },
+        { "CC20", "22", 18, 255, 6 },
+        { "CC20", "22", 0, 255, 8 },
+        { "CC20", "22", 54, 255, 16 },
+        { "CC30", "32", 10, 255, 8 },
+        { "CC40", "42", 13, 31, 32 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 item %2").arg(QString::fromLatin1(c.code)).arg(c.item).toStdString());
+        const QString item = QStringLiteral("%1").arg(c.item, 2, 10, QLatin1Char('0'));
+        // The exchange's own copy of the item, port by port.
+        const qsizetype from = sim.output().size();
+        sim.command(QStringLiteral("dump %1 %2").arg(QString::fromLatin1(c.type), item));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return sim.output().indexOf(
+                           QStringLiteral("dump %1 end").arg(QString::fromLatin1(c.type)), from)
+                    >= 0;
+            },
+            30000));
+        QMap<int, QString> held;
+        for (const QString& l : sim.output().mid(from).split(QLatin1Char('\n'))) {
+            const QStringList f = l.split(QLatin1Char(' '));
+            if (f.size() == 4 && f[2].size() == 6 && f[2].startsWith(item))
+                held[f[2].mid(2).toInt(nullptr, 16)] = f[3];
+        }
+        ASSERT_EQ(held.size(), c.last + 1);
+
+        RangeRead read { QString::fromLatin1(c.code), c.item, 0, c.last, c.width };
+        QMap<int, QString> got;
+        int lines = 0;
+        std::optional<bool> whole;
+        LinkJob job(QStringLiteral("读取交换机数据"));
+        job.showProgress(false);
+        job.append(read.steps(
+            [&](const QString& answer) {
+                ++lines;
+                EXPECT_LT(answer.size() + 1, 300) << "every answer fits on a line";
+                const int first = answer.mid(6, 4).toInt(nullptr, 16);
+                const QString values = answer.mid(10);
+                for (int k = 0; k * c.width < values.size(); ++k)
+                    got[first + k] = values.mid(k * c.width, c.width);
+            },
+            [&](bool w) { whole = w; }));
+        ASSERT_FALSE(link.jobs().start(std::move(job)).has_value());
+        ASSERT_TRUE(waitFor([&] { return whole.has_value(); }, 120000));
+        EXPECT_TRUE(*whole);
+        EXPECT_EQ(lines, int(read.chunks().size()));
+        EXPECT_EQ(got, held);
+    }
 }
