@@ -5,6 +5,7 @@
 #include "link/JobRunner.h"
 #include "link/LineReceiver.h"
 #include "link/LinkSupervisor.h"
+#include "link/LinkTransport.h"
 #include "link/MessageDispatcher.h"
 #include "link/SendQueue.h"
 
@@ -51,6 +52,11 @@ public:
     // --- sending --------------------------------------------------------
     // Queues one command line (without CR); dropped during a raw transfer.
     SendQueue::Ticket SendCommand(const QString& text) { return m_queue.SendCommand(text); }
+    // Queues an acknowledgement in its lane (SendQueue::sendInLane).
+    SendQueue::Ticket sendInLane(const QString& text, SendQueue::Lane lane)
+    {
+        return m_queue.sendInLane(text, lane);
+    }
     // Writes bytes straight to the link, bypassing the queue (voice and
     // firmware transfers, while TransferInProgress is set). -1 when the
     // link is not connected.
@@ -133,6 +139,8 @@ private:
     bool m_useNetwork = false;
     int m_serialPort = 0;            // the port number in use on a serial link
     bool m_serialDownLogged = false; // one log line per outage of the serial port
+    // The transport's state as its last change reported it.
+    LinkTransport::State m_transportState = LinkTransport::State::Closed;
     bool m_jobShowsProgress = false;
 };
 
