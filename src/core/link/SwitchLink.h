@@ -5,7 +5,6 @@
 #include "link/JobRunner.h"
 #include "link/LineReceiver.h"
 #include "link/LinkSupervisor.h"
-#include "link/LinkTransport.h"
 #include "link/MessageDispatcher.h"
 #include "link/SendQueue.h"
 
@@ -139,8 +138,8 @@ private:
     bool m_useNetwork = false;
     int m_serialPort = 0;            // the port number in use on a serial link
     bool m_serialDownLogged = false; // one log line per outage of the serial port
-    // The transport's state as its last change reported it.
-    LinkTransport::State m_transportState = LinkTransport::State::Closed;
+    // The transport has been connected since it was last closed.
+    bool m_wasConnected = false;
     bool m_jobShowsProgress = false;
 };
 
