@@ -170,6 +170,10 @@ void BackupRestoreWindow::restoreDatabase(DatabaseKind kind, QPushButton* button
         setStatus(QString());
         m_ui.messageBox(MsgIcon::Warning, programTitle(), programRunningText());
         break;
+    case BackupResult::Status::Unusable:
+        setStatus(QString());
+        m_ui.messageBox(MsgIcon::Warning, programTitle(), r.description);
+        break;
     case BackupResult::Status::Failed:
         setStatus(QString());
         m_ui.messageBox(MsgIcon::None, programTitle(), r.failureText());

@@ -3,6 +3,7 @@
 // any other way, the tool ends before it shows a window.
 #include "app/Clock.h"
 #include "app/DataDir.h"
+#include "app/DataDirPermissions.h"
 #include "app/Log.h"
 #include "backup/BackupAccessCode.h"
 #include "backup/BackupEngine.h"
@@ -17,6 +18,9 @@ using namespace quorvel;
 
 int main(int argc, char** argv)
 {
+    // Backups hold the operators' password hashes and every call: what this
+    // tool writes (and its log) is for the account that runs it alone.
+    restrictNewFilesToOwner();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvelbak"));
 
@@ -25,6 +29,7 @@ int main(int argc, char** argv)
     if (!backup::isAccessCode(commandLine, dataDir))
         return 2;
     installFileLog(dataDir);
+    tightenDataDirectory(dataDir); // as the program's start does
     qCInfo(lcApp).noquote() << "Quorvelbak started on" << dataDir;
 
     SystemClock clock;

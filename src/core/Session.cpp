@@ -116,8 +116,16 @@ bool Session::start()
     m_tickets->setForwardHook([this](const QString& line) { m_forwarder->ForwardTicketLine(line); });
 
     // The parameter tables and their grid.
+    ParamTableContext context;
+    context.counts = &m_counts;
+    context.extCodes = &m_watch->extCodes();
+    context.settings = &m_settings;
+    context.destChanged = [this] { m_tickets->destinations().destChanged(); };
+    context.syncSwitchClock = [this] { m_switchClock->SyncSwitchClock(); };
     m_paramEditor = std::make_unique<ParamEditor>(
-        ParamTableRegistry::standard(), m_paramTables, m_databases.switchDb(), m_ui, *m_link, m_clock);
+        ParamTableRegistry::standard(context), m_paramTables, m_databases.switchDb(), m_ui, *m_link, m_clock);
+    m_paramEditor->setContext(context);
+    m_paramEditor->setDialogs(&m_dialogs);
 
     registerHandlers();
 

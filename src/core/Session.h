@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DialogServices.h"
 #include "app/PortCounts.h"
 #include "app/Settings.h"
 #include "app/StatusPanes.h"
@@ -48,6 +49,8 @@ public:
     StatusPanes& panes() { return m_panes; }
     const Timing& timing() const { return m_timing; }
     UiServices& ui() { return m_ui; }
+    // The forms the UI registers for the dialogs core opens.
+    DialogServices& dialogs() { return m_dialogs; }
     Clock& clock() { return m_clock; }
     db::Databases& databases() { return m_databases; }
     PortCounts& counts() { return m_counts; }
@@ -90,6 +93,7 @@ private:
 
     QString m_dataDir;
     UiServices& m_ui;
+    DialogServices m_dialogs;
     SilentUiServices m_peerUi; // messages caused by the forwarding peer go to the log
     Clock& m_clock;
     Timing m_timing;

@@ -7,7 +7,9 @@
 #include "app/UiServices.h"
 #include "backup/BackupAccessCode.h"
 #include "commands/CommandMap.h"
+#include "link/JobRunner.h"
 #include "link/SwitchLink.h"
+#include "operators/Operators.h"
 #include "params/ParamEditor.h"
 #include "ui/ChineseLocale.h"
 #include "ui/PaneHost.h"
@@ -75,6 +77,13 @@ MainWindow::MainWindow(Session& session, UiServices& ui, QWidget* parent)
     buildStatusBar();
     connect(m_commands, &CommandMap::changed, this, &MainWindow::BuildRibbon);
 
+    // What a command shows or starts stays only while the operator logged in
+    // may run that command.
+    connect(&m_session.operators(), &Operators::changed, this, &MainWindow::operatorChanged);
+    connect(&m_session.link().jobs(), &JobRunner::started, this,
+        [this] { m_jobCommand = m_panes->commandInCharge(); });
+    QCoreApplication::instance()->installEventFilter(this);
+
     // F11 opens the signal monitor whichever control has the focus.
     auto* f11 = new QShortcut(QKeySequence(Qt::Key_F11), this);
     f11->setContext(Qt::WindowShortcut);
@@ -83,6 +92,7 @@ MainWindow::MainWindow(Session& session, UiServices& ui, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    QCoreApplication::instance()->removeEventFilter(this);
     delete m_monitor;
 }
 
@@ -93,8 +103,11 @@ void MainWindow::buildPanes()
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(4);
     m_ribbon = new Ribbon(central);
-    connect(m_ribbon, &Ribbon::commandTriggered, this, &MainWindow::RunRibbonCommand);
+    // The ribbon knows its buttons by number; here they become commands.
+    connect(m_ribbon, &Ribbon::commandTriggered, this,
+        [this](int number) { RunRibbonCommand(commandFromNumber(number)); });
     m_panes = new PaneHost(central);
+    m_panes->setCommands(m_commands);
     lay->addWidget(m_ribbon);
     lay->addWidget(m_panes, 1);
     setCentralWidget(central);
@@ -105,8 +118,11 @@ void MainWindow::buildPanes()
     // The ticket management pane; 话单管理 shows it with today's dates.
     if (m_session.tickets()) {
         auto* tickets = new TicketPane(m_session, m_panes);
+        // Closed for rights, its running read stops with it.
         m_panes->registerPane(
-            QString::fromLatin1(PaneHost::kTicket), tickets, [tickets] { tickets->setDatesToToday(); });
+            QString::fromLatin1(PaneHost::kTicket), tickets, [tickets] { tickets->setDatesToToday(); },
+            [tickets] { tickets->cancelWork(); });
+        tickets->setActionGate(m_panes->gate(QString::fromLatin1(PaneHost::kTicket)));
     }
 
     // The parameter pane: one grid for every parameter table; a table's
@@ -114,8 +130,11 @@ void MainWindow::buildPanes()
     if (ParamEditor* editor = m_session.paramEditor()) {
         auto* para = new ParameterPane(
             *editor, [this] { return m_session.MonitorOn(); }, m_panes);
-        m_panes->registerPane(QString::fromLatin1(PaneHost::kPara), para,
-            [this, para] { para->showTable(m_session.paramTables().CurrentParaTable()); });
+        m_panes->registerPane(
+            QString::fromLatin1(PaneHost::kPara), para,
+            [this, para] { para->showTable(m_session.paramTables().CurrentParaTable()); },
+            [para] { para->withdraw(); });
+        para->setActionGate(m_panes->gate(QString::fromLatin1(PaneHost::kPara)));
         setEditBoxHider([para] {
             para->ShowEditBox(false);
             para->ShowHeadTypeCombo(false);
@@ -134,7 +153,7 @@ void MainWindow::BuildRibbon()
     const int tab = m_ribbon->currentTab();
     m_ribbon->clear();
     for (const Command& c : m_commands->commands())
-        m_ribbon->addButton(c.tab, c.group, c.id, c.caption, c.toolTip, commandIcon(c.icon));
+        m_ribbon->addButton(c.tab, c.group, commandNumber(c.id), c.caption, c.toolTip, commandIcon(c.icon));
     // "开始" at start; a rebuild keeps the tab the operator is on.
     m_ribbon->setCurrentTab(tab > 0 && tab < m_ribbon->tabCount() ? tab : 0);
 }
@@ -177,39 +196,31 @@ void MainWindow::buildStatusBar()
 void MainWindow::bindCommands()
 {
     CommandMap& c = *m_commands;
-    const struct {
-        int id;
-        int table;
-        const char* caption;
-    } tables[] = {
-        { 5000, 1, "综合参数" },
-        { 5001, 2, "分机参数" },
-        { 5002, 3, "帐号参数" },
-        { 5003, 4, "中继参数" },
-        { 5004, 5, "字头参数" },
-        { 5005, 6, "自动夜服时间参数" },
-        { 5006, 7, "折价时段参数" },
-        { 5008, 8, "主机费率参数" },
-        { 5009, 9, "话单字头参数" },
-    };
-    for (const auto& t : tables) {
-        const int table = t.table;
-        const QString caption = QString::fromUtf8(t.caption);
-        c.setHandler(t.id, [this, table, caption] { showParamTable(table, caption); });
+    // A parameter command shows its table once the table is in the editor's
+    // registry; until then it has no handler and shows "就绪".
+    if (const ParamEditor* editor = m_session.paramEditor()) {
+        const QList<Command> commands = c.commands();
+        for (const Command& command : commands) {
+            const int table = command.paramTable;
+            if (table != 0 && editor->table(table))
+                c.setHandler(command.id, [this, table] { showParamTable(table); });
+        }
     }
-    c.setHandler(5007, [this] { m_panes->showPane(QString::fromLatin1(PaneHost::kWatch)); });
-    c.setHandler(5010, [this] { CommSetupDialog::openCommSetup(m_session, this); });
-    c.setHandler(5011, [this] { login(); });
-    c.setHandler(5012, [this] { showPaneOrReady(QString::fromLatin1(PaneHost::kTicket)); });
-    c.setHandler(5016, [this] { about(); });
-    c.setHandler(5017, [this] { close(); });
-    c.setHandler(5018, [this] { permissions(); });
-    c.setHandler(5021, [this] { startBackup(); });
-    // 5013, 5014, 5015, 5019 and 5020 get their handlers with their
-    // dialogs; until then they show "就绪".
+    c.setHandler(
+        CommandId::TrafficWatch, [this] { m_panes->showPane(QString::fromLatin1(PaneHost::kWatch)); });
+    c.setHandler(CommandId::CommSetup, [this] { CommSetupDialog::openCommSetup(m_session, this); });
+    c.setHandler(CommandId::Login, [this] { login(); });
+    c.setHandler(
+        CommandId::TicketManage, [this] { showPaneOrReady(QString::fromLatin1(PaneHost::kTicket)); });
+    c.setHandler(CommandId::About, [this] { about(); });
+    c.setHandler(CommandId::Exit, [this] { close(); });
+    c.setHandler(CommandId::Permissions, [this] { permissions(); });
+    c.setHandler(CommandId::BackupRestore, [this] { startBackup(); });
+    // 叫醒记录, 快速等级, 快速叫醒, 语音下传 and 在线升级 get their handlers
+    // with their dialogs; until then they show "就绪".
 }
 
-void MainWindow::RunRibbonCommand(int id)
+void MainWindow::RunRibbonCommand(CommandId id)
 {
     m_commands->RunRibbonCommand(id);
 }
@@ -219,18 +230,18 @@ void MainWindow::showReady()
     m_session.panes().setText(StatusPanes::Idle, QStringLiteral("就绪"));
 }
 
-void MainWindow::showParamTable(int table, const QString& caption)
+void MainWindow::showParamTable(int table)
 {
     const QString id = QString::fromLatin1(PaneHost::kPara);
-    // A table whose module is not built yet shows "就绪" and nothing else.
     const ParamEditor* editor = m_session.paramEditor();
-    if (!m_panes->hasPane(id) || !editor || !editor->table(table)) {
+    const ParamTable* shown = editor ? editor->table(table) : nullptr;
+    if (!m_panes->hasPane(id) || !shown) {
         showReady();
         return;
     }
     m_session.paramTables().setCurrentParaTable(table);
     if (auto* box = qobject_cast<QGroupBox*>(m_panes->pane(id)))
-        box->setTitle(caption);
+        box->setTitle(shown->caption());
     // The pane's onShow is the table's display routine; it reads
     // CurrentParaTable.
     m_panes->showPane(id);
@@ -269,6 +280,47 @@ void MainWindow::startBackup()
         qCInfo(lcApp) << "backup tool started: ending";
         closeWithoutAsking();
     }
+}
+
+void MainWindow::operatorChanged()
+{
+    // A link job of a command the operator may no longer run sends nothing
+    // more.
+    JobRunner& jobs = m_session.link().jobs();
+    if (jobs.busy() && !m_commands->permits(m_jobCommand)) {
+        qCInfo(lcApp).noquote() << "job" << jobs.currentCaption()
+                                << "cancelled: the operator may not run command" << m_jobCommand;
+        jobs.cancel();
+    }
+    // Its windows close (a modal one's exec returns), the last ones first.
+    const QList<QPair<QPointer<QWidget>, CommandId>> windows = m_commandWindows;
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QWidget* w = it->first;
+        if (w && w->isVisible() && !m_commands->permits(it->second)) {
+            qCInfo(lcApp).noquote() << "window" << w->objectName()
+                                    << "closed: the operator may not run command" << it->second;
+            w->close();
+        }
+    }
+    // Its panes close; the traffic watch, open to everyone, takes the place
+    // of the one on screen.
+    m_panes->closeRefusedPanes(QString::fromLatin1(PaneHost::kWatch));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every window shown while a command (or a control of a pane a command
+    // showed) is at work belongs to that command.
+    if (event->type() == QEvent::Show && watched->isWidgetType() && watched != this) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow()) {
+            m_commandWindows.removeIf(
+                [w](const QPair<QPointer<QWidget>, CommandId>& e) { return !e.first || e.first == w; });
+            if (const CommandId command = m_panes->commandInCharge(); command != CommandId::None)
+                m_commandWindows.append({ w, command });
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::openSignalMonitor()

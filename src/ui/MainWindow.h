@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/BackupToolStarter.h"
+#include "commands/CommandId.h"
 #include "ui/signalmonitor/SignalMonitorWindow.h"
 
 #include <QMainWindow>
@@ -27,7 +28,7 @@ class Ribbon;
 //
 // Later parts plug in here without touching this class:
 //   window.panes().registerPane(PaneHost::kTicket, pane, onShow);
-//   window.commands().setHandler(5010, [&] { ... });   // or add(Command{...})
+//   window.commands().setHandler(CommandId::CommSetup, [&] { ... });   // or add(Command{...})
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -47,7 +48,7 @@ public:
     SignalMonitorWindow* signalMonitor() const { return m_monitor; }
 
     // The ribbon's execute event.
-    void RunRibbonCommand(int id);
+    void RunRibbonCommand(CommandId id);
     // F11, from any control of the window.
     void openSignalMonitor();
 
@@ -63,6 +64,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void LoadRibbonImages();
@@ -72,13 +74,18 @@ private:
     void bindCommands();
     void showReady();
     // A parameter table's command: CurrentParaTable, grpPara with the
-    // table's caption, then the pane's own display routine.
-    void showParamTable(int table, const QString& caption);
+    // caption of the table in the editor's registry, then the pane's own
+    // display routine.
+    void showParamTable(int table);
     void showPaneOrReady(const QString& id);
     void login();
     void about();
     void permissions();
     void startBackup();
+    // Another operator (or the same with other rights): what the operator
+    // may no longer run closes — the panes, the windows and the link job of
+    // those commands.
+    void operatorChanged();
 
     Session& m_session;
     UiServices& m_ui;
@@ -92,6 +99,10 @@ private:
     std::function<void()> m_hideEditBox;
     backup::ProgramStarter m_startBackup = backup::startDetachedProgram;
     bool m_closeConfirmed = false;
+    // The windows shown on behalf of a command, with that command.
+    QList<QPair<QPointer<QWidget>, CommandId>> m_commandWindows;
+    // The command on whose behalf the running link job was started.
+    CommandId m_jobCommand = CommandId::None;
 };
 
 // The icon of a command: our own drawing (":/icons/<name>.svg"), else the

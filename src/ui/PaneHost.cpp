@@ -1,5 +1,8 @@
 #include "ui/PaneHost.h"
 
+#include "app/Log.h"
+#include "commands/CommandMap.h"
+
 namespace quorvel::ui {
 
 PaneHost::PaneHost(QWidget* parent)
@@ -8,7 +11,8 @@ PaneHost::PaneHost(QWidget* parent)
     setObjectName(QStringLiteral("panes"));
 }
 
-void PaneHost::registerPane(const QString& id, QWidget* pane, std::function<void()> onShow)
+void PaneHost::registerPane(
+    const QString& id, QWidget* pane, std::function<void()> onShow, std::function<void()> onClose)
 {
     if (!pane)
         return;
@@ -20,19 +24,40 @@ void PaneHost::registerPane(const QString& id, QWidget* pane, std::function<void
     if (pane->objectName().isEmpty())
         pane->setObjectName(id);
     addWidget(pane);
-    m_panes.insert(id, { pane, std::move(onShow) });
+    Entry e;
+    e.widget = pane;
+    e.onShow = std::move(onShow);
+    e.onClose = std::move(onClose);
+    m_panes.insert(id, std::move(e));
 }
 
 bool PaneHost::showPane(const QString& id)
 {
-    auto it = m_panes.constFind(id);
-    if (it == m_panes.constEnd())
+    auto it = m_panes.find(id);
+    if (it == m_panes.end())
         return false;
-    setCurrentWidget(it->widget);
-    if (it->onShow)
-        it->onShow();
-    Q_EMIT paneShown(id);
+    show(*it, id, commandInCharge());
     return true;
+}
+
+CommandId PaneHost::commandInCharge() const
+{
+    if (m_commands && m_commands->runningCommand() != CommandId::None)
+        return m_commands->runningCommand();
+    if (!m_acting.isEmpty())
+        return m_panes.value(m_acting).shownBy;
+    return CommandId::None;
+}
+
+void PaneHost::show(Entry& e, const QString& id, CommandId command)
+{
+    e.shownBy = command;
+    e.closed = false;
+    e.widget->setEnabled(true);
+    setCurrentWidget(e.widget);
+    if (e.onShow)
+        e.onShow();
+    Q_EMIT paneShown(id);
 }
 
 QString PaneHost::currentPaneId() const
@@ -42,6 +67,67 @@ QString PaneHost::currentPaneId() const
             return it.key();
     }
     return {};
+}
+
+bool PaneHost::permitted(const Entry& e) const
+{
+    return !m_commands || m_commands->permits(e.shownBy);
+}
+
+bool PaneHost::mayAct(const QString& id) const
+{
+    auto it = m_panes.constFind(id);
+    if (it == m_panes.constEnd())
+        return false;
+    if (it->closed || !permitted(*it)) {
+        qCInfo(lcApp).noquote() << "pane" << id << "refused an action: the operator may not run command"
+                                << it->shownBy;
+        return false;
+    }
+    return true;
+}
+
+bool PaneHost::act(const QString& id, const std::function<void()>& work)
+{
+    if (!mayAct(id))
+        return false;
+    const QString outer = m_acting;
+    m_acting = id;
+    work();
+    m_acting = outer;
+    return true;
+}
+
+PaneGate PaneHost::gate(const QString& id)
+{
+    return [this, id](const std::function<void()>& work) { return act(id, work); };
+}
+
+QStringList PaneHost::closeRefusedPanes(const QString& fallback)
+{
+    QStringList closed;
+    bool current = false;
+    for (auto it = m_panes.begin(); it != m_panes.end(); ++it) {
+        if (it->closed || permitted(*it))
+            continue;
+        it->closed = true;
+        if (it->onClose)
+            it->onClose();
+        it->widget->setEnabled(false);
+        if (it->widget == currentWidget())
+            current = true;
+        closed << it.key();
+        qCInfo(lcApp).noquote() << "pane" << it.key() << "closed: the operator may not run command"
+                                << it->shownBy;
+    }
+    if (current) {
+        auto f = m_panes.find(fallback);
+        if (f != m_panes.end())
+            show(*f, fallback, CommandId::None);
+    }
+    for (const QString& id : closed)
+        Q_EMIT paneClosed(id);
+    return closed;
 }
 
 } // namespace quorvel::ui

@@ -169,22 +169,22 @@ TEST(BackupWindow, RestoreRefusesOrRestoresAndSaysSo)
         const char* button;
         std::function<QString(WindowFixture&)> source;
         MsgIcon icon;
-        const char* text;
+        QString text;
         bool restored;
     } cases[] = {
         { "live file typed in capitals", "cmdRestoreBill",
             [](WindowFixture& f) -> QString { return f.dirs.inData(QStringLiteral("BILL.db")); },
-            MsgIcon::Warning, "要恢复的话单数据库是当前正在使用的数据库!", false },
+            MsgIcon::Warning, QStringLiteral("要恢复的话单数据库是当前正在使用的数据库!"), false },
         { "live parameter file", "cmdRestoreSwitch",
             [](WindowFixture& f) -> QString { return f.dirs.switchPath(); }, MsgIcon::Warning,
-            "要恢复的参数数据库是当前正在使用的数据库!", false },
+            QStringLiteral("要恢复的参数数据库是当前正在使用的数据库!"), false },
         { "parameter database in the ticket slot", "cmdRestoreBill",
             [](WindowFixture& f) -> QString {
                 const QString p = f.dirs.file(QStringLiteral("switch-20240301.db"));
                 writeDatabase(p, db::DbFile::Switch);
                 return p;
             },
-            MsgIcon::Warning, "选定的数据库不是话单数据库，请检查！", false },
+            MsgIcon::Warning, QStringLiteral("选定的数据库不是话单数据库，请检查！"), false },
         { "not a database", "cmdRestoreBill",
             [](WindowFixture& f) -> QString {
                 const QString p = f.dirs.file(QStringLiteral("notes.db"));
@@ -193,14 +193,27 @@ TEST(BackupWindow, RestoreRefusesOrRestoresAndSaysSo)
                 file.write(QByteArray(2048, 'n'));
                 return p;
             },
-            MsgIcon::None, "file is not a database26", false },
+            MsgIcon::None, QStringLiteral("file is not a database26"), false },
+        { "a ticket backup of a later program", "cmdRestoreBill",
+            [](WindowFixture& f) -> QString {
+                const QString p = f.dirs.file(QStringLiteral("Bill-20300101.db"));
+                writeDatabase(p, db::DbFile::Bill, 11);
+                TestConnection c(p);
+                c.exec(QStringLiteral("PRAGMA user_version = 40"));
+                return p;
+            },
+            MsgIcon::Warning,
+            QStringLiteral("选定的话单数据库的版本（40）比本程序支持的版本（%"
+                           "1）新，不能恢复。当前的话单数据库未作任何改动。")
+                .arg(db::kSchemaVersion),
+            false },
         { "a ticket backup", "cmdRestoreBill",
             [](WindowFixture& f) -> QString {
                 const QString p = f.dirs.file(QStringLiteral("Bill-20240301.db"));
                 writeDatabase(p, db::DbFile::Bill, 11);
                 return p;
             },
-            MsgIcon::Information, "恢复话单数据库操作完成！", true },
+            MsgIcon::Information, QStringLiteral("恢复话单数据库操作完成！"), true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +232,7 @@ TEST(BackupWindow, RestoreRefusesOrRestoresAndSaysSo)
         ASSERT_EQ(f.ui.messages.size(), 1);
         EXPECT_EQ(f.ui.messages[0].icon, c.icon);
         EXPECT_EQ(f.ui.messages[0].title, kTitle);
-        EXPECT_EQ(f.ui.messages[0].text, QString::fromUtf8(c.text));
+        EXPECT_EQ(f.ui.messages[0].text, c.text);
         EXPECT_TRUE(f.button(c.button)->isEnabled());
         EXPECT_EQ(fileBytes(f.dirs.switchPath()), switchBefore);
         if (c.restored) {

@@ -66,10 +66,38 @@ TEST(CentralSettings, UrisAreReadAsLibpqWritesThem)
 
 TEST(CentralSettings, SiteNames)
 {
-    for (const char* good : { "hq", "hotel-west.2", "A_1", "12345678901234567890123456789012" })
-        EXPECT_TRUE(CentralSettings::isValidSite(QString::fromUtf8(good))) << good;
-    for (const char* bad : { "", "two words", "西湖", "a'b", "123456789012345678901234567890123" })
-        EXPECT_FALSE(CentralSettings::isValidSite(QString::fromUtf8(bad))) << bad;
+    struct Case {
+        const char* site;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        { "hq", true },
+        { "hotel-west.2", true },
+        { "A_1", true },
+        { "12345678901234567890123456789012", true },
+        { "", false },
+        { "two words", false },
+        { "西湖", false },
+        { "a'b", false },
+        { "123456789012345678901234567890123", false },
+        // The whole text must match: not a name followed by a line break.
+        { "a\n", false },
+        { "hotel-west\n", false },
+        { "a\r\n", false },
+        { "\na", false },
+        { "a\nb", false },
+        { "1234567890123456789012345678901\n", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf8(c.site).toUtf8().toPercentEncoding().toStdString());
+        EXPECT_EQ(CentralSettings::isValidSite(QString::fromUtf8(c.site)), c.valid);
+        CentralSettings s;
+        s.host = QStringLiteral("db");
+        s.database = QStringLiteral("tickets");
+        s.user = QStringLiteral("ship");
+        s.site = QString::fromUtf8(c.site);
+        EXPECT_EQ(s.problem().isEmpty(), c.valid) << s.problem().toStdString();
+    }
 }
 
 TEST(CentralSettings, IsOffWithoutAFileAndKeepsWhatIsSaved)
@@ -147,6 +175,7 @@ TEST(CentralSettings, TheSettingsToolTurnsTheCentralStoreOnAndOff)
     const std::vector<Refusal> refusals = {
         { { QStringLiteral("postgresql://ship:pw@db/tickets"), QStringLiteral("west") }, "central.pass" },
         { { QStringLiteral("postgresql://ship@db/tickets"), QStringLiteral("two words") }, "bad site name" },
+        { { QStringLiteral("postgresql://ship@db/tickets"), QStringLiteral("west\n") }, "bad site name" },
         { { QStringLiteral("http://db/tickets"), QStringLiteral("west") }, "postgresql://" },
     };
     for (const Refusal& r : refusals) {

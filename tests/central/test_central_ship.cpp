@@ -235,7 +235,7 @@ TEST_F(CentralShip, RefusesWhatItCannotUse)
         { "off", [](SiteDir&) {}, 0, "central store is off" },
         { "wrong-password",
             [](SiteDir& s) { s.pointAt(pg().host(), pg().port(), pg().user(), pg().database(), "not-it"); },
-            1, "central store unreachable" },
+            3, "central store refused the login" },
         { "password-file-open-to-others",
             [](SiteDir& s) {
                 s.pointAt(pg());

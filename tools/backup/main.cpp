@@ -5,6 +5,7 @@
 //   quorvel-backup DIR backup switch|bill FILE
 //   quorvel-backup DIR restore switch|bill FILE
 //   quorvel-backup DIR compact
+#include "app/DataDirPermissions.h"
 #include "app/Log.h"
 #include "backup/BackupEngine.h"
 
@@ -66,6 +67,8 @@ QString reason(DatabaseKind kind, const BackupResult& r)
         return t.wrongKind;
     case BackupResult::Status::ProgramRunning:
         return programRunningText();
+    case BackupResult::Status::Unusable:
+        return r.description;
     case BackupResult::Status::Failed:
         return QStringLiteral("%1 (%2)").arg(r.description).arg(r.number);
     }
@@ -82,6 +85,9 @@ int failure(const QString& what, DatabaseKind kind, const BackupResult& r)
 
 int main(int argc, char** argv)
 {
+    // Backups hold the operators' password hashes and every call: what this
+    // tool writes (and its log) is for the account that runs it alone.
+    restrictNewFilesToOwner();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvel-backup"));
     const QStringList args = QCoreApplication::arguments().mid(1);
@@ -95,6 +101,7 @@ int main(int argc, char** argv)
     }
     qInstallMessageHandler(quietOnTerminal);
     installFileLog(dir);
+    tightenDataDirectory(dir); // as the program's start does
     BackupEngine engine(dir);
 
     if (verb == QLatin1String("compact") && args.size() == 2) {

@@ -1,5 +1,6 @@
 #include "DataDirCreator.h"
 
+#include "app/DataDirPermissions.h"
 #include "db/Databases.h"
 #include "db/Schema.h"
 #include "db/SqlAccess.h"
@@ -84,6 +85,13 @@ DataDirCreator::Result DataDirCreator::create(const ReservedPasswords& passwords
 bool DataDirCreator::buildFile(
     const QString& path, bool parameterDb, const ReservedPasswords& passwords, QString& error)
 {
+    // Made empty for its owner alone before the engine writes the first
+    // byte into it: the file holds the operators' password hashes.
+    QString reason;
+    if (!createOwnerOnlyFile(path, reason)) {
+        error = QStringLiteral("cannot create %1: %2").arg(QDir::toNativeSeparators(path), reason);
+        return false;
+    }
     const QString connection = QStringLiteral("initdb-") + QFileInfo(path).fileName();
     bool ok = false;
     {

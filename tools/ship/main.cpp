@@ -3,12 +3,18 @@
 //
 //   quorvel-ship DIR [--once] [--resync] [--batch N] [--max-rate N]
 //                    [--poll-ms MS] [--retry-max-ms MS] [--connect-timeout S]
+//                    [--statement-timeout S]
 //
 // Runs until stopped (SIGTERM, SIGINT), or with --once until the outbox is
 // empty. Prints "shipped N, backlog M" after each batch; while the central
-// store cannot be reached it says so and tries again, waiting longer each
-// time (up to --retry-max-ms). It never holds up Quorvel: bill.db is read
-// in single statements and its outbox trimmed in short transactions.
+// store cannot be reached, does not answer in time or refuses the login it
+// says so and tries again, waiting longer each time (up to --retry-max-ms).
+// It never holds up Quorvel: bill.db is read in single statements and its
+// outbox trimmed in short transactions.
+//
+// Exit codes of --once: 0 all shipped; 3 the central store refused the login
+// (password, user); 1 anything else that stopped it (the central store
+// unreachable, not answering or failing, bill.db unusable, a bad option).
 #include "app/DataDirPermissions.h"
 #include "central/CentralSettings.h"
 #include "central/CentralStore.h"
@@ -41,10 +47,15 @@ void say(const QString& line)
     out << line << Qt::endl;
 }
 
-int fail(const QString& why)
+// Exit codes.
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitLoginRefused = 3;
+
+int fail(const QString& why, int code = kExitFailed)
 {
     QTextStream(stderr) << "quorvel-ship: " << why << Qt::endl;
-    return 1;
+    return code;
 }
 
 // Sleeps for ms, waking early when asked to stop.
@@ -68,8 +79,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvel-ship"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Ships the tickets of a data directory's bill.db to the central ticket store."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Ships the tickets of a data directory's bill.db to the central ticket store.\n"
+        "Exit codes of --once: 0 all shipped; 3 the central store refused the login (password, user); "
+        "1 anything else that stopped it (central store unreachable, not answering or failing, bill.db "
+        "unusable, a bad option)."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("the data directory"));
     const QCommandLineOption once(
@@ -91,11 +105,16 @@ int main(int argc, char** argv)
     const QCommandLineOption connectTimeout(QStringLiteral("connect-timeout"),
         QStringLiteral("Give up a connection attempt after S seconds (default 10, at least 2)."),
         QStringLiteral("S"), QStringLiteral("10"));
-    parser.addOptions({ once, resync, batch, maxRate, pollMs, retryMaxMs, connectTimeout });
+    const QCommandLineOption statementTimeout(QStringLiteral("statement-timeout"),
+        QStringLiteral("The central store must carry out each statement of a batch, locks included, within "
+                       "S seconds (default 30, 1-3600); a server that does not answer at all is given up 5 s "
+                       "later."),
+        QStringLiteral("S"), QStringLiteral("30"));
+    parser.addOptions({ once, resync, batch, maxRate, pollMs, retryMaxMs, connectTimeout, statementTimeout });
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {
         QTextStream(stderr) << parser.helpText();
-        return 2;
+        return kExitUsage;
     }
     const QString dir = parser.positionalArguments().first();
     if (!QDir(dir).exists())
@@ -105,10 +124,10 @@ int main(int argc, char** argv)
         out = parser.value(o).toLongLong(&ok);
         return ok && out >= low && out <= high;
     };
-    qint64 batchSize = 0, rate = 0, poll = 0, retryMax = 0, timeout = 0;
+    qint64 batchSize = 0, rate = 0, poll = 0, retryMax = 0, timeout = 0, statementLimit = 0;
     if (!number(batch, 1, 2000, batchSize) || !number(maxRate, 0, 10000000, rate)
         || !number(pollMs, 10, 3600000, poll) || !number(retryMaxMs, 10, 3600000, retryMax)
-        || !number(connectTimeout, 2, 600, timeout))
+        || !number(connectTimeout, 2, 600, timeout) || !number(statementTimeout, 1, 3600, statementLimit))
         return fail(QStringLiteral("an option's value is out of range (see --help)"));
 
     const CentralSettings settings = CentralSettings::load(dir);
@@ -130,7 +149,7 @@ int main(int argc, char** argv)
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
-    CentralStore store(settings, password, int(timeout));
+    CentralStore store(settings, password, int(timeout), int(statementLimit));
     Shipper shipper(dir, store, int(batchSize));
     say(QStringLiteral("shipping %1 to %2 as site %3")
             .arg(QDir(dir).filePath(QStringLiteral("bill.db")), settings.uri(), settings.site));
@@ -161,12 +180,27 @@ int main(int argc, char** argv)
         }
         if (!store.isConnected() && !store.connect(why)) {
             const qint64 left = shipper.backlog();
+            const CentralStore::Trouble trouble = store.trouble();
+            const QString what = trouble == CentralStore::Trouble::LoginRefused
+                ? QStringLiteral("central store refused the login")
+                : trouble == CentralStore::Trouble::NotAnswering
+                ? QStringLiteral("central store not answering")
+                : QStringLiteral("central store unreachable");
             if (parser.isSet(once))
-                return fail(QStringLiteral("central store unreachable: %1; backlog %2").arg(why).arg(left));
-            say(QStringLiteral("central store unreachable: %1; backlog %2; next try in %3")
-                    .arg(why)
-                    .arg(left)
-                    .arg(seconds(wait)));
+                return fail(QStringLiteral("%1: %2; backlog %3").arg(what, why, QString::number(left)),
+                    trouble == CentralStore::Trouble::LoginRefused ? kExitLoginRefused : kExitFailed);
+            // A refused password does not mend itself: the longest wait,
+            // and central.pass read afresh for the next attempt.
+            if (trouble == CentralStore::Trouble::LoginRefused) {
+                wait = retryMax;
+                QString passwordProblem;
+                const std::optional<QString> again = readPassword(dir, passwordProblem);
+                if (passwordProblem.isEmpty())
+                    store.setPassword(again);
+            }
+            // One arg() for all: a reason may hold a '%' of its own.
+            say(QStringLiteral("%1: %2; backlog %3; next try in %4")
+                    .arg(what, why, QString::number(left), seconds(wait)));
             rest(wait);
             wait = std::min(wait * 2, retryMax);
             continue;
@@ -200,17 +234,21 @@ int main(int argc, char** argv)
             rest(wait);
             wait = std::min(wait * 2, retryMax);
             break;
-        case Shipper::Status::RemoteError:
+        case Shipper::Status::RemoteError: {
+            // A lock held too long or a server that stopped answering: the
+            // batch is given up (nothing of it counts) and tried again.
+            const QString what = store.trouble() == CentralStore::Trouble::NotAnswering
+                ? QStringLiteral("central store not answering")
+                : QStringLiteral("central store failed");
             if (parser.isSet(once))
-                return fail(
-                    QStringLiteral("central store failed: %1; backlog %2").arg(step.error).arg(step.backlog));
-            say(QStringLiteral("central store failed: %1; backlog %2; next try in %3")
-                    .arg(step.error)
-                    .arg(step.backlog)
-                    .arg(seconds(wait)));
+                return fail(QStringLiteral("%1: %2; backlog %3")
+                                .arg(what, step.error, QString::number(step.backlog)));
+            say(QStringLiteral("%1: %2; backlog %3; next try in %4")
+                    .arg(what, step.error, QString::number(step.backlog), seconds(wait)));
             rest(wait);
             wait = std::min(wait * 2, retryMax);
             break;
+        }
         }
     }
     say(QStringLiteral("stopped; backlog %1").arg(shipper.backlog()));

@@ -5,6 +5,8 @@
 #include "app/Log.h"
 #include "app/TextCodec.h"
 
+#include <utility>
+
 namespace quorvel::sim {
 
 LineChannel::LineChannel(SimTransport& transport, SimLog& log, QObject* parent)
@@ -19,12 +21,14 @@ LineChannel::LineChannel(SimTransport& transport, SimLog& log, QObject* parent)
     connect(&m_transport, &SimTransport::clientConnected, this, [this] {
         m_framer.clear();
         m_queue.clear();
+        dropIntake();
         m_log.note(QStringLiteral("program connected"));
         Q_EMIT clientConnected();
     });
     connect(&m_transport, &SimTransport::clientDisconnected, this, [this] {
         m_framer.clear();
         m_queue.clear();
+        dropIntake();
         m_log.note(QStringLiteral("program disconnected"));
     });
 }
@@ -85,19 +89,43 @@ void LineChannel::pump()
         m_timer.start(m_gapAfterLast);
 }
 
-void LineChannel::onBytes(const QByteArray& bytes)
+void LineChannel::dropIntake()
 {
+    if (RawIntake* intake = std::exchange(m_intake, nullptr))
+        intake->abandoned();
+}
+
+void LineChannel::onBytes(const QByteArray& received)
+{
+    QByteArray bytes = received;
+    // An intake that ends hands its rest on: to the intake that took over
+    // meanwhile, else to the framer.
+    while (RawIntake* intake = m_intake) {
+        QByteArray rest;
+        const bool more = intake->take(bytes, &rest);
+        if (more)
+            return;
+        if (m_intake == intake)
+            m_intake = nullptr;
+        bytes = rest;
+        if (bytes.isEmpty())
+            return;
+    }
     const QStringList lines = m_framer.feed(bytes);
     if (const int dropped = m_framer.takeDiscarded())
         qCWarning(lcLink) << "threw away" << dropped << "characters received without CR";
-    for (const QString& line : lines) {
-        if (m_muted) {
-            m_log.received(line, QStringLiteral("ignored: silent"));
-            continue;
-        }
-        m_log.received(line);
-        Q_EMIT lineReceived(line);
+    for (const QString& line : lines)
+        deliverLine(line);
+}
+
+void LineChannel::deliverLine(const QString& line)
+{
+    if (m_muted) {
+        m_log.received(line, QStringLiteral("ignored: silent"));
+        return;
     }
+    m_log.received(line);
+    Q_EMIT lineReceived(line);
 }
 
 } // namespace quorvel::sim

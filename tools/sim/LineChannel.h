@@ -12,6 +12,18 @@ namespace quorvel::sim {
 class SimLog;
 class SimTransport;
 
+// Where the program's bytes go during a transfer (voice blocks, firmware
+// frames) instead of the line framer.
+class RawIntake {
+public:
+    virtual ~RawIntake() = default;
+    // Takes bytes from the program. False when the intake is done: rest then
+    // holds the bytes that are lines again.
+    virtual bool take(const QByteArray& bytes, QByteArray* rest) = 0;
+    // The program went away (or reconnected) in the middle of it.
+    virtual void abandoned() { }
+};
+
 // Paces the exchange's output as the real link does: one write per 50 ms at
 // most, a line never split or merged with another unless a garbage command asks
 // for it. Frames the program's input into lines.
@@ -34,6 +46,14 @@ public:
     bool hasClient() const;
     qsizetype pendingCount() const { return qsizetype(m_queue.size()); }
 
+    // While an intake is set (not owned), received bytes go to it; nullptr
+    // goes back to lines.
+    void setRawIntake(RawIntake* intake) { m_intake = intake; }
+    RawIntake* rawIntake() const { return m_intake; }
+    // A line found by an intake among its bytes: logged and handed on as if
+    // framed here.
+    void deliverLine(const QString& line);
+
 Q_SIGNALS:
     void lineReceived(const QString& line);
     void clientConnected();
@@ -48,7 +68,8 @@ private:
 
     void enqueue(Chunk chunk);
     void pump();
-    void onBytes(const QByteArray& bytes);
+    void onBytes(const QByteArray& received);
+    void dropIntake();
 
     SimTransport& m_transport;
     SimLog& m_log;
@@ -58,6 +79,7 @@ private:
     QElapsedTimer m_sinceWrite;
     int m_gapAfterLast = 0;
     bool m_muted = false;
+    RawIntake* m_intake = nullptr;
 };
 
 } // namespace quorvel::sim

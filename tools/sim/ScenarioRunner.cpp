@@ -2,6 +2,7 @@
 
 #include "Simulator.h"
 #include "StatusLines.h"
+#include "TableKind.h"
 #include "TicketFactory.h"
 #include "app/Log.h"
 
@@ -179,6 +180,30 @@ int ScenarioRunner::execute(const QString& raw, QString* error)
             m_sim.setBusyHour(on);
         return 0;
     }
+    if (word == QLatin1String("swallow"))
+        return swallow(args, error);
+    if (word == QLatin1String("delay")) {
+        const int ms = parseSeconds(args.value(0));
+        if (ms < 0 || args.size() != 1) {
+            *error = QStringLiteral("delay takes a number of seconds");
+            return 0;
+        }
+        m_sim.setAnswerDelay(ms);
+        return 0;
+    }
+    if (word == QLatin1String("dump")) {
+        if (args.isEmpty() || args.size() > 2 || !m_sim.dump(args.at(0), args.value(1)))
+            *error = QStringLiteral("dump takes a table type (%1) and a key beginning")
+                         .arg(TableKind::types().join(QLatin1Char(' ')));
+        return 0;
+    }
+    if (word == QLatin1String("apply")) {
+        QString why;
+        if (args.size() != 1 || !m_sim.applyQuietly(args.at(0), &why))
+            *error = QStringLiteral("apply takes a set command of a table (%1)")
+                         .arg(why.isEmpty() ? QStringLiteral("one line") : why);
+        return 0;
+    }
     if (word == QLatin1String("garbage"))
         return garbage(args, rest, error);
     if (word == QLatin1String("status"))
@@ -211,6 +236,26 @@ int ScenarioRunner::garbage(const QStringList& args, const QString& rest, QStrin
     } else {
         *error = QStringLiteral("garbage takes nocr, long or split");
     }
+    return 0;
+}
+
+int ScenarioRunner::swallow(const QStringList& args, QString* error)
+{
+    if (args.size() == 1) {
+        bool ok = false;
+        const int n = args.at(0).toInt(&ok);
+        if (ok && n >= 0 && n <= 100000) {
+            m_sim.swallowNext(n);
+            return 0;
+        }
+    } else if (args.size() == 2) {
+        const int on = parseSwitch(args.at(1));
+        if (on >= 0 && !args.at(0).isEmpty()) {
+            m_sim.swallowAnswersTo(args.at(0), on);
+            return 0;
+        }
+    }
+    *error = QStringLiteral("swallow takes a count, or a line beginning and on or off");
     return 0;
 }
 

@@ -24,6 +24,16 @@ class Simulator;
 //   noack on|off         ignore ticket acknowledgements
 //   noecho on|off        neither apply nor echo set commands
 //   echotail on|off      follow every echo at once by a "91" status line
+//   swallow N            throw away the next N answer lines (heartbeat answers
+//                        aside; 0 cancels)
+//   swallow PREFIX on|off  never answer lines beginning with PREFIX (they are
+//                        still carried out: a set command is applied, its echo lost)
+//   delay S              answers leave S seconds after the line they answer,
+//                        in order and paced (0: at once)
+//   dump TYPE [KEY]      print the rows of a table (fresh ones included) on
+//                        stdout: "dump TYPE KEY VALUE" ..., "dump TYPE end N";
+//                        KEY keeps the rows whose key begins with it
+//   apply LINE           carry out a set command without answering it
 //   wait S
 //   status EVENT [ext=P] [to=P] [trunk=T] [digits=D] [caller=D]   a "91" line
 //          EVENT: idle hangup offhook ring talk seizeout dialout trunkidle
@@ -56,6 +66,7 @@ private:
     int status(const QStringList& args, QString* error);
     int channel(const QStringList& args, QString* error);
     int garbage(const QStringList& args, const QString& rest, QString* error);
+    int swallow(const QStringList& args, QString* error);
 
     Simulator& m_sim;
     QString m_source;

@@ -7,13 +7,16 @@
 namespace quorvel::sim {
 
 class TableStore;
+class Transfers;
 
 // What a line handler may do: answer on the link, read and change the
-// configuration, take an acknowledgement, set the exchange's clock.
+// configuration, take an acknowledgement, set the exchange's clock, throw
+// away the tickets it holds, run a transfer.
 class SimContext {
 public:
     virtual ~SimContext() = default;
 
+    // One answer to the line being handled.
     virtual void reply(const QString& line) = 0;
     virtual bool echoOn() const = 0;
     // Whether every echo is followed at once by a status line (a busy
@@ -23,6 +26,11 @@ public:
     virtual void ticketAcknowledged(const QString& serial) = 0;
     virtual void setExchangeDate(const QDate& date) = 0;
     virtual void setExchangeTime(const QTime& time) = 0;
+    // Every ticket the exchange still holds is thrown away, the one on the
+    // wire too.
+    virtual void clearTickets() { }
+    // The voice download and firmware upgrade; nullptr without a link.
+    virtual Transfers* transfers() { return nullptr; }
 };
 
 } // namespace quorvel::sim

@@ -6,9 +6,12 @@
 #include "PtyTransport.h"
 #include "SimLog.h"
 #include "StdoutLine.h"
+#include "TableKind.h"
 #include "TcpTransport.h"
 #include "TicketSender.h"
+#include "Transfers.h"
 #include "app/Log.h"
+#include "handlers/SetCommandHandler.h"
 
 namespace quorvel::sim {
 
@@ -37,6 +40,9 @@ Simulator::Simulator(const SimOptions& options, SimLog& log, QObject* parent)
         m_log.note(QStringLiteral("silence over"));
         m_tickets->resend();
     });
+    m_uptime.start();
+    m_delayTimer.setSingleShot(true);
+    connect(&m_delayTimer, &QTimer::timeout, this, &Simulator::sendDueAnswers);
 }
 
 Simulator::~Simulator() = default;
@@ -65,6 +71,8 @@ bool Simulator::start(QString* error)
         m_channel = std::make_unique<LineChannel>(*m_transport, m_log);
         connect(m_channel.get(), &LineChannel::lineReceived, this, &Simulator::onLine);
         connect(m_channel.get(), &LineChannel::clientConnected, this, [this] { m_tickets->resend(); });
+        m_transfers = std::make_unique<Transfers>(*m_channel, m_log,
+            [this](const QString& request, const QString& line) { replyTo(request, line); });
     }
     if (m_options.forwardPeerPort >= 0) {
         m_peer = std::make_unique<ForwardPeer>(m_log);
@@ -84,13 +92,95 @@ bool Simulator::start(QString* error)
 
 void Simulator::onLine(const QString& line)
 {
+    const QString outer = std::exchange(m_answering, line);
     if (LineHandler handler = m_router.find(line))
         handler(*this, line);
+    m_answering = outer;
 }
 
 void Simulator::reply(const QString& line)
 {
-    sendLine(line);
+    replyTo(m_answering, line);
+}
+
+void Simulator::replyTo(const QString& request, const QString& line)
+{
+    if (swallowed(request, line))
+        return;
+    if (m_delayMs <= 0 && m_delayed.empty()) {
+        sendLine(line);
+        return;
+    }
+    // Never before an answer made earlier: the order holds when the delay shrinks.
+    qint64 due = m_uptime.elapsed() + m_delayMs;
+    if (!m_delayed.empty())
+        due = qMax(due, m_delayed.back().dueMs);
+    m_delayed.push_back({ due, line });
+    if (!m_delayTimer.isActive())
+        sendDueAnswers();
+}
+
+bool Simulator::swallowed(const QString& request, const QString& line)
+{
+    for (const QString& prefix : std::as_const(m_swallowPrefixes)) {
+        if (request.startsWith(prefix)) {
+            m_log.note(QStringLiteral("answer to %1 swallowed: %2").arg(prefix, line));
+            return true;
+        }
+    }
+    if (m_swallowCount > 0 && request != QLatin1String("CC0909")) {
+        --m_swallowCount;
+        m_log.note(QStringLiteral("answer swallowed (%1 more to go): %2").arg(m_swallowCount).arg(line));
+        return true;
+    }
+    return false;
+}
+
+void Simulator::sendDueAnswers()
+{
+    const qint64 now = m_uptime.elapsed();
+    while (!m_delayed.empty() && m_delayed.front().dueMs <= now) {
+        sendLine(m_delayed.front().line);
+        m_delayed.pop_front();
+    }
+    if (!m_delayed.empty())
+        m_delayTimer.start(int(m_delayed.front().dueMs - now));
+}
+
+void Simulator::swallowAnswersTo(const QString& prefix, bool on)
+{
+    m_swallowPrefixes.removeAll(prefix);
+    if (on)
+        m_swallowPrefixes << prefix;
+}
+
+bool Simulator::dump(const QString& type, const QString& keyPrefix)
+{
+    if (!TableKind::find(type))
+        return false;
+    int n = 0;
+    for (const auto& [key, value] : m_tables.rows(type)) {
+        if (!key.startsWith(keyPrefix))
+            continue;
+        const QString row = value.isEmpty() ? key : key + QLatin1Char(' ') + value;
+        printStdoutLine(QStringLiteral("dump ") + type + QLatin1Char(' ') + row);
+        ++n;
+    }
+    printStdoutLine(QStringLiteral("dump %1 end %2").arg(type).arg(n));
+    return true;
+}
+
+bool Simulator::applyQuietly(const QString& line, QString* why)
+{
+    if (!carryOutSetCommand(m_tables, line, why))
+        return false;
+    m_log.note(QStringLiteral("applied without an answer: ") + line);
+    return true;
+}
+
+void Simulator::clearTickets()
+{
+    m_tickets->clear();
 }
 
 void Simulator::sendLine(const QString& line)

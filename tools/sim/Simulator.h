@@ -7,9 +7,11 @@
 #include "TicketFactory.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <deque>
 #include <memory>
 
 namespace quorvel::sim {
@@ -20,10 +22,13 @@ class LineChannel;
 class SimLog;
 class SimTransport;
 class TicketSender;
+class Transfers;
 
 // The exchange: its configuration, clock and ticket memory, and the one link
 // to the program (TCP or a pseudo-terminal). Answers every line through the
-// command router; scenario commands drive the rest.
+// command router; scenario commands drive the rest. Answers can be thrown
+// away (swallowed) or held back (delayed) for tests; tickets and status lines
+// the exchange sends of its own accord are neither.
 class Simulator : public QObject, public SimContext {
     Q_OBJECT
 public:
@@ -42,6 +47,11 @@ public:
     void ticketAcknowledged(const QString& serial) override;
     void setExchangeDate(const QDate& date) override;
     void setExchangeTime(const QTime& time) override;
+    void clearTickets() override;
+    Transfers* transfers() override { return m_transfers.get(); }
+
+    // An answer to request: swallowed, delayed or sent.
+    void replyTo(const QString& request, const QString& line);
 
     // Scenario side.
     void queueTicket(const TicketPlan& plan);
@@ -55,6 +65,17 @@ public:
     void setEchoTail(bool on) { m_echoTail = on; }
     void setBusyHour(bool on);
     bool sendToPeer(const QString& line);
+    // The next n answer lines (heartbeat answers aside) are thrown away.
+    void swallowNext(int n) { m_swallowCount = qMax(0, n); }
+    // Answers to lines beginning with prefix are thrown away (on) or sent again (off).
+    void swallowAnswersTo(const QString& prefix, bool on);
+    // Answers leave ms after they were made, in order.
+    void setAnswerDelay(int ms) { m_delayMs = qMax(0, ms); }
+    // Prints the rows of a table on stdout ("dump TYPE KEY VALUE", then
+    // "dump TYPE end N"); false when type has no table.
+    bool dump(const QString& type, const QString& keyPrefix);
+    // Carries out a set command without answering it.
+    bool applyQuietly(const QString& line, QString* why);
     bool hasExchangeLink() const { return m_channel != nullptr; }
 
     QDateTime exchangeNow() const;
@@ -63,7 +84,14 @@ public:
     const SimOptions& options() const { return m_options; }
 
 private:
+    struct DelayedAnswer {
+        qint64 dueMs;
+        QString line;
+    };
+
     void onLine(const QString& line);
+    bool swallowed(const QString& request, const QString& line);
+    void sendDueAnswers();
 
     SimOptions m_options;
     SimLog& m_log;
@@ -75,7 +103,15 @@ private:
     std::unique_ptr<TicketSender> m_tickets;
     std::unique_ptr<BusyHour> m_busyHour;
     std::unique_ptr<ForwardPeer> m_peer;
+    std::unique_ptr<Transfers> m_transfers;
     QTimer m_silence;
+    QString m_answering; // the line being handled
+    int m_swallowCount = 0;
+    QStringList m_swallowPrefixes;
+    int m_delayMs = 0;
+    std::deque<DelayedAnswer> m_delayed;
+    QTimer m_delayTimer;
+    QElapsedTimer m_uptime;
     bool m_echo = true;
     bool m_echoTail = false;
     qint64 m_clockOffsetMs = 0;

@@ -48,6 +48,14 @@ void TicketSender::resend()
     }
 }
 
+void TicketSender::clear()
+{
+    m_waiting.clear();
+    m_currentLine.clear();
+    m_currentSerial.clear();
+    m_repeat.stop();
+}
+
 void TicketSender::takeNext()
 {
     if (m_waiting.empty())

@@ -22,6 +22,8 @@ public:
     void setNextSerial(const QString& serial) { m_nextSerial = serial; }
     // Sends the current ticket again now (a program has just connected).
     void resend();
+    // Forgets every ticket, the one on the wire too; serials go on.
+    void clear();
 
     bool hasCurrent() const { return !m_currentLine.isEmpty(); }
     QString currentSerial() const { return m_currentSerial; }

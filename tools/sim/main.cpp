@@ -24,8 +24,8 @@ bool parseOptions(QCoreApplication& app, SimOptions* o, QString* error)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "The exchange simulator. Scenario commands (file and standard input): ticket, tickets, serial, raw, "
-        "rawnocr, silent, drop, garbage, noack, noecho, echotail, wait, status, channel, busyhour, send, "
-        "quit."));
+        "rawnocr, silent, drop, garbage, noack, noecho, echotail, swallow, delay, dump, apply, wait, status, "
+        "channel, busyhour, send, quit."));
     p.addHelpOption();
     const QCommandLineOption tcp(
         QStringLiteral("tcp"), QStringLiteral("Listen on PORT (0: a free one)."), QStringLiteral("PORT"));

@@ -9,7 +9,9 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace quorvel {
@@ -97,9 +99,47 @@ int tightenDataDirectory(const QString& dir)
     return int(changed.size());
 }
 
+bool createOwnerOnlyFile(const QString& path, QString& error, int* errorNumber)
+{
+    auto fail = [&](int e) {
+        error = QString::fromLocal8Bit(std::strerror(e));
+        if (errorNumber)
+            *errorNumber = e;
+        return false;
+    };
+    constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerReadWrite);
+    if (fd < 0)
+        return fail(errno);
+    // The umask can only have taken bits away; an odd one (0277) would
+    // leave the owner unable to write, so the mode is set outright while
+    // the file is still empty.
+    if (::fchmod(fd, kOwnerReadWrite) != 0) {
+        const int e = errno;
+        ::close(fd);
+        ::unlink(native.constData());
+        return fail(e);
+    }
+    ::close(fd);
+    return true;
+}
+
 #else
 
 void restrictNewFilesToOwner() { }
+
+bool createOwnerOnlyFile(const QString& path, QString& error, int* errorNumber)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        error = f.errorString();
+        if (errorNumber)
+            *errorNumber = int(f.error());
+        return false;
+    }
+    return true;
+}
 
 int tightenDataDirectory(const QString&)
 {

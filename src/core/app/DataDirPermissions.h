@@ -22,4 +22,13 @@ void restrictNewFilesToOwner();
 // Returns the number of entries changed.
 int tightenDataDirectory(const QString& dir);
 
+// Creates path as a new, empty file for its owner alone (0600 on Unix,
+// whatever the umask), for a copy of a database to be written into. The
+// database engine writes into an existing empty file and keeps its mode, so
+// the copy is never readable by others, not even while it is being written.
+// Fails (with error set, and the system's error number in errorNumber when
+// given) when the file exists already or cannot be made. Elsewhere the file
+// is made with the access the folder gives.
+bool createOwnerOnlyFile(const QString& path, QString& error, int* errorNumber = nullptr);
+
 } // namespace quorvel

@@ -28,10 +28,13 @@ QString g_problem; // the status bar text of the first problem, empty while none
 qint64 g_limitBytes = kDefaultLogLimitBytes;
 
 // Unbuffered: every line goes to the file at once (it is flushed after each
-// line anyway), and a line the disk refuses does not pile up in memory.
+// line anyway), and a line the disk refuses does not pile up in memory. A
+// new log (the first, or the next after rotation) is its owner's alone
+// whatever the umask: its lines name numbers and operators.
 bool openLog(QFile* file)
 {
-    return file->open(QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered);
+    return file->open(QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // Once per problem, with g_logMutex held: not through Qt's logging, which

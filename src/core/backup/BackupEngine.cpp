@@ -1,7 +1,10 @@
 #include "backup/BackupEngine.h"
 
+#include "app/DataDirPermissions.h"
 #include "app/InstanceGuard.h"
 #include "app/Log.h"
+#include "db/Migrations.h"
+#include "db/StructureVerdict.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,6 +211,80 @@ std::optional<BackupResult> replaceFile(const QString& from, const QString& to)
         ec.value());
 }
 
+// The temporary file, empty and for its owner alone, made before the engine
+// writes the snapshot into it: the copy is never readable by others.
+std::optional<BackupResult> createTemp(const QString& temp)
+{
+    QString reason;
+    int number = -1;
+    if (createOwnerOnlyFile(temp, reason, &number))
+        return std::nullopt;
+    return BackupResult::failed(
+        QStringLiteral("无法创建%1：%2").arg(QDir::toNativeSeparators(temp), reason), number);
+}
+
+BackupResult unusable(const QString& text)
+{
+    BackupResult r = BackupResult::of(BackupResult::Status::Unusable);
+    r.description = text;
+    return r;
+}
+
+// A restored copy, judged as the program's start judges its files; one of
+// an older version is upgraded here, in one transaction, as the start would
+// (without the start's copy beside it: the chosen backup stays as it was).
+std::optional<BackupResult> bringToProgramStructure(const QString& temp, DatabaseKind kind)
+{
+    Connection c(temp, false);
+    const KindTexts& t = kindTexts(kind);
+    const db::DbFile file = dbFileOf(kind);
+    const QString kept = QStringLiteral("，不能恢复。当前的%1未作任何改动。").arg(t.name);
+    if (auto err = c.open())
+        return err;
+    const db::StructureVerdict v = db::checkStructure(c.db(), file);
+    switch (v.kind) {
+    case db::StructureVerdict::Kind::Current:
+        return std::nullopt;
+    case db::StructureVerdict::Kind::Older: {
+        QString why;
+        if (!db::migrate(c.db(), file, v.version, why)) {
+            qCWarning(lcDb).noquote()
+                << "restored copy" << temp << "cannot be upgraded from version" << v.version << ":" << why;
+            return unusable(QStringLiteral("选定的%1从版本%2升级到版本%3失败：%4")
+                                .arg(t.name)
+                                .arg(v.version)
+                                .arg(db::kSchemaVersion)
+                                .arg(why)
+                + kept);
+        }
+        qCInfo(lcDb).noquote() << "restored copy upgraded from version" << v.version << "to"
+                               << db::kSchemaVersion;
+        return std::nullopt;
+    }
+    case db::StructureVerdict::Kind::NoVersion:
+        qCWarning(lcDb).noquote() << "restored copy" << temp << "has no schema version; refused";
+        return unusable(QStringLiteral("选定的%1没有有效的版本记录，版本太低").arg(t.name) + kept);
+    case db::StructureVerdict::Kind::Newer:
+        qCWarning(lcDb).noquote() << "restored copy" << temp << "has schema version" << v.version
+                                  << ", newer than" << db::kSchemaVersion << "; refused";
+        return unusable(QStringLiteral("选定的%1的版本（%2）比本程序支持的版本（%3）新")
+                            .arg(t.name)
+                            .arg(v.version)
+                            .arg(db::kSchemaVersion)
+            + kept);
+    case db::StructureVerdict::Kind::Damaged: {
+        const QString list = v.missing.join(QStringLiteral(", "));
+        qCWarning(lcDb).noquote() << "restored copy" << temp << "is damaged; missing:" << list;
+        return unusable(QStringLiteral("选定的%1已损坏，缺少表或列：%2").arg(t.name, list) + kept);
+    }
+    case db::StructureVerdict::Kind::Unreadable:
+        qCWarning(lcDb).noquote() << "cannot read the structure of the restored copy" << temp << ":"
+                                  << v.error;
+        return unusable(QStringLiteral("选定的%1的结构无法读取：%2").arg(t.name, v.error) + kept);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 BackupResult BackupResult::failed(const QString& description, int number)
@@ -301,9 +378,12 @@ BackupResult BackupEngine::restore(DatabaseKind kind, const QString& source) con
         return k;
     const QString live = livePath(kind);
     const BackupResult r = copyInto(source, true, live, live + QStringLiteral(".restoring"), Fence::WhenBusy,
-        kindTexts(kind).provingTable);
+        kindTexts(kind).provingTable, kind);
     if (r.ok())
         qCInfo(lcDb).noquote() << live << "restored from" << clean(source);
+    else if (r.status == BackupResult::Status::Unusable)
+        qCWarning(lcDb).noquote() << "restore of" << live << "from" << clean(source)
+                                  << "refused:" << r.description;
     else
         qCWarning(lcDb).noquote() << "restore of" << live << "from" << clean(source)
                                   << "failed:" << r.failureText();
@@ -326,7 +406,7 @@ BackupResult BackupEngine::compact(DatabaseKind kind) const
 }
 
 BackupResult BackupEngine::copyInto(const QString& source, bool sourceReadOnly, const QString& target,
-    const QString& temp, Fence fence, const QString& provingTable) const
+    const QString& temp, Fence fence, const QString& provingTable, std::optional<DatabaseKind> openAs) const
 {
     // A temporary file left by an earlier run goes first.
     if (auto err = removeWithCompanions(temp))
@@ -362,6 +442,10 @@ BackupResult BackupEngine::copyInto(const QString& source, bool sourceReadOnly, 
         }
     }
 
+    if (auto err = createTemp(temp))
+        return cleanUp(*err);
+    if (auto err = fault(Step::TempCreated))
+        return cleanUp(*err);
     {
         auto src = std::make_unique<Connection>(source, sourceReadOnly);
         std::optional<BackupResult> err = (fence != Fence::None && sameFile) ? hold(*src) : src->open();
@@ -373,8 +457,6 @@ BackupResult BackupEngine::copyInto(const QString& source, bool sourceReadOnly, 
             holder = std::move(src); // the source is the destination: it stays held
     }
     if (auto err = fault(Step::SnapshotWritten))
-        return cleanUp(*err);
-    if (auto err = syncFile(temp))
         return cleanUp(*err);
 
     {
@@ -394,6 +476,12 @@ BackupResult BackupEngine::copyInto(const QString& source, bool sourceReadOnly, 
         if (err)
             return cleanUp(*err);
     }
+    if (openAs) {
+        if (auto err = bringToProgramStructure(temp, *openAs))
+            return cleanUp(*err);
+    }
+    if (auto err = syncFile(temp))
+        return cleanUp(*err);
     if (auto err = fault(Step::BeforeSwap))
         return cleanUp(*err);
 

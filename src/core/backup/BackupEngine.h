@@ -15,6 +15,8 @@ struct BackupResult {
         LiveFile,       // restore: the chosen file is the live file itself
         WrongKind,      // restore: the chosen file lacks the table of its kind
         ProgramRunning, // restore, compaction: Quorvel runs on this data directory
+        Unusable,       // restore: the program would refuse the chosen file at its start
+                        // (a newer or damaged structure); description says why
         Failed,         // anything else; description and number say what
     };
     Status status = Status::Done;
@@ -45,7 +47,16 @@ QString programRunningText();
 // PRAGMA integrity_check and only then renamed over the destination. A
 // failure at any step removes the temporary file and leaves the destination
 // exactly as it was. A replaced file's -wal and -shm go with it, so an old
-// log is never replayed onto the new file.
+// log is never replayed onto the new file. Every file the engine makes (the
+// temporary file from before its first byte, and so the backup, the restored
+// and the compacted file) is its owner's alone: 0600 on Unix, whatever the
+// umask.
+//
+// A restored copy is judged, before it replaces the live file, by the checks
+// the program's start makes (db::checkStructure): a copy of a newer or
+// damaged structure is refused (Unusable), one of an older version is
+// upgraded as the start would upgrade it, in one transaction on the copy. So
+// the file a restore puts in place is one the next start opens as it is.
 //
 // Restore and compaction hold Quorvel's single-instance lock of the data
 // directory while they work (so Quorvel cannot start under them) and refuse
@@ -53,8 +64,10 @@ QString programRunningText();
 // running Quorvel (a scheduled nightly backup).
 class BackupEngine {
 public:
-    // Points between the steps of a copy, where a test may make it fail.
-    enum class Step { SnapshotWritten, BeforeSwap };
+    // Points between the steps of a copy, where a test may make it fail:
+    // the empty temporary file made, the snapshot written into it, the copy
+    // checked (and, for a restore, brought to the program's structure).
+    enum class Step { TempCreated, SnapshotWritten, BeforeSwap };
     using FaultHook = std::function<std::optional<BackupResult>(Step)>;
 
     explicit BackupEngine(QString dataDir);
@@ -79,8 +92,11 @@ public:
 
 private:
     enum class Fence { None, WhenBusy, Always };
+    // openAs: for a restore, the copy must open as the program's start
+    // opens a file of that kind.
     BackupResult copyInto(const QString& source, bool sourceReadOnly, const QString& target,
-        const QString& temp, Fence fence, const QString& provingTable) const;
+        const QString& temp, Fence fence, const QString& provingTable,
+        std::optional<DatabaseKind> openAs = std::nullopt) const;
     std::optional<BackupResult> fault(Step step) const;
 
     QString m_dataDir;

@@ -59,6 +59,11 @@ const KindTexts& kindTexts(DatabaseKind kind)
     return kind == DatabaseKind::Switch ? switchTexts : billTexts;
 }
 
+db::DbFile dbFileOf(DatabaseKind kind)
+{
+    return kind == DatabaseKind::Switch ? db::DbFile::Switch : db::DbFile::Bill;
+}
+
 QString proposedBackupName(DatabaseKind kind, const QDate& today)
 {
     return kindTexts(kind).backupPrefix + today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".db");

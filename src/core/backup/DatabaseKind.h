@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Schema.h"
+
 #include <QDate>
 #include <QString>
 
@@ -29,6 +31,9 @@ struct KindTexts {
 };
 
 const KindTexts& kindTexts(DatabaseKind kind);
+
+// The file of the database layer that a kind is.
+db::DbFile dbFileOf(DatabaseKind kind);
 
 // "switch-20240305.db", "Bill-20240305.db".
 QString proposedBackupName(DatabaseKind kind, const QDate& today);

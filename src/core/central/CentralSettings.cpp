@@ -126,7 +126,10 @@ QString CentralSettings::uri() const
 
 bool CentralSettings::isValidSite(const QString& site)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9._-]{1,32}$"));
+    // Anchored on the whole text: "$" alone would also match before a final
+    // newline and let "west\n" through.
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._-]{1,32}")));
     return re.match(site).hasMatch();
 }
 

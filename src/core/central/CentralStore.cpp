@@ -15,6 +15,11 @@ namespace {
 // shippers of all sites (a transaction-scoped advisory lock).
 constexpr qint64 kSchemaLockKey = 0x51756f7276656cLL; // "Quorvel"
 
+// How much longer than the server's own statement_timeout the shipper waits
+// for an answer before it cuts the connection: the server's timeout, with
+// its clearer message, comes first whenever the server still runs.
+constexpr int kAnswerGraceMs = 5000;
+
 QString errorText(const QSqlError& e)
 {
     return db::postgresErrorText(e);
@@ -90,13 +95,20 @@ template <typename Fn> QString arrayLiteral(const std::vector<const CentralTicke
     return out;
 }
 
+// Disarms the watchdog when a series of round trips ends, however it ends.
+struct Disarm {
+    db::PostgresWatchdog& watchdog;
+    ~Disarm() { watchdog.disarm(); }
+};
+
 } // namespace
 
-CentralStore::CentralStore(
-    CentralSettings settings, std::optional<QString> password, int connectTimeoutSeconds)
+CentralStore::CentralStore(CentralSettings settings, std::optional<QString> password,
+    int connectTimeoutSeconds, int statementTimeoutSeconds)
     : m_settings(std::move(settings))
     , m_password(std::move(password))
     , m_connectTimeout(std::max(2, connectTimeoutSeconds))
+    , m_statementTimeout(std::max(1, statementTimeoutSeconds))
     , m_name(QStringLiteral("central-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 { }
 
@@ -118,6 +130,7 @@ QSqlDatabase CentralStore::database() const
 void CentralStore::disconnect()
 {
     m_connected = false;
+    m_watchdog.forget();
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -127,26 +140,49 @@ void CentralStore::disconnect()
     QSqlDatabase::removeDatabase(m_name);
 }
 
-bool CentralStore::fail(const QString& what, const QString& why, QString& error)
+bool CentralStore::fail(const QString& what, const QString& why, QString& error, Trouble trouble)
 {
     error = what + QStringLiteral(": ") + why;
+    m_trouble = trouble;
     // Closed now, removed at the next connect() or at the end, when no
     // query of it is left.
     m_connected = false;
+    m_watchdog.forget();
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::database(m_name, false).close();
     return false;
 }
 
+void CentralStore::expectAnswer()
+{
+    m_watchdog.arm(m_statementTimeout * 1000 + kAnswerGraceMs);
+}
+
+CentralStore::Trouble CentralStore::troubleOf(const QSqlError& e) const
+{
+    return m_watchdog.fired() || db::isServerTimeout(e) ? Trouble::NotAnswering : Trouble::Failed;
+}
+
+QString CentralStore::reasonOf(const QSqlError& e) const
+{
+    // Cut off by the watchdog, libpq only knows that the connection closed.
+    if (m_watchdog.fired())
+        return QStringLiteral("no answer within %1 s").arg(m_statementTimeout + kAnswerGraceMs / 1000);
+    return errorText(e);
+}
+
 bool CentralStore::connect(QString& error)
 {
     disconnect();
+    m_trouble = Trouble::None;
     if (!driverAvailable()) {
         error = QStringLiteral("Qt's PostgreSQL driver QPSQL is not installed (Debian: libqt6sql6-psql)");
+        m_trouble = Trouble::Failed;
         return false;
     }
     if (const QString why = m_settings.problem(); !why.isEmpty()) {
         error = QStringLiteral("central.ini: ") + why;
+        m_trouble = Trouble::Failed;
         return false;
     }
     db::PostgresEndpoint endpoint;
@@ -158,21 +194,44 @@ bool CentralStore::connect(QString& error)
     endpoint.sslMode = m_settings.sslMode;
     endpoint.sslRootCert = m_settings.sslRootCert;
     // A central store that does not answer must not hold the shipper for
-    // long: a bounded connect, and keepalives and a user timeout so that a
-    // link that dies under an open transaction is noticed in seconds.
+    // long: a bounded connect; keepalives and a user timeout, so that a link
+    // that dies under an open transaction is noticed in seconds; and below,
+    // a time limit for every statement.
     const QStringList options = { QStringLiteral("connect_timeout=%1").arg(m_connectTimeout),
         QStringLiteral("application_name=quorvel-ship-") + m_settings.site, QStringLiteral("keepalives=1"),
         QStringLiteral("keepalives_idle=10"), QStringLiteral("keepalives_interval=3"),
         QStringLiteral("keepalives_count=3"), QStringLiteral("tcp_user_timeout=%1").arg(30000) };
     QString why;
     if (!db::openPostgres(m_name, endpoint, options, why))
-        return fail(QStringLiteral("cannot connect to ") + m_settings.uri(), why, error);
+        return fail(QStringLiteral("cannot connect to ") + m_settings.uri(), why, error,
+            db::isRefusedLogin(why) ? Trouble::LoginRefused : Trouble::Unreachable);
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     m_connected = true;
+    // The server gives up a statement (or its wait for a lock) after the
+    // statement timeout; a server that cannot even do that is cut off by
+    // the watchdog a little later.
+    m_watchdog.watch(db);
     {
-        // The server's notices ("already exists, skipping") are not news.
         QSqlQuery q(db);
-        q.exec(QStringLiteral("SET client_min_messages TO warning"));
+        // The wait for a lock ends a little before the statement's time is
+        // up, so that the message says when a lock was what held it up.
+        const qint64 statementMs = qint64(m_statementTimeout) * 1000;
+        const qint64 lockMs = statementMs * 9 / 10;
+        expectAnswer();
+        // The server's notices ("already exists, skipping") are not news.
+        bool ok = q.prepare(QStringLiteral("SELECT set_config('client_min_messages', 'warning', false), "
+                                           "set_config('statement_timeout', CAST(? AS text), false), "
+                                           "set_config('lock_timeout', CAST(? AS text), false)"));
+        if (ok) {
+            q.addBindValue(QString::number(statementMs));
+            q.addBindValue(QString::number(lockMs));
+            expectAnswer();
+            ok = q.exec();
+        }
+        m_watchdog.disarm();
+        if (!ok)
+            return fail(QStringLiteral("cannot set up the session"), reasonOf(q.lastError()), error,
+                troubleOf(q.lastError()));
     }
     return migrate(error);
 }
@@ -180,61 +239,70 @@ bool CentralStore::connect(QString& error)
 bool CentralStore::migrate(QString& error)
 {
     QSqlDatabase db = database();
+    const Disarm disarm { m_watchdog }; // armed before each statement below
+    expectAnswer();
     if (!db.transaction())
-        return fail(QStringLiteral("cannot begin"), errorText(db.lastError()), error);
+        return fail(
+            QStringLiteral("cannot begin"), reasonOf(db.lastError()), error, troubleOf(db.lastError()));
     QSqlQuery q(db);
-    auto run = [&](const QString& sql) {
-        if (q.exec(sql))
-            return true;
-        error = sql.left(60) + QStringLiteral(": ") + errorText(q.lastError());
-        return false;
-    };
-    auto abandon = [&] {
-        const QString why = error;
+    // Gives the transaction up after the statement `what` failed.
+    auto abandon = [&](const QString& what) {
+        const QString why = what + QStringLiteral(": ") + reasonOf(q.lastError());
+        const Trouble trouble = troubleOf(q.lastError());
+        expectAnswer();
         db.rollback();
-        return fail(QStringLiteral("cannot set up the central tables"), why, error);
+        return fail(QStringLiteral("cannot set up the central tables"), why, error, trouble);
     };
-    if (!q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)")))
-        return abandon();
+    auto run = [&](const QString& sql) {
+        expectAnswer();
+        return q.exec(sql) || abandon(sql.left(60));
+    };
+    const QString lockSql = QStringLiteral("SELECT pg_advisory_xact_lock(?)");
+    expectAnswer();
+    if (!q.prepare(lockSql))
+        return abandon(lockSql);
     q.addBindValue(kSchemaLockKey);
-    if (!q.exec()) {
-        error = errorText(q.lastError());
-        return abandon();
-    }
+    expectAnswer();
+    if (!q.exec())
+        return abandon(lockSql);
     if (!run(QStringLiteral("CREATE TABLE IF NOT EXISTS quorvel_schema (version integer NOT NULL)"))
         || !run(QStringLiteral("SELECT max(version) FROM quorvel_schema")))
-        return abandon();
+        return false;
     const int version = q.next() && !q.value(0).isNull() ? q.value(0).toInt() : 0;
     if (version > kSchemaVersion) {
+        expectAnswer();
         db.rollback();
         return fail(QStringLiteral("the central tables are of version %1, newer than version %2 this "
                                    "quorvel-ship knows; install the newer program at this site")
                         .arg(version)
                         .arg(kSchemaVersion),
-            QStringLiteral("nothing shipped"), error);
+            QStringLiteral("nothing shipped"), error, Trouble::Failed);
     }
     for (const Step& step : steps()) {
         if (step.to <= version)
             continue;
         for (const QString& s : step.statements) {
             if (!run(s))
-                return abandon();
+                return false;
         }
     }
     if (version < kSchemaVersion) {
         if (!run(QStringLiteral("DELETE FROM quorvel_schema")))
-            return abandon();
-        if (!q.prepare(QStringLiteral("INSERT INTO quorvel_schema (version) VALUES (?)")))
-            return abandon();
+            return false;
+        const QString versionSql = QStringLiteral("INSERT INTO quorvel_schema (version) VALUES (?)");
+        expectAnswer();
+        if (!q.prepare(versionSql))
+            return abandon(versionSql);
         q.addBindValue(kSchemaVersion);
-        if (!q.exec()) {
-            error = errorText(q.lastError());
-            return abandon();
-        }
+        expectAnswer();
+        if (!q.exec())
+            return abandon(versionSql);
     }
     q.finish();
+    expectAnswer();
     if (!db.commit())
-        return fail(QStringLiteral("cannot set up the central tables"), errorText(db.lastError()), error);
+        return fail(QStringLiteral("cannot set up the central tables"), reasonOf(db.lastError()), error,
+            troubleOf(db.lastError()));
     return true;
 }
 
@@ -242,15 +310,21 @@ bool CentralStore::apply(const std::vector<CentralChange>& changes, QString& err
 {
     if (!m_connected) {
         error = QStringLiteral("not connected");
+        m_trouble = Trouble::Failed;
         return false;
     }
     QSqlDatabase db = database();
+    const Disarm disarm { m_watchdog }; // armed before each statement below
+    expectAnswer();
     if (!db.transaction())
-        return fail(QStringLiteral("cannot begin"), errorText(db.lastError()), error);
+        return fail(
+            QStringLiteral("cannot begin"), reasonOf(db.lastError()), error, troubleOf(db.lastError()));
     auto abandon = [&](const QSqlQuery& q) {
-        const QString why = errorText(q.lastError());
+        const QString why = reasonOf(q.lastError());
+        const Trouble trouble = troubleOf(q.lastError());
+        expectAnswer();
         db.rollback();
-        return fail(QStringLiteral("cannot write the central tickets"), why, error);
+        return fail(QStringLiteral("cannot write the central tickets"), why, error, trouble);
     };
     const QString site = m_settings.site;
 
@@ -267,6 +341,7 @@ bool CentralStore::apply(const std::vector<CentralChange>& changes, QString& err
     }
     if (!rows.empty()) {
         QSqlQuery q(db);
+        expectAnswer();
         if (!q.prepare(QStringLiteral(
                 "INSERT INTO bill (site, id, caller, acc, recver, dest, tshcls, starttime, timelen, inf, "
                 "feeratio, total, paid) SELECT CAST(? AS text), u.* FROM unnest(CAST(? AS bigint[]), "
@@ -303,31 +378,39 @@ bool CentralStore::apply(const std::vector<CentralChange>& changes, QString& err
         q.addBindValue(money(&CentralTicket::Total));
         q.addBindValue(arrayLiteral(
             rows, [](const CentralTicket& t) { return t.Paid ? QStringLiteral("t") : QStringLiteral("f"); }));
+        expectAnswer();
         if (!q.exec())
             return abandon(q);
     }
     if (!removed.isEmpty()) {
         QSqlQuery q(db);
+        expectAnswer();
         if (!q.prepare(QStringLiteral(
                 "DELETE FROM bill WHERE site = CAST(? AS text) AND id = ANY (CAST(? AS bigint[]))")))
             return abandon(q);
         q.addBindValue(site);
         q.addBindValue(QString(QLatin1Char('{') + removed.join(QLatin1Char(',')) + QLatin1Char('}')));
+        expectAnswer();
         if (!q.exec())
             return abandon(q);
     }
     {
         QSqlQuery q(db);
+        expectAnswer();
         if (!q.prepare(
                 QStringLiteral("INSERT INTO quorvel_site (site, last_shipped) VALUES (CAST(? AS text), "
                                "now()) ON CONFLICT (site) DO UPDATE SET last_shipped = now()")))
             return abandon(q);
         q.addBindValue(site);
+        expectAnswer();
         if (!q.exec())
             return abandon(q);
     }
+    expectAnswer();
     if (!db.commit())
-        return fail(QStringLiteral("cannot commit the central tickets"), errorText(db.lastError()), error);
+        return fail(QStringLiteral("cannot commit the central tickets"), reasonOf(db.lastError()), error,
+            troubleOf(db.lastError()));
+    m_trouble = Trouble::None;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "central/CentralSettings.h"
+#include "db/PostgresWatchdog.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -30,12 +31,21 @@ struct CentralChange {
 // (every site's tickets, keyed by site and the site's own ticket ID) and
 // the table `quorvel_site` (when each site last shipped). The program
 // creates and upgrades both itself; the version is in `quorvel_schema`.
+// Nothing waits on the server without limit: the connection attempt, every
+// statement (and its wait for a lock) and the wait for any answer at all
+// are bounded, and a statement that runs out of time fails like any other
+// (trouble() says NotAnswering).
 class CentralStore {
 public:
     // Version of the central structure this program writes.
     static constexpr int kSchemaVersion = 1;
 
-    CentralStore(CentralSettings settings, std::optional<QString> password, int connectTimeoutSeconds = 10);
+    // connectTimeoutSeconds bounds a connection attempt (libpq's
+    // connect_timeout); statementTimeoutSeconds every statement on the
+    // server (statement_timeout and lock_timeout), and, a few seconds later,
+    // the wait for any answer at all.
+    CentralStore(CentralSettings settings, std::optional<QString> password, int connectTimeoutSeconds = 10,
+        int statementTimeoutSeconds = 30);
     ~CentralStore();
     CentralStore(const CentralStore&) = delete;
     CentralStore& operator=(const CentralStore&) = delete;
@@ -49,6 +59,19 @@ public:
     bool connect(QString& error);
     bool isConnected() const { return m_connected; }
     void disconnect();
+    // The password of the next connect() (central.pass read afresh).
+    void setPassword(std::optional<QString> password) { m_password = std::move(password); }
+
+    // What the last failure of connect() or apply() was.
+    enum class Trouble {
+        None,
+        Unreachable,  // no connection came about (no server, no route, connect_timeout)
+        LoginRefused, // the server refused the login: password, user, pg_hba.conf
+        NotAnswering, // connected, but a statement ran out of time: a lock held
+                      // too long, a server that stopped answering
+        Failed,       // the server refused a statement, or the connection broke
+    };
+    Trouble trouble() const { return m_trouble; }
 
     // Makes the central rows of this site what changes say, in one
     // transaction: every row written with INSERT ... ON CONFLICT (site, id)
@@ -62,13 +85,20 @@ public:
 
 private:
     bool migrate(QString& error);
-    bool fail(const QString& what, const QString& why, QString& error);
+    bool fail(const QString& what, const QString& why, QString& error, Trouble trouble);
+    // The next round trip to the server must end within the answer time.
+    void expectAnswer();
+    Trouble troubleOf(const QSqlError& e) const;
+    QString reasonOf(const QSqlError& e) const;
 
     CentralSettings m_settings;
     std::optional<QString> m_password;
     int m_connectTimeout;
+    int m_statementTimeout;
     QString m_name;
     bool m_connected = false;
+    Trouble m_trouble = Trouble::None;
+    db::PostgresWatchdog m_watchdog;
 };
 
 } // namespace quorvel::central

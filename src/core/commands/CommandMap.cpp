@@ -4,6 +4,8 @@
 #include "app/UiServices.h"
 #include "operators/Operators.h"
 
+#include <utility>
+
 namespace quorvel {
 
 CommandMap::CommandMap(Operators& operators, UiServices& ui, Send send, QObject* parent)
@@ -31,7 +33,7 @@ void CommandMap::add(Command command)
     Q_EMIT changed();
 }
 
-bool CommandMap::setHandler(int id, std::function<void()> handler)
+bool CommandMap::setHandler(CommandId id, std::function<void()> handler)
 {
     for (Command& c : m_commands) {
         if (c.id == id) {
@@ -42,7 +44,7 @@ bool CommandMap::setHandler(int id, std::function<void()> handler)
     return false;
 }
 
-bool CommandMap::remove(int id)
+bool CommandMap::remove(CommandId id)
 {
     for (int i = 0; i < m_commands.size(); ++i) {
         if (m_commands[i].id == id) {
@@ -54,7 +56,7 @@ bool CommandMap::remove(int id)
     return false;
 }
 
-const Command* CommandMap::find(int id) const
+const Command* CommandMap::find(CommandId id) const
 {
     for (const Command& c : m_commands) {
         if (c.id == id)
@@ -93,7 +95,7 @@ QList<const Command*> CommandMap::commandsIn(const QString& tab, const QString& 
     return out;
 }
 
-CommandMap::RunResult CommandMap::RunRibbonCommand(int id)
+CommandMap::RunResult CommandMap::RunRibbonCommand(CommandId id)
 {
     // For every command, before any right is tested: the edit box goes and
     // the exchange is told to keep its changed settings.
@@ -118,11 +120,24 @@ CommandMap::RunResult CommandMap::RunRibbonCommand(int id)
     } else {
         // A copy: the handler may change the map (a command adding another).
         const std::function<void()> handler = command->handler;
+        // While it runs, what it shows or opens is known to be its own.
+        const CommandId outer = std::exchange(m_running, id);
         handler();
+        m_running = outer;
         result = RunResult::Ran;
     }
     Q_EMIT commandRun(id, result);
     return result;
+}
+
+bool CommandMap::permits(CommandId id) const
+{
+    if (id == CommandId::None)
+        return true;
+    const Command* command = find(id);
+    if (!command)
+        return false;
+    return !command->right || m_operators.can(*command->right);
 }
 
 QList<Command> standardCommands()
@@ -133,8 +148,13 @@ QList<Command> standardCommands()
     const QString host = QStringLiteral("主机参数");
     const QString rates = QStringLiteral("费率参数");
     const QString system = QStringLiteral("系统参数");
+    // The groups' numbers on the ribbon.
+    constexpr int kCommonGroup = 137;
+    constexpr int kHostGroup = 5022;
+    constexpr int kRatesGroup = 121;
+    constexpr int kSystemGroup = 0;
     struct Row {
-        int id;
+        CommandId id;
         const char* caption;
         const char* toolTip;
         const QString* tab;
@@ -142,31 +162,41 @@ QList<Command> standardCommands()
         int groupId;
         std::optional<Right> right;
         const char* icon;
+        int paramTable;
     };
     using R = Right;
+    using C = CommandId;
     const Row rows[] = {
-        { 5011, "系统登录", "登录不同帐号管理系统", &home, &common, 137, {}, "login" },
-        { 5007, "话务监视", nullptr, &home, &common, 137, {}, "watch" },
-        { 5012, "话单管理", nullptr, &home, &common, 137, R::TicketManage, "tickets" },
-        { 5014, "快速等级", nullptr, &home, &common, 137, R::QuickGrade, "grade" },
-        { 5015, "快速叫醒", nullptr, &home, &common, 137, R::QuickWakeUp, "wakeup" },
-        { 5013, "叫醒记录", nullptr, &home, &common, 137, R::WakeUpRecords, "wakeup-records" },
-        { 5016, "关于我们", nullptr, &home, &common, 137, {}, "about" },
-        { 5017, "退出系统", nullptr, &home, &common, 137, {}, "exit" },
-        { 5000, "综合参数", nullptr, &params, &host, 5022, R::SysPara, "sys-para" },
-        { 5001, "分机参数", nullptr, &params, &host, 5022, R::ExtPara, "ext-para" },
-        { 5002, "帐号参数", nullptr, &params, &host, 5022, R::AccountPara, "account-para" },
-        { 5003, "中继参数", nullptr, &params, &host, 5022, R::TrunkPara, "trunk-para" },
-        { 5004, "字头参数", nullptr, &params, &host, 5022, R::PrefixPara, "prefix-para" },
-        { 5005, "夜服时段", nullptr, &params, &host, 5022, R::NightService, "night-service" },
-        { 5006, "折价时段", nullptr, &params, &host, 5022, R::Discount, "discount" },
-        { 5008, "主机费率", nullptr, &params, &rates, 121, R::HostRate, "host-rate" },
-        { 5009, "话单字头", nullptr, &params, &rates, 121, R::TicketPrefix, "ticket-prefix" },
-        { 5010, "通讯设置", nullptr, &params, &system, 0, R::CommSetup, "comm-setup" },
-        { 5019, "语音下传", nullptr, &params, &system, 0, R::VoiceDownload, "voice-download" },
-        { 5020, "在线升级", nullptr, &params, &system, 0, R::OnlineUpgrade, "online-upgrade" },
-        { 5021, "备份恢复", nullptr, &params, &system, 0, R::BackupRestore, "backup" },
-        { 5018, "权限设置", nullptr, &params, &system, 0, R::PermissionManage, "permissions" },
+        { C::Login, "系统登录", "登录不同帐号管理系统", &home, &common, kCommonGroup, {}, "login", 0 },
+        { C::TrafficWatch, "话务监视", nullptr, &home, &common, kCommonGroup, {}, "watch", 0 },
+        { C::TicketManage, "话单管理", nullptr, &home, &common, kCommonGroup, R::TicketManage, "tickets", 0 },
+        { C::QuickGrade, "快速等级", nullptr, &home, &common, kCommonGroup, R::QuickGrade, "grade", 0 },
+        { C::QuickWakeUp, "快速叫醒", nullptr, &home, &common, kCommonGroup, R::QuickWakeUp, "wakeup", 0 },
+        { C::WakeUpRecords, "叫醒记录", nullptr, &home, &common, kCommonGroup, R::WakeUpRecords,
+            "wakeup-records", 0 },
+        { C::About, "关于我们", nullptr, &home, &common, kCommonGroup, {}, "about", 0 },
+        { C::Exit, "退出系统", nullptr, &home, &common, kCommonGroup, {}, "exit", 0 },
+        { C::SysPara, "综合参数", nullptr, &params, &host, kHostGroup, R::SysPara, "sys-para", 1 },
+        { C::ExtPara, "分机参数", nullptr, &params, &host, kHostGroup, R::ExtPara, "ext-para", 2 },
+        { C::AccountPara, "帐号参数", nullptr, &params, &host, kHostGroup, R::AccountPara, "account-para",
+            3 },
+        { C::TrunkPara, "中继参数", nullptr, &params, &host, kHostGroup, R::TrunkPara, "trunk-para", 4 },
+        { C::PrefixPara, "字头参数", nullptr, &params, &host, kHostGroup, R::PrefixPara, "prefix-para", 5 },
+        { C::NightService, "夜服时段", nullptr, &params, &host, kHostGroup, R::NightService, "night-service",
+            6 },
+        { C::Discount, "折价时段", nullptr, &params, &host, kHostGroup, R::Discount, "discount", 7 },
+        { C::HostRate, "主机费率", nullptr, &params, &rates, kRatesGroup, R::HostRate, "host-rate", 8 },
+        { C::TicketPrefix, "话单字头", nullptr, &params, &rates, kRatesGroup, R::TicketPrefix,
+            "ticket-prefix", 9 },
+        { C::CommSetup, "通讯设置", nullptr, &params, &system, kSystemGroup, R::CommSetup, "comm-setup", 0 },
+        { C::VoiceDownload, "语音下传", nullptr, &params, &system, kSystemGroup, R::VoiceDownload,
+            "voice-download", 0 },
+        { C::OnlineUpgrade, "在线升级", nullptr, &params, &system, kSystemGroup, R::OnlineUpgrade,
+            "online-upgrade", 0 },
+        { C::BackupRestore, "备份恢复", nullptr, &params, &system, kSystemGroup, R::BackupRestore, "backup",
+            0 },
+        { C::Permissions, "权限设置", nullptr, &params, &system, kSystemGroup, R::PermissionManage,
+            "permissions", 0 },
     };
     QList<Command> out;
     for (const Row& r : rows) {
@@ -180,6 +210,7 @@ QList<Command> standardCommands()
         c.groupId = r.groupId;
         c.right = r.right;
         c.icon = QString::fromLatin1(r.icon);
+        c.paramTable = r.paramTable;
         out.append(std::move(c));
     }
     return out;

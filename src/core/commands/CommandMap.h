@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/CommandId.h"
 #include "operators/Right.h"
 
 #include <QList>
@@ -17,7 +18,7 @@ class UiServices;
 // One ribbon command: where it sits, what it shows, the right it needs and
 // what it does. The ribbon is drawn from these rows in their order.
 struct Command {
-    int id = 0;
+    CommandId id = CommandId::None;
     QString caption;
     QString toolTip;
     QString tab;
@@ -25,6 +26,7 @@ struct Command {
     int groupId = 0;               // the group's number on the ribbon
     std::optional<Right> right;    // nothing: every operator may run it
     QString icon;                  // icon name (":/icons/<icon>.svg", then the theme)
+    int paramTable = 0;            // the parameter table it shows (0: none)
     std::function<void()> handler; // nothing yet: the command only shows "就绪"
 };
 
@@ -46,11 +48,11 @@ public:
     // Appends a command, or replaces the one with the same id in its place.
     void add(Command command);
     // Gives an existing command its handler; false when there is no such id.
-    bool setHandler(int id, std::function<void()> handler);
-    bool remove(int id);
+    bool setHandler(CommandId id, std::function<void()> handler);
+    bool remove(CommandId id);
 
     const QList<Command>& commands() const { return m_commands; }
-    const Command* find(int id) const;
+    const Command* find(CommandId id) const;
     // The tabs in order of their first command, and a tab's groups likewise.
     QStringList tabs() const;
     QStringList groups(const QString& tab) const;
@@ -68,13 +70,21 @@ public:
     // for every command; then a guarded command whose right the operator
     // lacks shows the rights warning and does nothing else; then the
     // command's handler runs.
-    RunResult RunRibbonCommand(int id);
+    RunResult RunRibbonCommand(CommandId id);
+
+    // The command whose handler is running (None between commands): what a
+    // pane or a window shown now was shown for.
+    CommandId runningCommand() const { return m_running; }
+    // Whether the operator logged in may run the command now: it needs no
+    // right, or the operator holds it. None (shown by no command, like the
+    // watch pane at start) needs no right; an id not in the map is refused.
+    bool permits(CommandId id) const;
 
     static QString rightsWarning();
 
 Q_SIGNALS:
     void changed();
-    void commandRun(int id, quorvel::CommandMap::RunResult result);
+    void commandRun(quorvel::CommandId id, quorvel::CommandMap::RunResult result);
 
 private:
     Operators& m_operators;
@@ -84,10 +94,12 @@ private:
     Hook m_notBuilt;
     QString m_title;
     QList<Command> m_commands;
+    CommandId m_running = CommandId::None;
 };
 
 // The 22 commands of the main window's ribbon, in their order, without
-// handlers: the main window gives them theirs.
+// handlers: the main window gives them theirs. The parameter commands name
+// the table they show; its caption comes from the table.
 QList<Command> standardCommands();
 
 } // namespace quorvel

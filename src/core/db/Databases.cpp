@@ -5,6 +5,7 @@
 #include "db/Migrations.h"
 #include "db/Schema.h"
 #include "db/SqlAccess.h"
+#include "db/StructureVerdict.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -176,42 +177,45 @@ DataBaseRelated::OpenResult DataBaseRelated::open(const QString& dataDir, UiServ
     QSqlDatabase sw = QSqlDatabase::database(m_switchName, false);
     QSqlDatabase bill = QSqlDatabase::database(m_billName, false);
 
+    // The structure of both files, judged before anything is written (the
+    //    same checks judge a file a restore is about to put in place).
+    //    An empty bill.db is taken for a new one.
+    const StructureVerdict switchVerdict = checkStructure(sw, DbFile::Switch);
+    StructureVerdict billVerdict;
+    if (billEmpty) {
+        billVerdict.kind = StructureVerdict::Kind::Current;
+        billVerdict.version = kSchemaVersion;
+    } else {
+        billVerdict = checkStructure(bill, DbFile::Bill);
+    }
+    const std::pair<DbFile, const StructureVerdict&> verdicts[]
+        = { { DbFile::Switch, switchVerdict }, { DbFile::Bill, billVerdict } };
+
     // The structure's version: Variant row 3, Value above 0.
-    const std::optional<int> switchVersion = readSwitchVersion(sw);
-    if (!switchVersion)
+    if (switchVerdict.kind == StructureVerdict::Kind::NoVersion)
         return refuse(kVersionTooLow);
-    QString why;
-    std::optional<int> billVersion
-        = billEmpty ? std::optional<int>(kSchemaVersion) : readBillVersion(bill, why);
-    if (!billVersion) {
-        qCWarning(lcDb).noquote() << "cannot read the version of bill.db:" << why;
-        return refuse(QStringLiteral("-1\n") + why);
+    if (billVerdict.kind == StructureVerdict::Kind::Unreadable && billVerdict.version == 0) {
+        qCWarning(lcDb).noquote() << "cannot read the version of bill.db:" << billVerdict.error;
+        return refuse(QStringLiteral("-1\n") + billVerdict.error);
     }
 
-    // A file of a later program is left alone: this one does not know its
-    // structure, and an older program writing into it could spoil it.
-    for (const auto& [file, version] :
-        { std::pair { DbFile::Switch, *switchVersion }, std::pair { DbFile::Bill, *billVersion } }) {
-        if (version <= kSchemaVersion)
+    // A file of a later program is left alone, whatever the other file is.
+    for (const auto& [file, v] : verdicts) {
+        if (v.kind != StructureVerdict::Kind::Newer)
             continue;
-        qCWarning(lcDb).noquote() << fileName(file) << "has schema version" << version << ", newer than"
+        qCWarning(lcDb).noquote() << fileName(file) << "has schema version" << v.version << ", newer than"
                                   << kSchemaVersion << "; not opened";
-        return refuse(kVersionTooNew.arg(fileName(file)).arg(version).arg(kSchemaVersion));
+        return refuse(kVersionTooNew.arg(fileName(file)).arg(v.version).arg(kSchemaVersion));
     }
 
-    // Every table and column the file's version has must be there; a file
-    // that lacks one would take every ticket or edit and lose it.
-    for (const auto& [file, version] :
-        { std::pair { DbFile::Switch, *switchVersion }, std::pair { DbFile::Bill, *billVersion } }) {
-        if (file == DbFile::Bill && billEmpty)
-            continue;
-        const auto missing = missingStructure(file == DbFile::Switch ? sw : bill, file, version, why);
-        if (!missing) {
-            qCWarning(lcDb).noquote() << "cannot read the structure of" << fileName(file) << ":" << why;
-            return refuse(QStringLiteral("-1\n") + why);
+    // A file that lacks a table or column of its version is refused.
+    for (const auto& [file, v] : verdicts) {
+        if (v.kind == StructureVerdict::Kind::Unreadable) {
+            qCWarning(lcDb).noquote() << "cannot read the structure of" << fileName(file) << ":" << v.error;
+            return refuse(QStringLiteral("-1\n") + v.error);
         }
-        if (!missing->isEmpty()) {
-            const QString list = missing->join(QStringLiteral(", "));
+        if (v.kind == StructureVerdict::Kind::Damaged) {
+            const QString list = v.missing.join(QStringLiteral(", "));
             qCWarning(lcDb).noquote() << fileName(file) << "is damaged; missing:" << list;
             return refuse(kDamaged.arg(fileName(file), list));
         }
@@ -221,10 +225,11 @@ DataBaseRelated::OpenResult DataBaseRelated::open(const QString& dataDir, UiServ
     //    itself, then upgraded in one transaction; an empty bill.db (0 bytes,
     //    as a copy that never got its content leaves it) gets the structure
     //    of a new installation, as it holds nothing that could be lost.
-    for (const auto& [file, version] :
-        { std::pair { DbFile::Switch, *switchVersion }, std::pair { DbFile::Bill, *billVersion } }) {
-        if (version == kSchemaVersion)
+    QString why;
+    for (const auto& [file, v] : verdicts) {
+        if (v.kind != StructureVerdict::Kind::Older)
             continue;
+        const int version = v.version;
         const QString path = file == DbFile::Switch ? switchPath : billPath;
         QSqlDatabase db = file == DbFile::Switch ? sw : bill;
         const QString copy = backupPath(path, version);

@@ -1,5 +1,6 @@
 #include "db/Migrations.h"
 
+#include "app/DataDirPermissions.h"
 #include "app/Log.h"
 #include "db/SqlAccess.h"
 
@@ -223,6 +224,13 @@ bool copyDatabase(QSqlDatabase db, const QString& target, QString& error)
 {
     if (target.isEmpty()) {
         error = QStringLiteral("no free name for the copy");
+        return false;
+    }
+    // The copy holds what the file holds (the operators' password hashes):
+    // it is made empty for its owner alone, and the engine writes into it.
+    QString reason;
+    if (!createOwnerOnlyFile(target, reason)) {
+        error = QStringLiteral("cannot create %1: %2").arg(target, reason);
         return false;
     }
     // The engine writes the copy from a read snapshot, so whatever the

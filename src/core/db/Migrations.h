@@ -46,7 +46,8 @@ std::optional<int> readBillVersion(QSqlDatabase db, QString& error);
 QString backupPath(const QString& path, int from);
 
 // Writes a consistent copy of the database behind db (its journal included)
-// into target, which must not exist. On failure no partial copy is left.
+// into target, which must not exist; the copy is its owner's alone (0600 on
+// Unix, whatever the umask). On failure no partial copy is left.
 bool copyDatabase(QSqlDatabase db, const QString& target, QString& error);
 
 // Runs every step from version `from` up to kSchemaVersion on one file, in

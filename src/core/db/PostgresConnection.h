@@ -20,14 +20,26 @@ struct PostgresEndpoint {
 };
 
 // Opens the connection `name` with Qt's QPSQL driver: TLS as sslMode and
-// sslRootCert say, the libpq options given (connect_timeout,
-// application_name, keepalives, ...). False with the reason in error: no
-// driver, an option that would spill into the next libpq word, or the
-// server's refusal.
+// sslRootCert say, the libpq options given as "key=value" (connect_timeout,
+// application_name, keepalives, ...). Every option it writes must be one
+// clean word: an empty value, a blank, a quote, a backslash, a ';' or a
+// control character is refused, as is a control character in the host,
+// database, user or password. False with the reason in error: such an
+// option, no driver, or the server's refusal.
 bool openPostgres(
     const QString& name, const PostgresEndpoint& endpoint, const QStringList& options, QString& error);
 
 // The text of a driver error, on one line.
 QString postgresErrorText(const QSqlError& e);
+
+// Whether the server (or libpq, for want of a password) refused the login
+// itself: a wrong password, no password, a user pg_hba.conf turns away. A
+// failed connection carries no SQLSTATE, so this goes by libpq's and the
+// server's texts.
+bool isRefusedLogin(const QString& errorText);
+
+// Whether a statement failed because it ran out of time on the server: its
+// statement_timeout or lock_timeout (SQLSTATE 57014, 55P03).
+bool isServerTimeout(const QSqlError& e);
 
 } // namespace quorvel::db

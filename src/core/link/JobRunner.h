@@ -2,6 +2,7 @@
 
 #include "app/Timing.h"
 #include "link/LinkJob.h"
+#include "link/SendQueue.h"
 
 #include <QObject>
 #include <QString>
@@ -14,22 +15,22 @@ namespace quorvel {
 
 class Clock;
 class LineReceiver;
-class SendQueue;
 
 // How a job ended.
 enum class JobEnd {
-    Completed, // every step ran
-    Cancelled, // the operator interrupted it (closed the progress window)
+    Completed, // every step of the body ran
+    Cancelled, // the operator interrupted it (closed the progress window), or its context went away
     Stopped,   // a check said stop, the link went down, or a step failed under stopOnFailure
 };
 
 struct JobReport {
     QString caption;
-    JobEnd end = JobEnd::Completed;
-    int stepsDone = 0;
-    int stepsTotal = 0;
-    int confirmed = 0;   // waits that saw their echo or line
-    int unconfirmed = 0; // waits that gave up
+    JobEnd end = JobEnd::Completed; // how the body ended; the finally part ran after it
+    int stepsDone = 0;              // body and finally steps carried out
+    int stepsTotal = 0;             // steps known at the end (generated ones included)
+    int confirmed = 0;              // waits that saw their echo or line
+    int unconfirmed = 0;            // waits that gave up
+    bool contextGone = false;       // the body ended because its context was destroyed
 };
 
 // Runs one LinkJob at a time on the link. It sees every line the receive
@@ -48,8 +49,14 @@ struct JobReport {
 // written; an attempt that ends before its line left the queue takes the
 // line back, so no unconfirmed copy is left behind to go out later.
 //
-// Cancelling, or any end other than Completed, takes every line of the job
-// that has not left yet out of the send queue.
+// Cancelling, or any end other than Completed, takes every line of the body
+// that has not left yet out of the send queue. The finally part runs after
+// that, whatever the end: its lines are queued behind the withdrawal and are
+// never taken back. Neither a cancel nor stopWhenLinkDown nor stopOnFailure
+// ends the finally part. While the link is down its lines are queued (they
+// leave in order when the link returns, a log line says so); a
+// SendAndConfirm there whose line could not leave keeps that one copy
+// queued rather than taking it back.
 class JobRunner : public QObject {
     Q_OBJECT
 public:
@@ -62,16 +69,25 @@ public:
     // Asked at every step of a job that shows progress: true when the
     // operator has closed the progress window, which cancels the job.
     void setCancelRequested(std::function<bool()> requested) { m_cancelRequested = std::move(requested); }
+    // How a raw-write step reaches the link: write the bytes straight to it
+    // (-1 when not connected, else how many it took), and how many bytes it
+    // still holds unsent.
+    void setRawLink(std::function<qint64(const QByteArray&)> write, std::function<qint64()> unsent)
+    {
+        m_rawWrite = std::move(write);
+        m_rawUnsent = std::move(unsent);
+    }
 
     // Starts the job and runs its first steps at once. Returns nothing when
-    // it started; otherwise the reason it was refused (another job runs, or
-    // the job has no step).
+    // it started; otherwise the reason it was refused (another job runs).
+    // A job without a step completes at once.
     std::optional<QString> start(LinkJob job);
     bool busy() const { return m_run != nullptr; }
     // The caption of the running job (empty when none runs).
     QString currentCaption() const;
 
-    // Ends the running job before its next step; nothing more of it is sent.
+    // Ends the body of the running job before its next step; nothing more
+    // of the body is sent, the finally part runs.
     void cancel();
 
     // Carries the job on when time has passed; the runner's timer calls it,
@@ -82,6 +98,8 @@ public:
 
 Q_SIGNALS:
     void started(const QString& caption, int total, bool showsProgress);
+    // Steps done of the total known so far: the total grows when a
+    // generating step inserts steps.
     void progress(int done, int total);
     void finished(const quorvel::JobReport& report);
 
@@ -89,13 +107,22 @@ private:
     struct Run;
     void onLineWritten(const QString& line, quint64 ticket, quint64 owner);
     void advance();
-    bool enterStep();
+    void enterStep();
+    void enterGenerate();
+    void enterRepeat();
+    void writeRawRest();
     void stepDone(std::optional<bool> confirmed);
+    void passOver();
+    void stepFailed(const char* what);
+    void timedWaitDone();
     void beginRound();
     void endRound();
-    void finish(JobEnd end);
+    void endBody(JobEnd end);
+    void finish();
     void schedule();
     bool isEchoCandidate(const QString& line) const;
+    bool linkDown() const;
+    SendQueue::Ticket queueLine(const QString& line);
 
     const Timing& m_timing;
     const Clock& m_clock;
@@ -103,6 +130,8 @@ private:
     const LineReceiver& m_receiver;
     std::function<bool()> m_linkUp;
     std::function<bool()> m_cancelRequested;
+    std::function<qint64(const QByteArray&)> m_rawWrite;
+    std::function<qint64()> m_rawUnsent;
     QTimer m_timer;
     std::unique_ptr<Run> m_run;
     quint64 m_nextOwner = 1;

@@ -40,9 +40,16 @@ SwitchLink::SwitchLink(Settings& settings, Clock& clock, const Timing& timing, U
         if (showsProgress)
             m_progress.ShowProgress(total);
     });
-    connect(&m_jobs, &JobRunner::progress, this, [this](int done, int) {
-        if (m_jobShowsProgress)
-            m_progress.setValue(done);
+    m_jobs.setRawLink([this](const QByteArray& bytes) { return writeRaw(bytes); },
+        [this] { return m_transport ? m_transport->bytesToWrite() : qint64(0); });
+    connect(&m_jobs, &JobRunner::progress, this, [this](int done, int total) {
+        if (!m_jobShowsProgress)
+            return;
+        // Steps built while the job runs make the total grow; a window the
+        // operator has closed stays closed.
+        if (total != m_progress.maximum() && m_progress.visible())
+            m_progress.ShowProgress(total);
+        m_progress.setValue(done);
     });
     connect(&m_jobs, &JobRunner::finished, this, [this](const JobReport&) {
         if (m_jobShowsProgress)

@@ -134,25 +134,14 @@ QString DiscountTable::dayTimeName(int dayTime)
 
 std::vector<ParamToolButton> DiscountTable::toolbar() const
 {
-    return { { ParamToolButton::Kind::Button, QStringLiteral("提取参数"),
-                 QStringLiteral("从交换机上提取参数"), {} },
-        { ParamToolButton::Kind::Button, QStringLiteral("保存参数"),
-            QStringLiteral("在交换机端保存修改的数据"), {} } };
+    return periods::toolbar(QStringLiteral("CC76FF"), kTypeItem + 1, kLastPercentItem + 1,
+        QStringLiteral("CC77"), kLastPercentItem);
 }
 
 std::vector<ParamReport> DiscountTable::reports() const
 {
     return { { 77, QStringLiteral("HandleDiscountBlock"), &DiscountTable::HandleDiscountBlock },
         { 78, QStringLiteral("HandleDiscountItem"), &DiscountTable::HandleDiscountItem } };
-}
-
-void DiscountTable::toolbarClick(ParamTableHost& host, int index)
-{
-    if (index == 1)
-        periods::fetch(host, QStringLiteral("CC76FF"), kTypeItem + 1, kLastPercentItem + 1,
-            QStringLiteral("CC77"), kLastPercentItem);
-    else if (index == 2)
-        host.send(QStringLiteral("CC0907"));
 }
 
 std::vector<ParamCellUpdate> DiscountTable::HandleDiscountItem(const QString& line)

@@ -25,9 +25,6 @@ public:
     std::vector<ParamToolButton> toolbar() const override;
     std::vector<ParamReport> reports() const override;
 
-    // DiscountToolbarClick: 1 "提取参数", 2 "保存参数".
-    void toolbarClick(ParamTableHost& host, int index) override;
-
     // HandleDiscountItem (78) and HandleDiscountBlock (77).
     static std::vector<ParamCellUpdate> HandleDiscountItem(const QString& line);
     static std::vector<ParamCellUpdate> HandleDiscountBlock(const QString& line);

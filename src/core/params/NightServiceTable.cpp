@@ -68,24 +68,13 @@ NightServiceTable::NightServiceTable()
 
 std::vector<ParamToolButton> NightServiceTable::toolbar() const
 {
-    return { { ParamToolButton::Kind::Button, QStringLiteral("提取参数"),
-                 QStringLiteral("从交换机上提取参数"), {} },
-        { ParamToolButton::Kind::Button, QStringLiteral("保存参数"),
-            QStringLiteral("在交换机端保存修改的数据"), {} } };
+    return periods::toolbar(QStringLiteral("CC18FF"), kEnterCol, kLeaveCol, QStringLiteral("CC18"), 2);
 }
 
 std::vector<ParamReport> NightServiceTable::reports() const
 {
     return { { 17, QStringLiteral("HandleNightTime"), &NightServiceTable::HandleNightTime },
         { 18, QStringLiteral("HandleNightTimeBlock"), &NightServiceTable::HandleNightTimeBlock } };
-}
-
-void NightServiceTable::toolbarClick(ParamTableHost& host, int index)
-{
-    if (index == 1)
-        periods::fetch(host, QStringLiteral("CC18FF"), kEnterCol, kLeaveCol, QStringLiteral("CC18"), 2);
-    else if (index == 2)
-        host.send(QStringLiteral("CC0907"));
 }
 
 std::vector<ParamCellUpdate> NightServiceTable::HandleNightTime(const QString& line)

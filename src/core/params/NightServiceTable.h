@@ -24,9 +24,6 @@ public:
     std::vector<ParamToolButton> toolbar() const override;
     std::vector<ParamReport> reports() const override;
 
-    // AutoTimesToolbarClick: 1 "提取参数", 2 "保存参数".
-    void toolbarClick(ParamTableHost& host, int index) override;
-
     // HandleNightTime (17) and HandleNightTimeBlock (18).
     static std::vector<ParamCellUpdate> HandleNightTime(const QString& line);
     static std::vector<ParamCellUpdate> HandleNightTimeBlock(const QString& line);

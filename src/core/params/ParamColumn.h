@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/SqlAccess.h"
 #include "grid/FlexGrid.h"
 
 #include <QSqlRecord>
@@ -56,34 +57,134 @@ struct ParamColumn {
     QString tipText;
     // Background of the whole column, painted after the rows are striped.
     FlexColor back;
+    // Alignment of the column's data cells (every column is centred unless
+    // it says otherwise; the header stays centred).
+    FlexAlign align = FlexAlign::Centre;
 };
 
-// One cell a report changes: the record (the table's row in display order),
-// the grid column, the value written to the database column of that grid
-// column, and the text the grid then shows.
+// One change a report makes. Most are Set: the record (the table's row in
+// display order, or the row whose key is key), the grid column, the value
+// written to the database column of that grid column, and the text the grid
+// then shows. The other kinds:
+//   Add        value is added to the stored number; the grid shows
+//              textOf(new value) (or the number as it is without textOf).
+//   InsertRow  a new database row of rowValues; the shown table is displayed
+//              again afterwards, keeping the cursor.
+//   DeleteRows every row whose column rowValues[0].first equals its value
+//              (all rows with an empty rowValues); displayed again likewise.
+// fore, when set, gives the cell (col < 0: the whole row) that text colour;
+// an update with only fore and no value is a colour change alone.
 struct ParamCellUpdate {
-    int record = 0;
+    enum class Kind { Set, Add, InsertRow, DeleteRows };
+
+    int record = -1;
     int col = 0;
     QVariant value;
     QString text;
+
+    Kind kind = Kind::Set;
+    // The row by its key value(s) (keyColumns of the table) instead of record.
+    QVariantList key;
+    db::ColumnValues rowValues;
+    std::function<QString(const QVariant& stored)> textOf;
+    FlexColor fore;
+    bool colourOnly = false;
+
+    ParamCellUpdate() = default;
+    ParamCellUpdate(int record, int col, QVariant value, QString text)
+        : record(record)
+        , col(col)
+        , value(std::move(value))
+        , text(std::move(text))
+    { }
+
+    static ParamCellUpdate byKey(QVariantList key, int col, QVariant value, QString text)
+    {
+        ParamCellUpdate u(-1, col, std::move(value), std::move(text));
+        u.key = std::move(key);
+        return u;
+    }
+    static ParamCellUpdate add(
+        int record, int col, QVariant amount, std::function<QString(const QVariant&)> textOf)
+    {
+        ParamCellUpdate u(record, col, std::move(amount), QString());
+        u.kind = Kind::Add;
+        u.textOf = std::move(textOf);
+        return u;
+    }
+    static ParamCellUpdate insertRow(db::ColumnValues values)
+    {
+        ParamCellUpdate u;
+        u.kind = Kind::InsertRow;
+        u.rowValues = std::move(values);
+        return u;
+    }
+    static ParamCellUpdate deleteRows(db::ColumnValues where)
+    {
+        ParamCellUpdate u;
+        u.kind = Kind::DeleteRows;
+        u.rowValues = std::move(where);
+        return u;
+    }
+    static ParamCellUpdate colour(int record, int col, FlexColor fore)
+    {
+        ParamCellUpdate u(record, col, QVariant(), QString());
+        u.fore = fore;
+        u.colourOnly = true;
+        return u;
+    }
 };
+
+class ParamTableHost;
 
 // A report handler of a table: the message type it takes and how one line
 // of it becomes cell updates. The parse throws ConversionError on a line that
-// does not decode; nothing of that line is written then.
+// does not decode; nothing of that line is written then. afterCommit, when
+// set, runs once the updates of a line are in the database (counts that
+// follow the exchange, an open dialog refreshed); it gets the line and the
+// updates that were written.
 struct ParamReport {
+    using Parse = std::function<std::vector<ParamCellUpdate>(const QString& line)>;
+    using AfterCommit = std::function<void(
+        ParamTableHost& host, const QString& line, const std::vector<ParamCellUpdate>& written)>;
+
+    ParamReport(int type, QString name, Parse parse, AfterCommit afterCommit = {})
+        : type(type)
+        , name(std::move(name))
+        , parse(std::move(parse))
+        , afterCommit(std::move(afterCommit))
+    { }
+
     int type = 0;
     QString name; // the handler's name in the system, for the log
     std::function<std::vector<ParamCellUpdate>(const QString& line)> parse;
+    std::function<void(
+        ParamTableHost& host, const QString& line, const std::vector<ParamCellUpdate>& written)>
+        afterCommit;
 };
 
-// A button of the table's toolbar. A separator takes an index too.
+// A button of the table's toolbar. A separator takes an index too. A
+// button carries what it does: action for a click, menuAction for an entry of
+// a drop-down button's menu (0-based). A button without them goes to the
+// table's toolbarClick / toolbarMenuClick by its index.
 struct ParamToolButton {
     enum class Kind { Button, Separator, DropDown };
+
+    ParamToolButton(
+        Kind kind = Kind::Button, QString caption = {}, QString toolTip = {}, QStringList menu = {})
+        : kind(kind)
+        , caption(std::move(caption))
+        , toolTip(std::move(toolTip))
+        , menu(std::move(menu))
+    { }
+
     Kind kind = Kind::Button;
     QString caption;
     QString toolTip;
     QStringList menu; // DropDown: the entries of its menu
+    bool enabled = true;
+    std::function<void(ParamTableHost& host)> action;
+    std::function<void(ParamTableHost& host, int entry)> menuAction;
 };
 
 struct ParamTip {

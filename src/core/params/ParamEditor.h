@@ -14,6 +14,7 @@
 namespace quorvel {
 
 class Clock;
+class DialogServices;
 class ParamTableState;
 class SwitchLink;
 class UiServices;
@@ -45,6 +46,12 @@ public:
     // Registers every report handler of every table with the dispatcher.
     void registerHandlers(SwitchLink& link);
 
+    // What the tables depend on (counts, ExtCodeByPort, slots); the same
+    // the registry's tables were made with.
+    void setContext(ParamTableContext context) { m_context = std::move(context); }
+    // The UI's forms; without them no dialog opens (tests drive the models).
+    void setDialogs(const DialogServices* dialogs) { m_dialogs = dialogs; }
+
     const ParamTableRegistry& tables() const { return m_tables; }
     ParamTable* table(int number) const { return m_tables.table(number); }
     // The table on screen (nullptr while CurrentParaTable names none).
@@ -75,11 +82,13 @@ public:
     // --- reports
     // Writes the updates into the table's database rows in one transaction
     // and, while the table is shown, into the grid (clearing their pending
-    // marks). An update for a record without a row changes nothing.
-    void applyReport(const ParamTable& table, const std::vector<ParamCellUpdate>& updates);
+    // marks). An update for a record without a row changes nothing. Returns
+    // the updates that were written (nothing when the transaction failed).
+    std::vector<ParamCellUpdate> applyReport(
+        const ParamTable& table, const std::vector<ParamCellUpdate>& updates);
 
     // --- pending cells
-    bool isPending(int row, int col) const { return m_pending.count({ row, col }) > 0; }
+    bool isPending(int row, int col) const override { return m_pending.count({ row, col }) > 0; }
     int pendingCount() const { return int(m_pending.size()); }
     void setPendingTimeoutMs(int ms) { m_pendingMs = ms; }
     // Gives every cell whose pending time has passed its old text back; the
@@ -90,21 +99,39 @@ public:
     FlexGrid& grid() override { return m_grid; }
     QSqlDatabase switchDb() const override { return m_db; }
     UiServices& ui() override { return m_ui; }
+    const ParamTableContext& context() const override { return m_context; }
     void send(const QString& line) override;
     void sendEdit(int record, int col, const QString& line) override;
     std::optional<QString> startJob(LinkJob job) override;
+    void markPending(int row, int col, const ParamMark& mark) override;
+    void clearMark(int row, int col) override;
+    void redisplayKeepingCursor() override;
+    void countsChanged() override;
+    bool openDialog(std::shared_ptr<DialogModel> model) override;
+    bool linkUp() const override;
+    void toolbarChanged() override { Q_EMIT toolbarRebuildNeeded(); }
+    void setRowKeys(std::vector<QVariantList> keys) override { m_rowKeys = std::move(keys); }
 
 Q_SIGNALS:
     // A table was shown (its toolbar and caption are the pane's to rebuild).
     void tableShown(int number);
+    // The table shown changed its toolbar (a caption, a button enabled).
+    void toolbarRebuildNeeded();
+    // The counts of the system parameters changed (reports of table 1).
+    void countsUpdated();
 
 private:
     struct Pending {
         QString oldText;
         qint64 deadline = 0;
+        std::optional<QString> failText;
     };
 
     void commitAt(ParamTable& table, int record, int col, const QString& value);
+    // The grid row of an update: by its key among the records shown, else
+    // its record; -1 when the row is not on screen.
+    int gridRowOf(const ParamCellUpdate& u) const;
+    const ParamToolButton* toolButton(const std::vector<ParamToolButton>& buttons, int index) const;
 
     ParamTableRegistry m_tables;
     ParamTableState& m_state;
@@ -112,6 +139,9 @@ private:
     UiServices& m_ui;
     SwitchLink& m_link;
     const Clock& m_clock;
+    ParamTableContext m_context;
+    const DialogServices* m_dialogs = nullptr;
+    std::vector<QVariantList> m_rowKeys;
     FlexGrid m_grid;
     std::map<std::pair<int, int>, Pending> m_pending;
     QTimer m_pendingTimer;

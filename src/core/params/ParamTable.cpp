@@ -34,14 +34,24 @@ void ParamTable::display(ParamTableHost& host)
     grid.setAllFixedAlignment(FlexAlign::Centre);
     for (int c = 0; c < int(cols.size()); ++c) {
         grid.setColWidth(c, cols[size_t(c)].width);
+        grid.setColAlignment(c, cols[size_t(c)].align);
         grid.setText(0, c, cols[size_t(c)].caption);
     }
 
     const QString table = dbTable();
     const QString key = keyColumn();
-    if (db::isPlainIdentifier(table) && db::isPlainIdentifier(key)) {
+    const QStringList keys = keyColumns();
+    const ParamRowSelection rows = rowSelection();
+    std::vector<QVariantList> rowKeys;
+    const bool plainNames = db::isPlainIdentifier(table) && db::isPlainIdentifier(key)
+        && std::all_of(keys.begin(), keys.end(), [](const QString& k) { return db::isPlainIdentifier(k); });
+    if (plainNames) {
         QSqlQuery q(host.switchDb());
-        if (db::execBound(q, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key))) {
+        const QString sql
+            = QStringLiteral("SELECT * FROM %1%2 ORDER BY %3")
+                  .arg(table, rows.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + rows.where,
+                      rows.rowidOrder ? QStringLiteral("rowid") : key);
+        if (db::execBound(q, sql, rows.values)) {
             int record = 0;
             while (q.next()) {
                 const QSqlRecord row = q.record();
@@ -51,14 +61,20 @@ void ParamTable::display(ParamTableHost& host)
                             ? col.show(row, record)
                             : (col.dbColumn.isEmpty() ? QString() : row.value(col.dbColumn).toString()));
                 grid.insertRow(grid.rows(), texts);
+                QVariantList k;
+                for (const QString& c : keys)
+                    k << row.value(c);
+                rowKeys.push_back(std::move(k));
                 ++record;
             }
         }
     } else {
         qCWarning(lcParams) << "parameter table" << number() << "names no plain table:" << table << key;
     }
+    host.setRowKeys(std::move(rowKeys));
 
-    StripeGridRows(grid);
+    if (striped())
+        StripeGridRows(grid);
     for (int c = 0; c < int(cols.size()); ++c) {
         if (!cols[size_t(c)].back.isSet())
             continue;
@@ -71,7 +87,7 @@ void ParamTable::display(ParamTableHost& host)
 
 CellOutcome ParamTable::cellAction(ParamTableHost& host, int record, int col, const QString& text)
 {
-    const ParamColumn* c = column(col);
+    const ParamColumn* c = cellColumn(record, col);
     if (!c)
         return CellOutcome::Done;
     switch (c->kind) {
@@ -103,7 +119,7 @@ CellOutcome ParamTable::cellAction(ParamTableHost& host, int record, int col, co
 
 void ParamTable::commit(ParamTableHost& host, int record, int col, const QString& input)
 {
-    const ParamColumn* c = column(col);
+    const ParamColumn* c = cellColumn(record, col);
     if (!c || !c->command || c->kind == ParamCellKind::Fixed)
         return;
     if (c->kind == ParamCellKind::NumberRange && !CheckRange(host.ui(), input, c->min, c->max))

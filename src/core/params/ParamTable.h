@@ -1,17 +1,40 @@
 #pragma once
 
 #include "params/ParamColumn.h"
+#include "params/ParamTableContext.h"
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace quorvel {
 
+class DialogModel;
 class FlexGrid;
 class LinkJob;
 class UiServices;
+
+// Which rows of its database table a table shows, and in which order. where
+// is a condition written by the table (never from input) with "?" for each
+// of values, which are bound; rowidOrder shows the rows in the order they
+// were stored instead of by key.
+struct ParamRowSelection {
+    QString where;
+    QVariantList values;
+    bool rowidOrder = false;
+};
+
+// A mark on a cell that waits for the exchange ("…" after an edit, "待收"
+// after an extract request). When no report writes the cell within timeoutMs
+// the cell gets failText back, or its old text when failText is unset.
+struct ParamMark {
+    QString text = QStringLiteral("…");
+    int timeoutMs = 0; // 0: the editor's pending time
+    std::optional<QString> failText;
+};
 
 // What a table's routines may use: the grid on screen, the parameter
 // database, the operator, and the link. Implemented by ParamEditor.
@@ -22,6 +45,7 @@ public:
     virtual FlexGrid& grid() = 0;
     virtual QSqlDatabase switchDb() const = 0;
     virtual UiServices& ui() = 0;
+    virtual const ParamTableContext& context() const = 0;
     // Queues a line as it is (SendCommand).
     virtual void send(const QString& line) = 0;
     // Queues the line of an edit and marks the cell pending ("…") until the
@@ -31,6 +55,31 @@ public:
     // Starts a long operation; nothing when it started, else the reason it
     // was refused (already shown to the operator).
     virtual std::optional<QString> startJob(LinkJob job) = 0;
+
+    // Marks a cell (grid row, column) as waiting for the exchange; the mark
+    // expires as ParamMark says. A cell under a mark takes no double-click
+    // and no commit. Marking a marked cell again keeps its first old text.
+    virtual void markPending(int row, int col, const ParamMark& mark) = 0;
+    // Clears a mark and gives the cell its old text back (nothing when the
+    // cell carries none).
+    virtual void clearMark(int row, int col) = 0;
+    virtual bool isPending(int row, int col) const = 0;
+    // The table shown is displayed again, the cursor kept where it is.
+    virtual void redisplayKeepingCursor() = 0;
+    // The counts (ExtPortCount ...) changed; tables whose rows follow them
+    // are displayed again when shown.
+    virtual void countsChanged() = 0;
+    // Opens the dialog of a core-side model through the UI; false when no
+    // form is registered for it (already logged).
+    virtual bool openDialog(std::shared_ptr<DialogModel> model) = 0;
+    // Whether the link is up (commands that must not wait for it check).
+    virtual bool linkUp() const = 0;
+    // The table's toolbar changed (a caption, a button enabled): the pane
+    // builds it again from toolbar().
+    virtual void toolbarChanged() = 0;
+    // Display routines tell the keys (keyColumns' values) of the records
+    // they showed, in display order, so reports can find a row by its key.
+    virtual void setRowKeys(std::vector<QVariantList> keys) = 0;
 };
 
 // A parameter table: one module that declares its columns, toolbar and report
@@ -51,12 +100,27 @@ public:
     virtual const std::vector<ParamColumn>& columns() const = 0;
     virtual int fixedCols() const { return 1; }
     virtual int headerHeight() const { return 500; } // twips
+    // Whether display stripes the rows (StripeGridRows).
+    virtual bool striped() const { return true; }
     virtual std::vector<ParamToolButton> toolbar() const { return {}; }
     virtual std::vector<ParamReport> reports() const { return {}; }
     // The database table, its key column, and the key of a record.
     virtual QString dbTable() const = 0;
     virtual QString keyColumn() const { return QStringLiteral("CsIndex"); }
     virtual QVariant keyOf(int record) const { return record; }
+    // The columns that find a row by the key of a report (ParamCellUpdate's
+    // key, one value per column): the key column unless the table says more
+    // (type + number, a prefix text).
+    virtual QStringList keyColumns() const { return { keyColumn() }; }
+    // The rows shown: every row by key unless the table says otherwise.
+    virtual ParamRowSelection rowSelection() const { return {}; }
+    // True when rowSelection() depends on the counts: the table is displayed
+    // again when they change while it is shown.
+    virtual bool followsCounts() const { return false; }
+    // The column that rules a cell: what a double-click does and how a commit
+    // is checked and sent. By default the column's declaration; a table whose
+    // kind differs by row (the system parameters) answers per record.
+    virtual const ParamColumn* cellColumn(int record, int col) const { return column(col); }
     // Where the cursor goes after the table is shown.
     virtual int firstEditCol() const { return fixedCols(); }
 

@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "params/DiscountTable.h"
 #include "params/NightServiceTable.h"
+#include "params/SysParaTable.h"
 
 namespace quorvel {
 
@@ -33,9 +34,10 @@ std::vector<int> ParamTableRegistry::numbers() const
     return out;
 }
 
-ParamTableRegistry ParamTableRegistry::standard()
+ParamTableRegistry ParamTableRegistry::standard(const ParamTableContext& context)
 {
     ParamTableRegistry r;
+    r.add(std::make_unique<SysParaTable>(context));
     r.add(std::make_unique<NightServiceTable>());
     r.add(std::make_unique<DiscountTable>());
     return r;

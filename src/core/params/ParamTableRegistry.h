@@ -21,8 +21,9 @@ public:
     ParamTable* table(int number) const;
     std::vector<int> numbers() const;
 
-    // Every table the program shows. A new table is one line here.
-    static ParamTableRegistry standard();
+    // Every table the program shows, each made with what it depends on. A
+    // new table is one line here.
+    static ParamTableRegistry standard(const ParamTableContext& context = {});
 
 private:
     std::map<int, std::unique_ptr<ParamTable>> m_tables;

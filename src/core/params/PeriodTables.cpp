@@ -6,6 +6,8 @@
 #include "link/LinkJob.h"
 #include "params/ParamTable.h"
 
+#include <functional>
+
 namespace quorvel::periods {
 
 QString label(int index)
@@ -42,17 +44,46 @@ void fetch(ParamTableHost& host, const QString& request, int firstCol, int lastC
     const QString& answerPrefix, int answers)
 {
     LinkJob job(QStringLiteral("提取参数"));
-    FlexGrid* grid = &host.grid();
-    job.run([grid, firstCol, lastCol] {
-        FlexGrid::RedrawSuspender hold(*grid);
-        for (int r = grid->fixedRows(); r < grid->rows(); ++r)
+    ParamTableHost* h = &host;
+    auto eachCell = [h, firstCol, lastCol](const std::function<void(int row, int col)>& f) {
+        FlexGrid& grid = h->grid();
+        FlexGrid::RedrawSuspender hold(grid);
+        for (int r = grid.fixedRows(); r < grid.rows(); ++r)
             for (int c = firstCol; c <= lastCol; ++c)
-                grid->setText(r, c, QStringLiteral("…"));
+                f(r, c);
+    };
+    job.run([h, eachCell] {
+        ParamMark mark;
+        mark.timeoutMs = kFetchMarkMs;
+        eachCell([h, &mark](int r, int c) { h->markPending(r, c, mark); });
     });
     job.send(request);
-    for (int i = 0; i < answers; ++i)
-        job.awaitLine([answerPrefix](const QString& line) { return line.startsWith(answerPrefix); });
+    job.awaitLinesFor(answers, kFetchWaitSec,
+        [answerPrefix](const QString& line) { return line.startsWith(answerPrefix); });
+    // However it ended, the cells whose answer did not come show their
+    // stored value again at once.
+    job.finally(
+        LinkJob().runInContext([h, eachCell] { eachCell([h](int r, int c) { h->clearMark(r, c); }); }));
     host.startJob(std::move(job));
+}
+
+} // namespace quorvel::periods
+
+namespace quorvel::periods {
+
+std::vector<ParamToolButton> toolbar(
+    const QString& request, int firstCol, int lastCol, const QString& answerPrefix, int answers)
+{
+    ParamToolButton fetchButton;
+    fetchButton.caption = QStringLiteral("提取参数");
+    fetchButton.toolTip = QStringLiteral("从交换机上提取参数");
+    fetchButton.action
+        = [=](ParamTableHost& host) { fetch(host, request, firstCol, lastCol, answerPrefix, answers); };
+    ParamToolButton save;
+    save.caption = QStringLiteral("保存参数");
+    save.toolTip = QStringLiteral("在交换机端保存修改的数据");
+    save.action = [](ParamTableHost& host) { host.send(QStringLiteral("CC0907")); };
+    return { fetchButton, save };
 }
 
 } // namespace quorvel::periods

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 namespace quorvel {
 
 class ParamTableHost;
+struct ParamToolButton;
 
 // What the two period tables of the exchange share: twelve periods
 // (CsIndex 0-11), their labels, and times written hh:mm in the database and
@@ -28,11 +30,23 @@ QString timeBytes(const QString& input, const QString& emptyValue);
 // that is not four hex digits.
 QString timeFromHex(const QString& hex);
 
-// "提取参数": marks the columns first..last of every data row "…" and asks
-// the exchange with request, then waits for `answers` lines beginning with
+// How long the cells of a fetch wait for their answer before they show
+// their stored value again.
+inline constexpr int kFetchMarkMs = 15000;
+// How long a fetch waits for all its answer lines.
+inline constexpr double kFetchWaitSec = 10.0;
+
+// "提取参数": marks the columns first..last of every data row "…" (marks that
+// give the stored value back when the answer does not come) and asks the
+// exchange with request, then waits for `answers` lines beginning with
 // answerPrefix, as a link job.
 void fetch(ParamTableHost& host, const QString& request, int firstCol, int lastCol,
     const QString& answerPrefix, int answers);
+
+// The toolbar both tables share: 1 "提取参数" (the fetch above), 2 "保存参数"
+// ("CC0907").
+std::vector<ParamToolButton> toolbar(
+    const QString& request, int firstCol, int lastCol, const QString& answerPrefix, int answers);
 
 } // namespace periods
 

@@ -39,7 +39,7 @@ NetModuleConfig::~NetModuleConfig() = default;
 void NetModuleConfig::close()
 {
     m_timeout.stop();
-    m_waitingFor = 0;
+    m_answers.clear();
     m_socket.close();
 }
 
@@ -59,7 +59,7 @@ bool NetModuleConfig::rebind()
     // Elsewhere than on Windows a socket bound to a unicast address does not
     // see datagrams sent to the broadcast address, which is how a module
     // answers a broadcast request: the port is bound on every address then.
-    if (QHostAddress(m_settings.broadcastAddress).isBroadcast())
+    if (isBroadcastFor(QHostAddress(m_settings.broadcastAddress), *m_adapter))
         local = QHostAddress(QHostAddress::AnyIPv4);
 #endif
     if (m_socket.bind(
@@ -72,7 +72,7 @@ bool NetModuleConfig::rebind()
     return false;
 }
 
-bool NetModuleConfig::send(const QByteArray& datagram, int code)
+bool NetModuleConfig::send(const QByteArray& datagram, Code code, const QHostAddress& newAddress)
 {
     const QHostAddress to(m_settings.broadcastAddress);
     if (m_socket.writeDatagram(datagram, to, m_settings.modulePort) != datagram.size()) {
@@ -83,7 +83,8 @@ bool NetModuleConfig::send(const QByteArray& datagram, int code)
         return false;
     }
     Q_EMIT datagramSent(datagram);
-    m_waitingFor = code;
+    m_answers.expect(code, parseReply(datagram)->mac, to, isBroadcastFor(to, *m_adapter),
+        m_settings.modulePort, newAddress);
     m_found = 0;
     m_timeout.start();
     return true;
@@ -143,7 +144,7 @@ bool NetModuleConfig::writeModule(const QString& nameText, const QString& ipText
     if (!rebind())
         return false;
     const QByteArray record = BuildModuleWriteRecord(m_record, m_mac.value_or(Mac {}), fields);
-    if (!send(writeDatagram(record), Write))
+    if (!send(writeDatagram(record), Write, QHostAddress(ipv4ToText(fields.ip))))
         return false;
     m_record = record;
     return true;
@@ -154,51 +155,62 @@ void NetModuleConfig::onReadyRead()
     while (m_socket.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
         const QByteArray d = datagram.data();
-        const auto reply = parseReply(d);
-        if (!reply)
-            continue;
-        switch (reply->code) {
-        case SearchAnswer:
-            if (const auto row = parseSearchAnswer(d)) {
-                m_mac = row->mac;
-                ++m_found;
-                Q_EMIT moduleFound(*row);
-            } else {
-                qCWarning(lcSetup) << "search answer of" << d.size() << "bytes too short; ignored";
-            }
+        const quint16 port = quint16(datagram.senderPort());
+        const auto check = m_answers.check(d, datagram.senderAddress(), port);
+        const QString from = datagram.senderAddress().toString() + QLatin1Char(':') + QString::number(port);
+        switch (check.verdict) {
+        case NetModuleAnswerFilter::Verdict::Malformed:
+            qCWarning(lcSetup).noquote()
+                << "datagram of" << d.size() << "bytes from" << from << "dropped:" << check.reason;
             break;
-        case Configuration:
-            if (d.size() < kReadPartSize) {
-                qCWarning(lcSetup) << "configuration answer of" << d.size() << "bytes too short; ignored";
-                break;
-            }
-            m_record.replace(0, kReadPartSize, d.left(kReadPartSize));
-            if (m_waitingFor == Read)
-                stopWaiting();
-            Q_EMIT configurationRead(modulePortOf(m_record));
+        case NetModuleAnswerFilter::Verdict::Ignored:
+            qCInfo(lcSetup).noquote()
+                << "answer" << check.reply.code << "from" << from << "ignored:" << check.reason;
             break;
-        case WriteDone:
-            if (m_waitingFor == Write)
-                stopWaiting();
-            m_ui.showNotice(MsgIcon::Information, title(), QString::fromUtf8(netmodule_text::kWriteDone));
-            Q_EMIT writeDone();
+        case NetModuleAnswerFilter::Verdict::Answer:
+            take(check.reply, d);
             break;
-        default:
-            break; // our own requests and anything else
         }
+    }
+}
+
+// An answer the filter let through: it is well formed and of the kind the
+// request outstanding awaits.
+void NetModuleConfig::take(const Reply& reply, const QByteArray& d)
+{
+    switch (reply.code) {
+    case SearchAnswer:
+        if (const auto row = parseSearchAnswer(d)) {
+            m_mac = row->mac;
+            ++m_found;
+            Q_EMIT moduleFound(*row);
+        }
+        break;
+    case Configuration:
+        stopWaiting();
+        m_record.replace(0, kReadPartSize, d.left(kReadPartSize));
+        Q_EMIT configurationRead(modulePortOf(m_record));
+        break;
+    case WriteDone:
+        stopWaiting();
+        m_ui.showNotice(MsgIcon::Information, title(), QString::fromUtf8(netmodule_text::kWriteDone));
+        Q_EMIT writeDone();
+        break;
+    default:
+        break;
     }
 }
 
 void NetModuleConfig::stopWaiting()
 {
     m_timeout.stop();
-    m_waitingFor = 0;
+    m_answers.clear();
 }
 
 void NetModuleConfig::onTimeout()
 {
-    const int code = m_waitingFor;
-    m_waitingFor = 0;
+    const int code = m_answers.outstanding();
+    m_answers.clear();
     if (code == Search) {
         Q_EMIT searchFinished(m_found);
         return;

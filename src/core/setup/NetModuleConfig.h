@@ -1,6 +1,7 @@
 #pragma once
 
 #include "setup/NetAdapters.h"
+#include "setup/NetModuleAnswerFilter.h"
 #include "setup/NetModuleProtocol.h"
 #include "setup/NetModuleSettings.h"
 
@@ -35,7 +36,9 @@ inline constexpr const char* kBadModuleIp = "设备IP地址必须是四个0到25
 // sends one 285-byte datagram to the broadcast address of the settings.
 // Replies arrive through readyRead and are reported by signal; a request
 // that gets no reply within replyTimeoutMs() ends with noAnswer() (the
-// search with searchFinished()). Nothing here waits.
+// search with searchFinished()). Nothing here waits. Only the answer to the
+// request outstanding counts (NetModuleAnswerFilter says which one that is);
+// every other datagram is dropped with a log line.
 class NetModuleConfig : public QObject {
     Q_OBJECT
 public:
@@ -82,8 +85,9 @@ Q_SIGNALS:
 private:
     bool refuseWithoutAdapter();
     bool rebind();
-    bool send(const QByteArray& datagram, int code);
+    bool send(const QByteArray& datagram, netmodule::Code code, const QHostAddress& newAddress = {});
     void onReadyRead();
+    void take(const netmodule::Reply& reply, const QByteArray& datagram);
     void onTimeout();
     void stopWaiting();
 
@@ -94,7 +98,7 @@ private:
     QTimer m_timeout;
     QByteArray m_record;
     std::optional<netmodule::Mac> m_mac;
-    int m_waitingFor = 0; // the request code a reply is awaited for; 0 none
+    NetModuleAnswerFilter m_answers;
     int m_found = 0;
 };
 

@@ -101,13 +101,28 @@ QByteArray writeDatagram(const QByteArray& record)
 
 std::optional<Reply> parseReply(const QByteArray& datagram)
 {
-    if (datagram.size() < kMacByte + 6 || !datagram.startsWith(QByteArray(kFlag)))
+    if (datagram.size() < kHeaderSize || !datagram.startsWith(QByteArray(kFlag)) || datagram.at(15) != 0)
         return std::nullopt;
     Reply r;
     r.code = byteAt(datagram, kCodeByte);
     for (int i = 0; i < 6; ++i)
         r.mac[i] = byteAt(datagram, kMacByte + i);
     return r;
+}
+
+QString malformation(const QByteArray& d)
+{
+    if (d.size() > kDatagramSize)
+        return QStringLiteral("longer than %1 bytes").arg(kDatagramSize);
+    const auto reply = parseReply(d);
+    if (!reply)
+        return QStringLiteral("no configuration header");
+    if (reply->code == SearchAnswer && !parseSearchAnswer(d))
+        return QStringLiteral("a search answer that does not hold the length it gives (byte 29: %1)")
+            .arg(d.size() > 29 ? byteAt(d, 29) : -1);
+    if (reply->code == Configuration && d.size() < kReadPartSize)
+        return QStringLiteral("a configuration answer shorter than %1 bytes").arg(kReadPartSize);
+    return {};
 }
 
 std::optional<SearchAnswerRow> parseSearchAnswer(const QByteArray& d)

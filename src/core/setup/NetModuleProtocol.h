@@ -66,12 +66,21 @@ struct SearchAnswerRow {
     Mac mac {};
 };
 
+// The length a module's answer needs at least for what is taken from it.
+inline constexpr int kHeaderSize = kMacByte + 6;
+
 // A datagram from a module: the code and MAC when it carries the header.
 struct Reply {
     quint8 code = 0;
     Mac mac {};
 };
 std::optional<Reply> parseReply(const QByteArray& datagram);
+// Why a datagram cannot be a module's answer: no configuration header, more
+// bytes than any datagram of the protocol (kDatagramSize), or fewer than its
+// kind needs (a search answer the length it gives, a configuration answer
+// the part of the record it fills). Empty when it can be one; the code
+// itself is not judged here.
+QString malformation(const QByteArray& datagram);
 // Nothing when the datagram is too short for the length it gives.
 std::optional<SearchAnswerRow> parseSearchAnswer(const QByteArray& datagram);
 // The module port of a record (bytes 173-174, low byte first).

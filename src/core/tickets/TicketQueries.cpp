@@ -1,6 +1,7 @@
 #include "tickets/TicketQueries.h"
 
 #include "app/Conversions.h"
+#include "app/FileErrorText.h"
 #include "app/TextCodec.h"
 #include "db/SqlValues.h"
 
@@ -13,9 +14,14 @@
 #include <QSqlRecord>
 #include <QVariant>
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <map>
 #include <mutex>
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
 
 namespace quorvel {
 
@@ -380,9 +386,10 @@ SummaryRows flatten(MergedRows& merged)
 }
 
 // Writes the CSV line of a ticket row straight into GBK bytes, the same
-// bytes as csvLine(ticketCells(row)) encoded: ASCII fields are copied, the
-// few distinct texts in Chinese (destinations, type names) are encoded once
-// and kept.
+// bytes as csvLine(ticketCells(row), ticketCsvColumns(), 3) encoded: ASCII
+// fields are copied (after the apostrophe of a formula's first character),
+// the few distinct texts in Chinese (destinations, type names) are encoded
+// once and kept.
 class CsvTicketEncoder {
 public:
     explicit CsvTicketEncoder(const QStringList& typeNames)
@@ -400,7 +407,8 @@ public:
         text(out, q.value(3).toByteArray(), true, false);
         text(out, q.value(4).toByteArray(), false, true);
         const int type = q.value(5).toInt();
-        out += type >= 0 && type < m_types.size() ? m_types.at(type) : QByteArray::number(type);
+        out += type >= 0 && type < m_types.size() ? m_types.at(type)
+                                                  : encodeField(QString::number(type), false);
         out += ',';
         text(out, q.value(6).toByteArray(), false, false);
         const qint64 secs = q.value(7).toLongLong();
@@ -418,7 +426,7 @@ public:
 private:
     static QByteArray encodeField(const QString& s, bool apostrophe)
     {
-        return toAnsi(csvField(apostrophe ? QLatin1Char('\'') + s : s));
+        return toAnsi(csvField(apostrophe ? QLatin1Char('\'') + s : s, CsvCell::Text));
     }
 
     // A stored text, given as its UTF-8 bytes.
@@ -433,7 +441,7 @@ private:
             }
         }
         if (plain) {
-            if (apostrophe)
+            if (apostrophe || (!utf8.isEmpty() && csvFormulaLead(char16_t(utf8.front()))))
                 out += '\'';
             out += utf8;
         } else if (keep) {
@@ -784,26 +792,12 @@ bool centralSites(const ScanContext& ctx, QStringList& sites, QString& error)
     return true;
 }
 
-QString csvField(const QString& text)
+const std::vector<CsvCell>& ticketCsvColumns()
 {
-    const bool quote = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"'))
-        || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-    if (!quote)
-        return text;
-    QString out = text;
-    out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + out + QLatin1Char('"');
-}
-
-QString csvLine(const QStringList& cells, int apostropheCol)
-{
-    QString line;
-    for (int i = 0; i < cells.size(); ++i) {
-        line += csvField(i == apostropheCol ? QLatin1Char('\'') + cells.at(i) : cells.at(i));
-        line += QLatin1Char(',');
-    }
-    line += QStringLiteral("\r\n");
-    return line;
+    using enum CsvCell;
+    static const std::vector<CsvCell> columns { Number, Text, Text, Text, Text, Text, Text, Number, Number,
+        Number };
+    return columns;
 }
 
 bool writeTicketCsv(const ScanContext& ctx, const TicketCondition& c, const QStringList& typeNames,
@@ -811,12 +805,13 @@ bool writeTicketCsv(const ScanContext& ctx, const TicketCondition& c, const QStr
 {
     rowsWritten = 0;
     auto put = [&](const QByteArray& bytes) {
+        errno = 0;
         if (out.write(bytes) == bytes.size())
             return true;
-        error = out.errorString();
+        error = fileErrorText(out, errno);
         return false;
     };
-    if (!put(toAnsi(csvLine(ticketGridHeaders(), 3))))
+    if (!put(toAnsi(csvLine(ticketGridHeaders(), ticketCsvColumns(), 3))))
         return false;
     IdRange range;
     if (!billIdRange(ctx.db, range, error))
@@ -883,15 +878,17 @@ bool writeTicketCsv(const ScanContext& ctx, const TicketCondition& c, const QStr
     return true;
 }
 
-bool writeGridCsv(const std::vector<QStringList>& rows, QIODevice& out, QString& error)
+bool writeGridCsv(
+    const std::vector<QStringList>& rows, const std::vector<CsvCell>& columns, QIODevice& out, QString& error)
 {
     QString text;
     for (const QStringList& cells : rows)
-        text += csvLine(cells, -1);
+        text += csvLine(cells, columns);
     const QByteArray bytes = toAnsi(text);
+    errno = 0;
     if (out.write(bytes) == bytes.size())
         return true;
-    error = out.errorString();
+    error = fileErrorText(out, errno);
     return false;
 }
 
@@ -906,16 +903,31 @@ bool saveFileAtomically(const QString& path, const std::function<bool(QIODevice&
         return false;
     }
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
+        error = fileErrorText(file, errno);
         return false;
     }
     if (!write(file, error)) {
         file.cancelWriting();
         return false;
     }
+    // The last bytes wait in the file's buffer: they are written (and the
+    // file synced) here, because commit() takes a failed last write for a
+    // success and would put a cut file in place of the chosen one.
+    errno = 0;
+    bool written = file.flush();
+#if defined(Q_OS_UNIX)
+    written = written && ::fsync(file.handle()) == 0;
+#endif
+    if (!written) {
+        error = fileErrorText(file, errno);
+        file.cancelWriting();
+        return false;
+    }
+    errno = 0;
     if (!file.commit()) {
-        error = file.errorString();
+        error = fileErrorText(file, errno);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CsvText.h"
 #include "app/Money.h"
 #include "tickets/TicketFilter.h"
 #include "tickets/TicketScan.h"
@@ -115,20 +116,21 @@ bool centralSites(const ScanContext& ctx, QStringList& sites, QString& error);
 
 // --- CSV -------------------------------------------------------------------
 
-// One field as CSV requires: quoted (quotes doubled) when it holds a comma,
-// a quote or a line break.
-QString csvField(const QString& text);
-// A line: every cell followed by ","; the cell of apostropheCol (or none
-// when -1) is preceded by "'"; CR LF at the end.
-QString csvLine(const QStringList& cells, int apostropheCol);
+// The kinds of the ten columns of the ticket export: 流水号, 时长, 费率 and
+// 话费 are the program's numbers; 主叫, 帐号, 被叫, 被叫地址, 类型 and 通话时间
+// are texts from the exchange and the tables (被叫 is written after "'" in
+// any case).
+const std::vector<CsvCell>& ticketCsvColumns();
 
 // Writes the ticket list of the condition (header line first) to out in
 // GBK, streamed from the query in ID order, split by ID over ctx.threads
 // connections. Progress counts pieces.
 bool writeTicketCsv(const ScanContext& ctx, const TicketCondition& c, const QStringList& typeNames,
     QIODevice& out, qint64& rowsWritten, QString& error);
-// Writes lines of grid cells (the caller summary) in GBK.
-bool writeGridCsv(const std::vector<QStringList>& rows, QIODevice& out, QString& error);
+// Writes lines of grid cells (the caller summary) in GBK, column i of the
+// kind columns[i].
+bool writeGridCsv(const std::vector<QStringList>& rows, const std::vector<CsvCell>& columns, QIODevice& out,
+    QString& error);
 
 // Saves through a temporary file beside path that replaces path only when
 // everything was written: a failed or cancelled export leaves no file (and

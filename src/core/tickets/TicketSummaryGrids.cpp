@@ -111,4 +111,11 @@ std::vector<QStringList> gridTexts(const FlexGrid& grid)
     return out;
 }
 
+const std::vector<CsvCell>& csvColumns()
+{
+    using enum CsvCell;
+    static const std::vector<CsvCell> columns { Text, Number, Number, Number, Text };
+    return columns;
+}
+
 } // namespace quorvel::TicketSummaryGrids

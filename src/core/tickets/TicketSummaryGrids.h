@@ -37,6 +37,10 @@ void fillTypeGrid(FlexGrid& grid, const SummaryRows& rows, const QStringList& ty
 
 // The grid's texts, header row first (for the summary CSV and reports).
 std::vector<QStringList> gridTexts(const FlexGrid& grid);
+// The kinds of the five columns of every summary grid in a CSV file: the
+// caller (or type name) is text, 话单条数, 合计时长 and 合计金额 are the
+// program's numbers.
+const std::vector<CsvCell>& csvColumns();
 
 } // namespace TicketSummaryGrids
 

@@ -107,7 +107,7 @@ ParameterPane::ParameterPane(ParamEditor& editor, std::function<bool()> monitorC
     connect(m_combo, &QComboBox::activated, this, [this](int i) {
         const QString entry = m_combo->itemText(i);
         ShowHeadTypeCombo(false);
-        m_editor.chooseEntry(entry);
+        act([this, entry] { m_editor.chooseEntry(entry); });
         m_view->setFocus();
     });
 
@@ -142,6 +142,10 @@ ParameterPane::ParameterPane(ParamEditor& editor, std::function<bool()> monitorC
             setTitle(t->caption());
         rebuildToolbar();
     });
+    // A table's toolbar changes while one of its buttons may still be
+    // running (a menu entry that renames its button): the buttons are
+    // updated in place, never destroyed under their own click.
+    connect(&editor, &ParamEditor::toolbarRebuildNeeded, this, &ParameterPane::refreshToolbar);
     applyFormat();
 }
 
@@ -156,6 +160,7 @@ bool ParameterPane::showTable(int number)
 
 void ParameterPane::rebuildToolbar()
 {
+    m_withdrawn = false;
     m_toolbar->hide();
     m_toolbar->clear();
     ParamTable* t = m_editor.currentTable();
@@ -171,7 +176,9 @@ void ParameterPane::rebuildToolbar()
             QAction* a = m_toolbar->addAction(b.caption);
             a->setToolTip(b.toolTip);
             a->setObjectName(QStringLiteral("Toolbar1_%1").arg(index));
-            connect(a, &QAction::triggered, this, [this, index] { m_editor.toolbarClick(index); });
+            a->setEnabled(b.enabled);
+            connect(a, &QAction::triggered, this,
+                [this, index] { act([this, index] { m_editor.toolbarClick(index); }); });
             continue;
         }
         // A drop-down button: a click runs it, its menu picks what it runs.
@@ -179,23 +186,48 @@ void ParameterPane::rebuildToolbar()
         button->setObjectName(QStringLiteral("Toolbar1_%1").arg(index));
         button->setText(b.caption);
         button->setToolTip(b.toolTip);
+        button->setEnabled(b.enabled);
         button->setPopupMode(QToolButton::MenuButtonPopup);
         auto* menu = new QMenu(button);
         for (int e = 0; e < b.menu.size(); ++e) {
             QAction* entry = menu->addAction(b.menu.at(e));
             connect(entry, &QAction::triggered, this, [this, button, index, e, text = b.menu.at(e)] {
                 ShowEditBox(false);
-                button->setText(text);
-                m_editor.toolbarMenuClick(index, e);
+                act([this, button, index, e, text] {
+                    button->setText(text);
+                    m_editor.toolbarMenuClick(index, e);
+                });
             });
         }
         button->setMenu(menu);
-        connect(button, &QToolButton::clicked, this, [this, index] { m_editor.toolbarClick(index); });
+        connect(button, &QToolButton::clicked, this,
+            [this, index] { act([this, index] { m_editor.toolbarClick(index); }); });
         m_toolbar->addWidget(button);
     }
     FitToolbarWidth();
     m_toolbar->show();
     m_toolbar->update();
+}
+
+void ParameterPane::refreshToolbar()
+{
+    // A pane a login closed keeps its buttons dead.
+    if (m_withdrawn)
+        return;
+    ParamTable* t = m_editor.currentTable();
+    const std::vector<ParamToolButton> buttons = t ? t->toolbar() : std::vector<ParamToolButton> {};
+    for (int i = 0; i < int(buttons.size()); ++i) {
+        const ParamToolButton& b = buttons[size_t(i)];
+        const QString name = QStringLiteral("Toolbar1_%1").arg(i + 1);
+        if (auto* button = m_toolbar->findChild<QToolButton*>(name)) {
+            button->setText(b.caption);
+            button->setEnabled(b.enabled);
+        } else if (QAction* a = m_toolbar->findChild<QAction*>(name)) {
+            a->setText(b.caption);
+            a->setEnabled(b.enabled);
+        }
+    }
+    FitToolbarWidth();
 }
 
 void ParameterPane::FitToolbarWidth()
@@ -315,9 +347,38 @@ void ParameterPane::ShowHeadTypeCombo(bool open)
     m_combo->raise();
 }
 
+bool ParameterPane::act(const std::function<void()>& work)
+{
+    if (m_gate)
+        return m_gate(work);
+    work();
+    return true;
+}
+
+void ParameterPane::withdraw()
+{
+    m_withdrawn = true;
+    ShowEditBox(false);
+    ShowHeadTypeCombo(false);
+    // Explicitly disabled, an action refuses even a trigger() from code; the
+    // toolbar is built anew with the next table shown.
+    for (QAction* a : m_toolbar->actions()) {
+        a->setEnabled(false);
+        if (auto* button = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(a))) {
+            button->setEnabled(false);
+            if (QMenu* menu = button->menu())
+                for (QAction* entry : menu->actions())
+                    entry->setEnabled(false);
+        }
+    }
+}
+
 void ParameterPane::gridDoubleClick()
 {
-    switch (m_editor.doubleClick()) {
+    CellOutcome outcome = CellOutcome::Done;
+    if (!act([this, &outcome] { outcome = m_editor.doubleClick(); }))
+        return;
+    switch (outcome) {
     case CellOutcome::EditBox:
         ShowEditBox(true);
         break;
@@ -334,7 +395,7 @@ void ParameterPane::commitEditBox()
 {
     const QString text = m_input->text();
     ShowEditBox(false);
-    m_editor.commitEdit(text);
+    act([this, text] { m_editor.commitEdit(text); });
     m_view->setFocus();
 }
 

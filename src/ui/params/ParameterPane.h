@@ -1,6 +1,7 @@
 #pragma once
 
 #include "params/ParamColumn.h"
+#include "ui/PaneHost.h"
 
 #include <QGroupBox>
 #include <functional>
@@ -36,6 +37,15 @@ public:
     // the grid); false for a number without a table.
     bool showTable(int number);
     void setMonitorCapturing(std::function<bool()> capturing) { m_monitorCapturing = std::move(capturing); }
+    // Every action of the operator on the table (a toolbar button or its
+    // menu, a double-click or Enter on a cell, an edit committed, an entry
+    // chosen) runs through the gate, which refuses it when the operator may
+    // no longer use the table; without a gate every action runs.
+    void setActionGate(PaneGate gate) { m_gate = std::move(gate); }
+    // The operator may no longer use the table shown: the edit box and the
+    // choice list close, and no toolbar button acts until a table is shown
+    // again.
+    void withdraw();
 
     // Places the edit box (or the choice list) over the current cell with its
     // text, or hides it and gives the grid the front.
@@ -61,6 +71,8 @@ protected:
 
 private:
     void rebuildToolbar();
+    // Captions and enabled states of the buttons as the table now says.
+    void refreshToolbar();
     void applyFormat();
     void syncCurrentToView();
     void placeFixedColumns();
@@ -69,9 +81,12 @@ private:
     void commitEditBox();
     void mouseMovedTo(int col, const QPoint& globalPos);
     QRect currentCellRect() const;
+    // Runs an action of the operator through the gate.
+    bool act(const std::function<void()>& work);
 
     ParamEditor& m_editor;
     std::function<bool()> m_monitorCapturing;
+    PaneGate m_gate;
     FlexGridModel* m_model = nullptr;
     QTableView* m_view = nullptr;
     QTableView* m_fixed = nullptr;
@@ -81,6 +96,7 @@ private:
     bool m_syncing = false;
     int m_tipsBuilt = 0;
     ParamTip m_lastTip;
+    bool m_withdrawn = false;
 };
 
 } // namespace quorvel::ui

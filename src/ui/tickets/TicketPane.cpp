@@ -318,11 +318,22 @@ QWidget* TicketPane::buildFilter()
     for (QCheckBox* c : chkTicketType)
         connect(c, &QCheckBox::toggled, this, &TicketPane::filterChanged);
 
-    connect(btnQueryTicket, &QPushButton::clicked, this, &TicketPane::queryTickets);
-    connect(btnSettleTicket, &QPushButton::clicked, this, &TicketPane::settleTickets);
-    connect(btnDeleteTicket, &QPushButton::clicked, this, &TicketPane::deleteTickets);
+    connect(btnQueryTicket, &QPushButton::clicked, this, gated(&TicketPane::queryTickets));
+    connect(btnSettleTicket, &QPushButton::clicked, this, gated(&TicketPane::settleTickets));
+    connect(btnDeleteTicket, &QPushButton::clicked, this, gated(&TicketPane::deleteTickets));
     connect(m_cancel, &QPushButton::clicked, this, &TicketPane::cancelWork);
     return column;
+}
+
+std::function<void()> TicketPane::gated(void (TicketPane::*handler)())
+{
+    return [this, handler] {
+        const std::function<void()> work = [this, handler] { (this->*handler)(); };
+        if (m_gate)
+            m_gate(work);
+        else
+            work();
+    };
 }
 
 QTableView* TicketPane::summaryView(FlexGrid* grid, FlexGridModel*& model)
@@ -405,19 +416,19 @@ QWidget* TicketPane::buildResults()
 
     connect(TabTicket, &QTabWidget::currentChanged, this, [this](int index) {
         if (TabTicket->tabText(index) == kSummaryTab)
-            ShowTicketSummaries();
+            gated (&TicketPane::ShowTicketSummaries)();
     });
     connect(m_callerView->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex& current) {
             if (!current.isValid())
                 return;
             m_callerGrid->setCurrent(m_callerModel->gridRow(current.row()), current.column());
-            ShowCallerTypeSummary();
+            gated (&TicketPane::ShowCallerTypeSummary)();
         });
-    connect(btnPrintTicket, &QPushButton::clicked, this, &TicketPane::printTickets);
-    connect(btnTicketExportExcelFile, &QPushButton::clicked, this, &TicketPane::exportTickets);
-    connect(btnPrintSummary, &QPushButton::clicked, this, &TicketPane::printSummary);
-    connect(btnTicketSummaryExportExcelFile, &QPushButton::clicked, this, &TicketPane::exportSummary);
+    connect(btnPrintTicket, &QPushButton::clicked, this, gated(&TicketPane::printTickets));
+    connect(btnTicketExportExcelFile, &QPushButton::clicked, this, gated(&TicketPane::exportTickets));
+    connect(btnPrintSummary, &QPushButton::clicked, this, gated(&TicketPane::printSummary));
+    connect(btnTicketSummaryExportExcelFile, &QPushButton::clicked, this, gated(&TicketPane::exportSummary));
     return TabTicket;
 }
 
@@ -687,8 +698,11 @@ void TicketPane::saveCsv(bool summary)
         QString error;
         bool refused = false;
         const bool ok = saveFileAtomically(
-            *path, [&rows](QIODevice& dev, QString& e) { return writeGridCsv(rows, dev, e); }, error,
-            refused);
+            *path,
+            [&rows](QIODevice& dev, QString& e) {
+                return writeGridCsv(rows, TicketSummaryGrids::csvColumns(), dev, e);
+            },
+            error, refused);
         if (refused)
             m_ui.messageBox(MsgIcon::Information, programTitle(), QStringLiteral("文件已打开，不能保存！"),
                 MsgButtons::Ok);

@@ -4,6 +4,7 @@
 #include "tickets/TicketQueries.h"
 #include "tickets/TicketReportData.h"
 #include "tickets/TicketStore.h"
+#include "ui/PaneHost.h"
 
 #include <QGroupBox>
 #include <QHash>
@@ -72,6 +73,10 @@ public:
     void exportSummary();
     // Cancels the running read (the progress line's button).
     void cancelWork();
+    // The work of every button and of the summary tab and grid (everything
+    // but cancelling) runs through the gate, which refuses it when the
+    // operator may no longer manage tickets; without a gate all of it runs.
+    void setActionGate(PaneGate gate) { m_gate = std::move(gate); }
 
     bool working() const;
     // Whether a finished report opens the preview window (tests catch
@@ -111,11 +116,14 @@ private:
     void showFailure(const QString& description, const QString& code);
     void onFinished(quint64 job, const QVariant& result, const QString& error, bool cancelled);
     void saveCsv(bool summary);
+    // What a control runs: the handler, through the gate.
+    std::function<void()> gated(void (TicketPane::*handler)());
 
     db::DataBaseRelated& m_databases;
     TicketQueryState& m_state;
     UiServices& m_ui;
     TicketSource m_source;
+    PaneGate m_gate;
     std::unique_ptr<TicketQueryWorker> m_worker;
     TicketListModel* m_model = nullptr;
 

@@ -1,11 +1,14 @@
 // The data directory is for its owner alone: new files are made so, and a
 // folder from before (or one copied in with open modes) is closed at start,
 // with one log line saying what changed.
+#include "FileModes.h"
 #include "app/DataDirPermissions.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #ifdef Q_OS_UNIX
@@ -26,14 +29,7 @@ void capture(QtMsgType, const QMessageLogContext& ctx, const QString& msg)
         g_lines << msg;
 }
 
-// Mode bits of a path itself (a symbolic link is not followed); -1 when absent.
-int modeOf(const QString& path)
-{
-    struct stat st { };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
-}
+using test::modeOf;
 
 bool makeFile(const QString& path, int mode)
 {
@@ -132,6 +128,51 @@ TEST(DataDirPermissions, FilesAndFoldersMadeAfterwardsAreTheOwnersAlone)
     f.close();
     EXPECT_EQ(modeOf(folder), 0700);
     EXPECT_EQ(modeOf(f.fileName()), 0600);
+}
+
+// The empty file a database copy is written into: 0600 before its first
+// byte whatever the umask (even one that takes the owner's own write bit),
+// never over a file that is there, and a clear reason when it cannot be.
+TEST(DataDirPermissions, AnOwnerOnlyFileIsMadeEmptyAndClosedWhateverTheUmask)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const int umasks[] = { 0, 022, 077, 0277 };
+    for (const int mask : umasks) {
+        SCOPED_TRACE(mask);
+        const QString path = tmp.filePath(QStringLiteral("copy-%1.db").arg(mask));
+        QString error;
+        {
+            const test::ScopedUmask scoped(mask);
+            ASSERT_TRUE(createOwnerOnlyFile(path, error)) << error.toStdString();
+        }
+        EXPECT_EQ(modeOf(path), 0600);
+        EXPECT_EQ(QFileInfo(path).size(), 0);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append)) << "the owner writes into it";
+    }
+
+    const QString existing = tmp.filePath(QStringLiteral("there.db"));
+    ASSERT_TRUE(makeFile(existing, 0644));
+    const QString missingFolder = tmp.filePath(QStringLiteral("no/such/folder/copy.db"));
+    struct Refusal {
+        const char* name;
+        QString path;
+        int number;
+    } refusals[] = {
+        { "a file that is there", existing, EEXIST },
+        { "a folder that is not", missingFolder, ENOENT },
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        QString error;
+        int number = 0;
+        EXPECT_FALSE(createOwnerOnlyFile(r.path, error, &number));
+        EXPECT_EQ(number, r.number);
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(modeOf(existing), 0644);
+    EXPECT_EQ(QFileInfo(existing).size(), 1) << "left as it was";
 }
 
 #else

@@ -1,6 +1,7 @@
 // The log file: every message lands in quorvel.log with its time stamp, level
 // and category; a full log rotates to quorvel.log.1 instead of growing
 // without end; a log that cannot be written is reported, once.
+#include "FileModes.h"
 #include "app/Log.h"
 #include "app/StatusPanes.h"
 
@@ -50,6 +51,27 @@ TEST(FileLog, MessagesLandInTheFileAndAFullLogRotatesKeepingOneOlderFile)
     EXPECT_FALSE(current.contains("first line"));
     EXPECT_FALSE(QFile::exists(log + QStringLiteral(".2")));
 }
+
+#ifdef Q_OS_UNIX
+// The log names numbers and operators: a new one, the first as the one
+// after a rotation, is its owner's alone under the umask of a login shell.
+TEST(FileLog, ANewLogIsTheOwnersAloneWhateverTheUmask)
+{
+    const test::ScopedUmask loginShell(022);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = QDir(dir.path()).filePath(QStringLiteral("quorvel.log"));
+    ASSERT_TRUE(installFileLog(dir.path(), 4096));
+    qCWarning(lcApp) << "first line";
+    EXPECT_EQ(test::modeOf(log), 0600);
+    for (int i = 0; i < 100; ++i)
+        qCInfo(lcApp).noquote() << QStringLiteral("line %1 ").arg(i) + QString(60, QLatin1Char('x'));
+    removeFileLog();
+    ASSERT_TRUE(QFile::exists(log + QStringLiteral(".1"))) << "the log rotated";
+    EXPECT_EQ(test::modeOf(log), 0600);
+    EXPECT_EQ(test::modeOf(log + QStringLiteral(".1")), 0600);
+}
+#endif
 
 // Each line: the time stamp to the millisecond, the level, the category.
 TEST(FileLog, LinesCarryTimeStampLevelAndCategory)

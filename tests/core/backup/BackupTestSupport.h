@@ -107,6 +107,25 @@ inline void writeDatabase(const QString& path, db::DbFile file, int tickets = 0)
     }
 }
 
+// Turns a file of the current structure into one of version 1, the first
+// structure, rows kept: the version mark lowered and what later versions
+// brought taken away again.
+inline void lowerToVersion1(const QString& path, db::DbFile file)
+{
+    TestConnection c(path);
+    ASSERT_TRUE(c.ok());
+    const QStringList statements = file == db::DbFile::Switch
+        ? QStringList { QStringLiteral("UPDATE Variant SET Value = '1' WHERE CsIndex = 3"),
+              QStringLiteral("DROP INDEX idxInsideExtCode"), QStringLiteral("DROP INDEX idxWakeRecordPort") }
+        : QStringList { QStringLiteral("PRAGMA user_version = 0"),
+              QStringLiteral("DROP INDEX idxBillStartTime"), QStringLiteral("DROP INDEX idxBillCaller"),
+              QStringLiteral("DROP INDEX idxBillRecver"), QStringLiteral("DROP INDEX idxBillCallerStart"),
+              QStringLiteral("DROP INDEX idxBillRecverStart"), QStringLiteral("DROP INDEX idxBillTypePaid"),
+              QStringLiteral("DROP TABLE CentralOutbox") };
+    for (const QString& s : statements)
+        ASSERT_TRUE(c.exec(s));
+}
+
 // A data directory with Switch.db and bill.db, and a folder beside it for
 // backup files.
 struct BackupDirs {

@@ -1,4 +1,5 @@
 #include "BackupTestSupport.h"
+#include "FileModes.h"
 #include "ScriptedUiServices.h"
 #include "app/InstanceGuard.h"
 #include "backup/BackupAccessCode.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace quorvel;
@@ -127,6 +129,39 @@ TEST(BackupEngine, RestoreRefusalsAndFailuresLeaveBothLiveFilesAsTheyWere)
     writeDatabase(d.file(QStringLiteral("params.db")), db::DbFile::Switch);
     writeDatabase(d.file(QStringLiteral("tickets.db")), db::DbFile::Bill, 2);
     ASSERT_TRUE(writeFile(d.file(QStringLiteral("notes.db")), QByteArray(4096, 'x')));
+    // Backups the program's start would refuse: of a later program, or
+    // lacking a table or column of their version.
+    const int newer = db::kSchemaVersion + 1;
+    auto variant = [&](const char* name, const QString& statement) {
+        const QString path = d.file(QString::fromLatin1(name));
+        writeDatabase(path, db::DbFile::Switch);
+        TestConnection c(path);
+        EXPECT_TRUE(c.exec(statement));
+        return path;
+    };
+    auto ticketVariant = [&](const char* name, const QString& statement) {
+        const QString path = d.file(QString::fromLatin1(name));
+        writeDatabase(path, db::DbFile::Bill, 4);
+        TestConnection c(path);
+        EXPECT_TRUE(c.exec(statement));
+        return path;
+    };
+    const QString newerSwitch = variant(
+        "newer-switch.db", QStringLiteral("UPDATE Variant SET Value = '%1' WHERE CsIndex = 3").arg(newer));
+    const QString unmarkedSwitch
+        = variant("unmarked-switch.db", QStringLiteral("DELETE FROM Variant WHERE CsIndex = 3"));
+    const QString damagedSwitch
+        = variant("damaged-switch.db", QStringLiteral("ALTER TABLE Dest DROP COLUMN csType"));
+    const QString newerBill = ticketVariant("newer-bill.db", QStringLiteral("PRAGMA user_version = 40"));
+    const QString damagedBill = ticketVariant("damaged-bill.db", QStringLiteral("DROP TABLE TicketState"));
+    // Of the first version, with a table of the name of an index its
+    // upgrade creates: the upgrade fails, as it would at start.
+    const QString stuckBill = ticketVariant("stuck-bill.db", QStringLiteral("SELECT 1"));
+    lowerToVersion1(stuckBill, db::DbFile::Bill);
+    {
+        TestConnection c(stuckBill);
+        EXPECT_TRUE(c.exec(QStringLiteral("CREATE TABLE idxBillCaller (x)")));
+    }
     const QByteArray switchBefore = fileBytes(d.switchPath());
     const QByteArray billBefore = fileBytes(d.billPath());
 
@@ -136,6 +171,7 @@ TEST(BackupEngine, RestoreRefusalsAndFailuresLeaveBothLiveFilesAsTheyWere)
         QString source;
         Status status;
         int number;
+        QString description = {}; // Unusable: what the tool says
     } cases[] = {
         { "live file itself", DatabaseKind::Bill, d.billPath(), Status::LiveFile, 0 },
         { "live file in capitals", DatabaseKind::Bill, d.inData(QStringLiteral("BILL.DB")), Status::LiveFile,
@@ -148,12 +184,42 @@ TEST(BackupEngine, RestoreRefusalsAndFailuresLeaveBothLiveFilesAsTheyWere)
             Status::WrongKind, 0 },
         { "not a database", DatabaseKind::Bill, d.file(QStringLiteral("notes.db")), Status::Failed, 26 },
         { "vanished file", DatabaseKind::Switch, d.file(QStringLiteral("gone.db")), Status::Failed, 14 },
+        { "parameter database of a later program", DatabaseKind::Switch, newerSwitch, Status::Unusable, 0,
+            QStringLiteral("选定的参数数据库的版本（%1）比本程序支持的版本（%"
+                           "2）新，不能恢复。当前的参数数据库未作任何改动。")
+                .arg(newer)
+                .arg(db::kSchemaVersion) },
+        { "ticket database of a later program", DatabaseKind::Bill, newerBill, Status::Unusable, 0,
+            QStringLiteral("选定的话单数据库的版本（40）比本程序支持的版本（%"
+                           "1）新，不能恢复。当前的话单数据库未作任何改动。")
+                .arg(db::kSchemaVersion) },
+        { "parameter database without a version mark", DatabaseKind::Switch, unmarkedSwitch, Status::Unusable,
+            0,
+            QStringLiteral(
+                "选定的参数数据库没有有效的版本记录，版本太低，不能恢复。当前的参数数据库未作任何改动。") },
+        { "parameter database lacking a column", DatabaseKind::Switch, damagedSwitch, Status::Unusable, 0,
+            QStringLiteral("选定的参数数据库已损坏，缺少表或列：Dest."
+                           "csType，不能恢复。当前的参数数据库未作任何改动。") },
+        { "ticket database lacking a table", DatabaseKind::Bill, damagedBill, Status::Unusable, 0,
+            QStringLiteral("选定的话单数据库已损坏，缺少表或列：TicketState，不能恢复。当前的话单数据库未作任"
+                           "何改动。") },
+        { "ticket database of an older version that cannot be upgraded", DatabaseKind::Bill, stuckBill,
+            Status::Unusable, 0,
+            QStringLiteral("选定的话单数据库从版本1升级到版本%1失败：").arg(db::kSchemaVersion) },
     };
     BackupEngine engine(d.data);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QByteArray chosenBefore = fileBytes(c.source);
         const BackupResult r = engine.restore(c.kind, c.source);
         EXPECT_EQ(r.status, c.status);
+        if (c.status == Status::Unusable) {
+            EXPECT_TRUE(r.description.startsWith(c.description)) << qPrintable(r.description);
+            EXPECT_TRUE(r.description.endsWith(
+                QStringLiteral("，不能恢复。当前的%1未作任何改动。").arg(kindTexts(c.kind).name)))
+                << qPrintable(r.description);
+            EXPECT_EQ(fileBytes(c.source), chosenBefore) << "the chosen file is only read";
+        }
         if (c.status == Status::Failed) {
             EXPECT_EQ(r.number & 0xff, c.number) << qPrintable(r.failureText());
             EXPECT_FALSE(r.description.isEmpty());
@@ -442,3 +508,150 @@ TEST(BackupEngine, CompactionAndRestoreOfAFileHeldElsewhereLeaveItInPlace)
         EXPECT_EQ(valueIn(live, count), QString::number(c.rowsAfter));
     }
 }
+
+TEST(BackupEngine, ARestoredBackupOfAnOlderVersionIsUpgradedAsTheStartWouldUpgradeIt)
+{
+    struct Case {
+        const char* name;
+        DatabaseKind kind;
+        const char* versionQuery; // the version mark the file carries
+        const char* laterIndex;   // brought by a later version
+        const char* rowsQuery;
+        const char* rows;
+    } cases[] = {
+        { "parameter database", DatabaseKind::Switch, "SELECT Value FROM Variant WHERE CsIndex = 3",
+            "idxInsideExtCode", "SELECT CsCode FROM InsideExt WHERE CsIndex = 1", "8001" },
+        { "ticket database", DatabaseKind::Bill, "PRAGMA user_version", "idxBillTypePaid",
+            "SELECT count(*) FROM Bill", "5" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupDirs d;
+        d.writeBoth(3);
+        const db::DbFile file = dbFileOf(c.kind);
+        const QString chosen = d.file(QStringLiteral("old-backup.db"));
+        writeDatabase(chosen, file, 5);
+        lowerToVersion1(chosen, file);
+        const QByteArray chosenBefore = fileBytes(chosen);
+
+        BackupEngine engine(d.data);
+        const BackupResult r = engine.restore(c.kind, chosen);
+        ASSERT_TRUE(r.ok()) << qPrintable(r.failureText());
+        const QString live = engine.livePath(c.kind);
+        EXPECT_EQ(valueIn(live, QString::fromLatin1(c.versionQuery)), QString::number(db::kSchemaVersion));
+        EXPECT_EQ(valueIn(live,
+                      QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = '%1'")
+                          .arg(QString::fromLatin1(c.laterIndex))),
+            QStringLiteral("1"));
+        EXPECT_EQ(valueIn(live, QString::fromLatin1(c.rowsQuery)), QString::fromLatin1(c.rows));
+        EXPECT_EQ(fileBytes(chosen), chosenBefore) << "the chosen backup stays a copy of the old version";
+        EXPECT_FALSE(QFile::exists(live + QStringLiteral(".restoring")));
+
+        // The start finds a file of its own version: nothing to say, no
+        // copy to make before an upgrade.
+        ScriptedUiServices ui;
+        db::DataBaseRelated dbs;
+        ASSERT_EQ(dbs.open(d.data, ui), db::DataBaseRelated::OpenResult::Ok)
+            << qPrintable(ui.texts().join('|'));
+        EXPECT_TRUE(ui.messages.isEmpty());
+        EXPECT_TRUE(
+            QDir(d.data)
+                .entryList({ kindTexts(c.kind).liveFileName + QStringLiteral(".v*.bak*") }, QDir::Files)
+                .isEmpty());
+    }
+}
+
+#ifdef Q_OS_UNIX
+TEST(BackupEngine, EveryFileItMakesIsTheOwnersAloneFromItsFirstByteWhateverTheUmask)
+{
+    // Under the umask of a login shell a file made without care is 0644:
+    // readable by every account, and these hold password hashes and calls.
+    const ScopedUmask loginShell(022);
+    struct Case {
+        const char* name;
+        std::function<BackupResult(BackupEngine&, BackupDirs&)> run;
+        std::function<QString(BackupDirs&)> temp;
+        std::function<QString(BackupDirs&)> made;
+    } cases[] = {
+        { "backup",
+            [](BackupEngine& e, BackupDirs& d) {
+                return e.backup(DatabaseKind::Bill, d.file(QStringLiteral("Bill-20240305.db")));
+            },
+            [](BackupDirs& d) -> QString { return d.file(QStringLiteral("Bill-20240305.db.part")); },
+            [](BackupDirs& d) -> QString { return d.file(QStringLiteral("Bill-20240305.db")); } },
+        { "backup over an older one",
+            [](BackupEngine& e, BackupDirs& d) {
+                return e.backup(DatabaseKind::Switch, d.file(QStringLiteral("old.db")));
+            },
+            [](BackupDirs& d) -> QString { return d.file(QStringLiteral("old.db.part")); },
+            [](BackupDirs& d) -> QString { return d.file(QStringLiteral("old.db")); } },
+        { "restore",
+            [](BackupEngine& e, BackupDirs& d) {
+                return e.restore(DatabaseKind::Bill, d.file(QStringLiteral("b.db")));
+            },
+            [](BackupDirs& d) -> QString { return d.billPath() + QStringLiteral(".restoring"); },
+            [](BackupDirs& d) -> QString { return d.billPath(); } },
+        { "restore of an older version",
+            [](BackupEngine& e, BackupDirs& d) {
+                return e.restore(DatabaseKind::Switch, d.file(QStringLiteral("s.db")));
+            },
+            [](BackupDirs& d) -> QString { return d.switchPath() + QStringLiteral(".restoring"); },
+            [](BackupDirs& d) -> QString { return d.switchPath(); } },
+        { "compaction of the parameter database",
+            [](BackupEngine& e, BackupDirs&) { return e.compact(DatabaseKind::Switch); },
+            [](BackupDirs& d) -> QString { return d.inData(QStringLiteral("SwitchTemp.db")); },
+            [](BackupDirs& d) -> QString { return d.switchPath(); } },
+        { "compaction of the ticket database",
+            [](BackupEngine& e, BackupDirs&) { return e.compact(DatabaseKind::Bill); },
+            [](BackupDirs& d) -> QString { return d.inData(QStringLiteral("BillTemp.db")); },
+            [](BackupDirs& d) -> QString { return d.billPath(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupDirs d;
+        d.writeBoth(5);
+        writeDatabase(d.file(QStringLiteral("b.db")), db::DbFile::Bill, 9);
+        writeDatabase(d.file(QStringLiteral("s.db")), db::DbFile::Switch);
+        lowerToVersion1(d.file(QStringLiteral("s.db")), db::DbFile::Switch);
+        writeDatabase(d.file(QStringLiteral("old.db")), db::DbFile::Switch);
+        const QString made = c.made(d);
+        if (QFile::exists(made))
+            ASSERT_EQ(modeOf(made), 0644) << "made by the test under the umask, as a careless copy would be";
+
+        // The temporary file, seen from the engine's own points on the way.
+        struct Seen {
+            qint64 size;
+            int mode;
+        };
+        std::map<BackupEngine::Step, Seen> seen;
+        BackupEngine engine(d.data);
+        engine.setFaultHook([&](BackupEngine::Step s) -> std::optional<BackupResult> {
+            seen[s] = { QFileInfo(c.temp(d)).size(), modeOf(c.temp(d)) };
+            return std::nullopt;
+        });
+        const BackupResult r = c.run(engine, d);
+        ASSERT_TRUE(r.ok()) << qPrintable(r.failureText());
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[BackupEngine::Step::TempCreated].size, 0) << "made before its first byte";
+        for (const auto& [step, s] : seen)
+            EXPECT_EQ(s.mode, 0600) << "step " << int(step);
+        EXPECT_GT(seen[BackupEngine::Step::SnapshotWritten].size, 0);
+        EXPECT_EQ(modeOf(made), 0600);
+        EXPECT_FALSE(QFile::exists(c.temp(d)));
+    }
+
+    // What opens a restored file next makes its companions with its mode.
+    BackupDirs d;
+    d.writeBoth(2);
+    writeDatabase(d.file(QStringLiteral("b.db")), db::DbFile::Bill, 9);
+    BackupEngine engine(d.data);
+    ASSERT_TRUE(engine.restore(DatabaseKind::Bill, d.file(QStringLiteral("b.db"))).ok());
+    ScriptedUiServices ui;
+    db::DataBaseRelated dbs;
+    ASSERT_EQ(dbs.open(d.data, ui), db::DataBaseRelated::OpenResult::Ok);
+    ASSERT_TRUE(QSqlQuery(dbs.billDb()).exec(QStringLiteral("INSERT INTO Bill (Caller) VALUES ('8001')")));
+    for (const QString& f : QStringList {
+             d.billPath(), d.billPath() + QStringLiteral("-wal"), d.billPath() + QStringLiteral("-shm") })
+        EXPECT_EQ(modeOf(f), 0600) << qPrintable(f);
+}
+#endif

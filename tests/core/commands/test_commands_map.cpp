@@ -1,16 +1,27 @@
 // The command map: every command queues the save command first, the right
 // is tested next, the handler runs last; the rows drive the ribbon.
+#include "LogLines.h"
 #include "ScriptedUiServices.h"
 #include "commands/CommandMap.h"
 #include "operators/Operators.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
+#include <ostream>
+
+namespace quorvel {
+inline void PrintTo(CommandId id, std::ostream* os)
+{
+    *os << commandNumber(id);
+}
+} // namespace quorvel
 
 using namespace quorvel;
 using namespace quorvel::test;
 
 namespace {
+
+using C = CommandId;
 
 class CommandMapTest : public ::testing::Test {
 protected:
@@ -19,7 +30,7 @@ protected:
         map.setBeforeEveryCommand([this] { trace << QStringLiteral("hide"); });
         map.setNotBuilt([this] { trace << QStringLiteral("ready"); });
         for (Command& c : standardCommands()) {
-            const int id = c.id;
+            const int id = commandNumber(c.id);
             c.handler = [this, id] { trace << QString::number(id); };
             map.add(std::move(c));
         }
@@ -44,23 +55,25 @@ protected:
 TEST_F(CommandMapTest, NobodyLoggedInIsRefusedEveryGuardedCommandButStillSaves)
 {
     ASSERT_FALSE(operators.current().loggedIn());
-    const QSet<int> open = { 5011, 5007, 5016, 5017 };
+    const QSet<CommandId> open = { C::Login, C::TrafficWatch, C::About, C::Exit };
     int guarded = 0;
     for (const Command& c : standardCommands()) {
         trace.clear();
         ui.messages.clear();
         const auto result = map.RunRibbonCommand(c.id);
         if (open.contains(c.id)) {
-            EXPECT_EQ(result, CommandMap::RunResult::Ran) << c.id;
+            EXPECT_EQ(result, CommandMap::RunResult::Ran) << commandNumber(c.id);
             EXPECT_EQ(trace,
-                QStringList({ QStringLiteral("hide"), QStringLiteral("CC0907"), QString::number(c.id) }));
+                QStringList({ QStringLiteral("hide"), QStringLiteral("CC0907"),
+                    QString::number(commandNumber(c.id)) }));
             EXPECT_TRUE(ui.messages.isEmpty());
             continue;
         }
         ++guarded;
-        EXPECT_EQ(result, CommandMap::RunResult::Refused) << c.id;
+        EXPECT_EQ(result, CommandMap::RunResult::Refused) << commandNumber(c.id);
         // The edit box goes and "CC0907" is queued before the right is tested.
-        EXPECT_EQ(trace, QStringList({ QStringLiteral("hide"), QStringLiteral("CC0907") })) << c.id;
+        EXPECT_EQ(trace, QStringList({ QStringLiteral("hide"), QStringLiteral("CC0907") }))
+            << commandNumber(c.id);
         ASSERT_EQ(ui.messages.size(), 1);
         EXPECT_EQ(ui.messages[0].text,
             QStringLiteral("操作权限不够，请向管理员申请权限或登录有相应权限的帐号使用本功能。"));
@@ -78,7 +91,7 @@ TEST_F(CommandMapTest, EachRightOpensExactlyItsOwnCommand)
             if (!c.right)
                 continue;
             const bool allowed = map.RunRibbonCommand(c.id) == CommandMap::RunResult::Ran;
-            EXPECT_EQ(allowed, *c.right == Right(r)) << c.id;
+            EXPECT_EQ(allowed, *c.right == Right(r)) << commandNumber(c.id);
             // The right guards the command of the same caption.
             if (allowed) {
                 EXPECT_EQ(c.caption, rightName(Right(r)));
@@ -95,13 +108,28 @@ TEST_F(CommandMapTest, TheTableHoldsTheTwoTabsTheirGroupsAndTheOrder)
     EXPECT_EQ(map.groups(QStringLiteral("开始")), QStringList({ QStringLiteral("常用") }));
     EXPECT_EQ(map.groups(QStringLiteral("参数设置")),
         QStringList({ QStringLiteral("主机参数"), QStringLiteral("费率参数"), QStringLiteral("系统参数") }));
-    QList<int> ids;
+    QList<CommandId> ids;
     for (const Command& c : map.commands())
         ids << c.id;
     EXPECT_EQ(ids,
-        QList<int>({ 5011, 5007, 5012, 5014, 5015, 5013, 5016, 5017, 5000, 5001, 5002, 5003, 5004, 5005, 5006,
-            5008, 5009, 5010, 5019, 5020, 5021, 5018 }));
-    EXPECT_EQ(map.find(5011)->toolTip, QStringLiteral("登录不同帐号管理系统"));
+        QList<CommandId>({ C::Login, C::TrafficWatch, C::TicketManage, C::QuickGrade, C::QuickWakeUp,
+            C::WakeUpRecords, C::About, C::Exit, C::SysPara, C::ExtPara, C::AccountPara, C::TrunkPara,
+            C::PrefixPara, C::NightService, C::Discount, C::HostRate, C::TicketPrefix, C::CommSetup,
+            C::VoiceDownload, C::OnlineUpgrade, C::BackupRestore, C::Permissions }));
+    // The ribbon's numbers of the commands, 5000 to 5021, each once.
+    QSet<int> numbers;
+    for (const Command& c : map.commands())
+        numbers << commandNumber(c.id);
+    EXPECT_EQ(numbers.size(), 22);
+    for (int n : numbers)
+        EXPECT_TRUE(n >= 5000 && n <= 5021) << n;
+    EXPECT_EQ(map.find(C::Login)->toolTip, QStringLiteral("登录不同帐号管理系统"));
+    // The parameter commands show the tables 1 to 9 in ribbon order; the
+    // others show none.
+    QList<int> tables;
+    for (const Command& c : map.commands())
+        tables << c.paramTable;
+    EXPECT_EQ(tables, QList<int>({ 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 0, 0 }));
     QSet<QString> icons;
     for (const Command& c : map.commands())
         icons << c.icon;
@@ -111,15 +139,19 @@ TEST_F(CommandMapTest, TheTableHoldsTheTwoTabsTheirGroupsAndTheOrder)
 TEST_F(CommandMapTest, ACommandWithoutAHandlerOnlyShowsReadyAndAnUnknownOneNothing)
 {
     loginWith({ Right::CommSetup });
-    map.setHandler(5010, {});
+    map.setHandler(C::CommSetup, {});
     trace.clear();
-    EXPECT_EQ(map.RunRibbonCommand(5010), CommandMap::RunResult::NotBuilt);
+    EXPECT_EQ(map.RunRibbonCommand(C::CommSetup), CommandMap::RunResult::NotBuilt);
     EXPECT_EQ(
         trace, QStringList({ QStringLiteral("hide"), QStringLiteral("CC0907"), QStringLiteral("ready") }));
     trace.clear();
-    EXPECT_EQ(map.RunRibbonCommand(4242), CommandMap::RunResult::Unknown);
+    LogLines log("quorvel.app");
+    EXPECT_EQ(map.RunRibbonCommand(commandFromNumber(4242)), CommandMap::RunResult::Unknown);
     EXPECT_EQ(trace, QStringList({ QStringLiteral("hide"), QStringLiteral("CC0907") }));
     EXPECT_TRUE(ui.messages.isEmpty());
+    // The log names a command by its number.
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(log.lines()[0].text, QStringLiteral("ribbon command 4242 is not in the command map"));
 }
 
 TEST_F(CommandMapTest, AddingARowReplacesInPlaceOrAppendsAndIsAnnounced)
@@ -127,21 +159,67 @@ TEST_F(CommandMapTest, AddingARowReplacesInPlaceOrAppendsAndIsAnnounced)
     int changes = 0;
     QObject::connect(&map, &CommandMap::changed, [&] { ++changes; });
     Command extra;
-    extra.id = 6000;
+    extra.id = commandFromNumber(6000);
     extra.caption = QStringLiteral("新命令");
     extra.tab = QStringLiteral("参数设置");
     extra.group = QStringLiteral("维护");
     extra.handler = [this] { trace << QStringLiteral("extra"); };
     map.add(extra);
-    EXPECT_EQ(map.commands().last().id, 6000);
+    EXPECT_EQ(map.commands().last().id, commandFromNumber(6000));
     EXPECT_EQ(map.groups(QStringLiteral("参数设置")).last(), QStringLiteral("维护"));
-    Command renamed = *map.find(5016);
+    Command renamed = *map.find(C::About);
     renamed.caption = QStringLiteral("关于");
     map.add(renamed);
     EXPECT_EQ(map.commands()[6].caption, QStringLiteral("关于"));
     EXPECT_EQ(map.commands().size(), 23);
     EXPECT_EQ(changes, 2);
     trace.clear();
-    EXPECT_EQ(map.RunRibbonCommand(6000), CommandMap::RunResult::Ran);
+    EXPECT_EQ(map.RunRibbonCommand(commandFromNumber(6000)), CommandMap::RunResult::Ran);
     EXPECT_EQ(trace.last(), QStringLiteral("extra"));
+}
+
+TEST_F(CommandMapTest, PermitsFollowsTheOperatorLoggedInAtTheMomentItIsAsked)
+{
+    const struct {
+        CommandId id;
+        std::initializer_list<Right> rights;
+        bool permitted;
+    } cases[] = {
+        { C::NightService, { Right::NightService }, true }, { C::NightService, { Right::Discount }, false },
+        { C::TicketManage, { Right::TicketManage }, true }, { C::TicketManage, {}, false },
+        { C::TrafficWatch, {}, true },                               // the traffic watch needs no right
+        { C::None, {}, true },                                       // shown by no command
+        { commandFromNumber(6999), { Right::NightService }, false }, // not in the map
+    };
+    for (const auto& c : cases) {
+        loginWith(c.rights);
+        EXPECT_EQ(map.permits(c.id), c.permitted) << commandNumber(c.id);
+    }
+    // The same command, another login: the answer changes with it.
+    loginWith({ Right::NightService });
+    ASSERT_TRUE(map.permits(C::NightService));
+    loginWith({ Right::TicketManage });
+    EXPECT_FALSE(map.permits(C::NightService));
+}
+
+TEST_F(CommandMapTest, TheRunningCommandIsKnownWhileItsHandlerRunsOnly)
+{
+    loginWith({ Right::TicketManage });
+    QList<CommandId> seen;
+    map.setHandler(C::TrafficWatch, [&] { seen << map.runningCommand(); });
+    // A handler that runs another command gets its own id back afterwards.
+    map.setHandler(C::TicketManage, [&] {
+        seen << map.runningCommand();
+        map.RunRibbonCommand(C::TrafficWatch);
+        seen << map.runningCommand();
+    });
+    EXPECT_EQ(map.runningCommand(), C::None);
+    map.RunRibbonCommand(C::TicketManage);
+    EXPECT_EQ(seen, QList<CommandId>({ C::TicketManage, C::TrafficWatch, C::TicketManage }));
+    EXPECT_EQ(map.runningCommand(), C::None);
+    // A refused command never counts as running.
+    map.setHandler(C::SysPara, [&] { seen << C::None; });
+    map.RunRibbonCommand(C::SysPara);
+    EXPECT_EQ(seen.size(), 3);
+    EXPECT_EQ(map.runningCommand(), C::None);
 }

@@ -3,6 +3,7 @@
 // nothing written (the session then never starts the link); an empty
 // bill.db gets the structure of a new installation.
 #include "DbTestSupport.h"
+#include "FileModes.h"
 #include "ScriptedUiServices.h"
 
 #include "ManualClock.h"
@@ -187,6 +188,9 @@ TEST_P(Upgrade, CopiesTheOldFileThenUpgradesItKeepingEveryRow)
     }
 
     {
+        // The copies hold what the files hold: the owner's alone even under
+        // the umask of a login shell.
+        const test::ScopedUmask loginShell(022);
         ScriptedUiServices ui;
         db::DataBaseRelated dbs;
         ASSERT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Ok)
@@ -215,6 +219,12 @@ TEST_P(Upgrade, CopiesTheOldFileThenUpgradesItKeepingEveryRow)
     }
     const QString billCopy = c.billBackupTaken ? earlierCopy + QStringLiteral(".2") : earlierCopy;
     EXPECT_EQ(QFileInfo::exists(billCopy), c.billOld);
+#ifdef Q_OS_UNIX
+    for (const QString& copy : { switchCopy, billCopy }) {
+        if (QFileInfo::exists(copy))
+            EXPECT_EQ(test::modeOf(copy), 0600) << copy.toStdString();
+    }
+#endif
     if (c.billOld) {
         const FileContent copy = readContent(billCopy);
         EXPECT_EQ(copy.rows, oldBill.rows);

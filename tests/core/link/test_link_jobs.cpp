@@ -1,155 +1,12 @@
 // Link jobs over a transport in memory, on a clock that only moves when the
-// test moves it. No event loop runs: the test plays the three ticks and the
-// exchange itself, 10 ms of clock at a time, so every round of every wait
-// happens at a known moment.
-#include "FakeTransport.h"
-#include "ManualClock.h"
-#include "ScriptedUiServices.h"
-#include "app/Clock.h"
-#include "app/Settings.h"
-#include "app/StatusPanes.h"
-#include "app/Timing.h"
-#include "link/SwitchLink.h"
-
-#include <QTemporaryDir>
-#include <functional>
-#include <gtest/gtest.h>
-#include <map>
+// test moves it (see JobRig.h): echo waits, cancelling, progress, one job at
+// a time, the finally part and the job's context.
+#include "JobRig.h"
 
 using namespace quorvel;
+using namespace quorvel::test;
 
 namespace {
-
-const QString kSet = QStringLiteral("CC2201000105");
-const QString kPortStatus = QStringLiteral("CC910000000000FF00000000FFFFFFFFFFFFFFFF");
-
-// One line the exchange sends, and when.
-struct Arrival {
-    qint64 atMs;
-    QByteArray bytes;
-};
-
-class JobsTest : public ::testing::Test {
-public:
-    // How the exchange answers each line written to it: the lines it sends
-    // back, each after a delay.
-    using Rule = std::function<std::vector<Arrival>(const QString& written)>;
-
-protected:
-    void SetUp() override
-    {
-        settings.writeLong(slot::LinkType, 1);
-        settings.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-        settings.writeLong(slot::LinkTcpPort, 5000);
-        auto t = std::make_unique<FakeTransport>();
-        fake = t.get();
-        link.start(std::move(t));
-        // The ticks are played by hand.
-        link.receiver().stop();
-        link.supervisor().stop();
-        link.clearSendQueue();
-        QObject::connect(
-            &link.jobs(), &JobRunner::finished, [this](const JobReport& r) { reports.push_back(r); });
-        QObject::connect(&link.jobs(), &JobRunner::progress, [this](int done, int total) {
-            progressSeen.push_back({ done, total });
-        });
-    }
-
-    void exchangeAnswers(Rule rule) { m_rule = std::move(rule); }
-    // A line the exchange sends on its own, after the delay.
-    void exchangeSends(qint64 afterMs, const QString& line)
-    {
-        m_arrivals.push_back({ clock.monotonicMs() + afterMs, line.toLatin1() + '\r' });
-    }
-
-    // Moves the clock on, 10 ms at a time, playing the ticks on the way: the
-    // send and receive ticks every 50 ms, the exchange's answers when due,
-    // and the job runner's timer.
-    void run(qint64 ms)
-    {
-        for (qint64 t = 0; t < ms; t += 10) {
-            clock.advanceMs(10);
-            const qint64 now = clock.monotonicMs();
-            for (auto it = m_arrivals.begin(); it != m_arrivals.end();) {
-                if (it->atMs <= now) {
-                    fake->deliver(it->bytes);
-                    it = m_arrivals.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            if (now % 50 == 0) {
-                link.sendQueue().tick();
-                answerNewWrites();
-                link.receiver().tick();
-            }
-            link.jobs().poll();
-        }
-    }
-    // Runs until no job runs, for at most boundMs of clock.
-    void runToEnd(qint64 boundMs = 60000)
-    {
-        for (qint64 t = 0; t < boundMs && link.jobs().busy(); t += 10)
-            run(10);
-    }
-
-    int written(const QString& line) const { return int(m_writeTimes.count(line)); }
-    std::vector<qint64> writeTimes(const QString& line) const
-    {
-        std::vector<qint64> out;
-        const auto range = m_writeTimes.equal_range(line);
-        for (auto it = range.first; it != range.second; ++it)
-            out.push_back(it->second);
-        return out;
-    }
-
-    QTemporaryDir dir;
-    Settings settings { dir.path() };
-    ManualClock clock;
-    Timing timing;
-    test::ScriptedUiServices ui;
-    StatusPanes panes;
-    SwitchLink link { settings, clock, timing, ui, panes, dir.path() };
-    FakeTransport* fake = nullptr;
-    std::vector<JobReport> reports;
-    std::vector<std::pair<int, int>> progressSeen;
-
-private:
-    void answerNewWrites()
-    {
-        while (m_seenWrites < fake->writes.size()) {
-            const QString line = QString::fromLatin1(fake->writes[m_seenWrites]).chopped(1);
-            ++m_seenWrites;
-            m_writeTimes.insert({ line, clock.monotonicMs() });
-            if (!m_rule)
-                continue;
-            for (Arrival a : m_rule(line)) {
-                a.atMs += clock.monotonicMs();
-                m_arrivals.push_back(a);
-            }
-        }
-    }
-
-    Rule m_rule;
-    std::vector<Arrival> m_arrivals;
-    qsizetype m_seenWrites = 0;
-    std::multimap<QString, qint64> m_writeTimes;
-};
-
-// An exchange that echoes every set command after the delay, then (when
-// asked) a status line right behind it.
-JobsTest::Rule echoing(qint64 delayMs, std::vector<std::pair<qint64, QString>> behind = {})
-{
-    return [delayMs, behind](const QString& line) {
-        std::vector<Arrival> out;
-        if (line == QLatin1String("CC0909"))
-            return out;
-        out.push_back({ delayMs, line.toLatin1() + '\r' });
-        for (const auto& [after, extra] : behind)
-            out.push_back({ delayMs + after, extra.toLatin1() + '\r' });
-        return out;
-    };
-}
 
 TEST_F(JobsTest, AnEchoFollowedByOtherLinesConfirmsTheCommandOnce)
 {
@@ -456,6 +313,162 @@ TEST_F(JobsTest, AwaitLineTakesTheFirstMatchingLineEvenWhenOthersFollowAtOnce)
     runToEnd();
     EXPECT_EQ(got, QStringLiteral("CC1802121E"));
     EXPECT_EQ(reports.back().confirmed, 1);
+}
+
+const QString kBatchEnd = QStringLiteral("CC0601");
+const QString kStatusEnd = QStringLiteral("CC911001");
+
+TEST_F(JobsTest, EveryEndRunsTheFinallyPartAfterTheBodysUnsentLinesAreWithdrawn)
+{
+    const QString a = QStringLiteral("CC2202000105");
+    const QString b = QStringLiteral("CC2203000105");
+    const QString open = QStringLiteral("CC0600");
+    struct Case {
+        const char* name;
+        std::function<void(LinkJob&)> body;
+        bool exchangeEchoes;
+        QString cancelOnceWritten; // the operator closes the window once this line has left ("": at once)
+        bool cancels;
+        JobEnd end;
+        std::vector<QString> written; // every line written from the start, in order
+    };
+    const std::vector<Case> cases {
+        { "completed", [&](LinkJob& j) { j.send(open).sendAndConfirm(kSet); }, true, {}, false,
+            JobEnd::Completed, { open, kSet, kStatusEnd, kBatchEnd } },
+        // The body's lines still wait in the queue when the window closes:
+        // none of them leaves afterwards, the finally lines do.
+        { "cancelled before the send tick", [&](LinkJob& j) { j.send(open).send(a).sendAndConfirm(b); }, true,
+            {}, true, JobEnd::Cancelled, { kStatusEnd, kBatchEnd } },
+        { "cancelled while a confirmation waits",
+            [&](LinkJob& j) { j.send(open).sendAndConfirm(kSet).sendAndConfirm(a).sendAndConfirm(b); }, false,
+            kSet, true, JobEnd::Cancelled, { open, kSet, kStatusEnd, kBatchEnd } },
+        { "a check says stop",
+            [&](LinkJob& j) { j.send(open).pause(0.2).check([] { return false; }).send(a); }, true, {}, false,
+            JobEnd::Stopped, { open, kStatusEnd, kBatchEnd } },
+        { "a failure under stopOnFailure",
+            [&](LinkJob& j) { j.stopOnFailure().sendAndConfirm(kSet).send(a); }, false, {}, false,
+            JobEnd::Stopped, { kSet, kSet, kSet, kSet, kStatusEnd, kBatchEnd } },
+        { "a step that throws",
+            [&](LinkJob& j) {
+                j.send(open).pause(0.2).run([] { throw std::runtime_error("broken"); }).send(a);
+            },
+            true, {}, false, JobEnd::Stopped, { open, kStatusEnd, kBatchEnd } },
+        // The link counts as down until the exchange has answered once.
+        { "the link is down", [&](LinkJob& j) { j.stopWhenLinkDown().send(open); }, true, {}, false,
+            JobEnd::Stopped, { kStatusEnd, kBatchEnd } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        exchangeAnswers(c.exchangeEchoes ? echoing(20) : Rule());
+        const qint64 from = clock.monotonicMs();
+        LinkJob job(QStringLiteral("批量替换"));
+        c.body(job);
+        job.finally(LinkJob().send(kStatusEnd).send(kBatchEnd));
+        ASSERT_FALSE(link.jobs().start(std::move(job)).has_value());
+        if (c.cancels) {
+            for (int i = 0;
+                 i < 500 && !c.cancelOnceWritten.isEmpty() && writtenSince(c.cancelOnceWritten, from) == 0;
+                 ++i)
+                run(10);
+            ui.hideProgress(); // the operator closes the window
+        }
+        runToEnd();
+        run(3000); // long enough for anything left in the queue to leave
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].end, c.end);
+        EXPECT_EQ(writtenSince(from), c.written);
+        EXPECT_TRUE(link.sendQueue().isEmpty());
+    }
+}
+
+TEST_F(JobsTest, FinallyLinesWaitForTheLinkAndLeaveOnceWhenItReturns)
+{
+    fake->setState(LinkTransport::State::Closed);
+    bool closed = true;
+    LinkJob job(QStringLiteral("批量替换"));
+    job.sendAndConfirm(kSet).finally(
+        LinkJob().send(kBatchEnd).sendAndConfirm(kStatusEnd, [&](bool ok) { closed = ok; }));
+    ASSERT_FALSE(link.jobs().start(std::move(job)).has_value());
+    runToEnd();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(closed);
+    // The body's unconfirmed command was taken back; the closing lines stay,
+    // each once, in order.
+    EXPECT_EQ(link.sendQueue().lines(), (QStringList { kBatchEnd, kStatusEnd }));
+
+    fake->setState(LinkTransport::State::Connected);
+    run(500);
+    EXPECT_EQ(writtenSince(0), (std::vector<QString> { kBatchEnd, kStatusEnd }));
+}
+
+TEST_F(JobsTest, AJobWhoseContextIsDestroyedEndsWithoutRunningItsNextSteps)
+{
+    const QString first = QStringLiteral("CC2202000105");
+    const QString next = QStringLiteral("CC2203000105");
+    enum class Destroy { Never, BeforeStart, AfterFirstWrite };
+    struct Case {
+        const char* name;
+        Destroy destroy;
+        JobEnd end;
+        std::vector<QString> written;
+    };
+    const std::vector<Case> cases {
+        { "the context lives", Destroy::Never, JobEnd::Completed, { first, next, kBatchEnd } },
+        { "destroyed before the job starts", Destroy::BeforeStart, JobEnd::Cancelled, { kBatchEnd } },
+        { "destroyed while the first command waits for its echo", Destroy::AfterFirstWrite, JobEnd::Cancelled,
+            { first, kBatchEnd } },
+    };
+    exchangeAnswers(echoing(500));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        const qint64 from = clock.monotonicMs();
+        auto* context = new QObject;
+        bool gone = false;
+        int calledAfterGone = 0;
+        QObject::connect(context, &QObject::destroyed, [&] { gone = true; });
+        // What the steps capture stands for the dialog's own state: touched
+        // after the context went, it would be a dangling capture.
+        bool result = false;
+        bool nextStep = false;
+        bool finallyRun = false;
+        bool finallyInContext = false;
+        const auto touch = [&](bool& flag) {
+            flag = true;
+            calledAfterGone += gone ? 1 : 0;
+        };
+        LinkJob job(QStringLiteral("提取参数"));
+        job.setContext(context)
+            .sendAndConfirm(first, [&](bool) { touch(result); })
+            .run([&] { touch(nextStep); })
+            .sendAndConfirm(next)
+            .finally(LinkJob().send(kBatchEnd).run([&] { finallyRun = true; }).runInContext([&] {
+                touch(finallyInContext);
+            }));
+        if (c.destroy == Destroy::BeforeStart)
+            delete context;
+        ASSERT_FALSE(link.jobs().start(std::move(job)).has_value());
+        if (c.destroy == Destroy::AfterFirstWrite) {
+            for (int i = 0; i < 500 && writtenSince(first, from) == 0; ++i)
+                run(10);
+            delete context;
+        }
+        runToEnd();
+        run(2000);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].end, c.end);
+        EXPECT_EQ(reports[0].contextGone, c.destroy != Destroy::Never);
+        EXPECT_EQ(writtenSince(from), c.written);
+        EXPECT_EQ(calledAfterGone, 0);
+        EXPECT_TRUE(finallyRun); // the finally part's code runs whatever became of the context
+        const bool lived = c.destroy == Destroy::Never;
+        EXPECT_EQ(result, lived);
+        EXPECT_EQ(nextStep, lived);
+        EXPECT_EQ(finallyInContext, lived);
+        if (lived)
+            delete context;
+    }
 }
 
 } // namespace

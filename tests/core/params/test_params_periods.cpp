@@ -389,9 +389,11 @@ TEST(ParamPeriodTables, TheEditorKnowsNoTableByName)
         QStringList names { t->caption(), t->dbTable() };
         for (const ParamColumn& c : t->columns())
             names << c.caption << c.dbColumn;
-        for (const QString& name : names)
-            if (!name.isEmpty() && name != QStringLiteral("CsIndex"))
+        for (const QString& name : names) {
+            if (!name.isEmpty() && name != QStringLiteral("CsIndex")) {
                 EXPECT_FALSE(source.contains(name)) << name.toStdString();
+            }
+        }
         EXPECT_FALSE(source.contains(QStringLiteral("== %1)").arg(n))) << n;
         EXPECT_FALSE(source.contains(QStringLiteral("case %1:").arg(n))) << n;
     }

@@ -1,6 +1,8 @@
-// The period tables of a whole session against the built quorvel-sim over
-// loopback TCP: the exchange's copy fills the grid, every edit goes through
-// the exchange and shows only when its echo comes back.
+// The parameter tables of a whole session against the built quorvel-sim
+// over loopback TCP: the exchange's copy fills the grid, every edit goes
+// through the exchange and shows only when its echo comes back, and the
+// system parameters' upload leaves the exchange's copy equal to the
+// database.
 #include "ParamTestSupport.h"
 #include "Programs.h"
 #include "Session.h"
@@ -9,16 +11,19 @@
 #include "link/LinkTransport.h"
 #include "params/DiscountTable.h"
 #include "params/NightServiceTable.h"
+#include "params/SysParaLayout.h"
+#include "params/SysParaTable.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace quorvel;
 using namespace quorvel::test;
 
 namespace {
 
-class PeriodsAgainstTheSimulator : public ::testing::Test {
+class TablesAgainstTheSimulator : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -29,7 +34,8 @@ protected:
                       { data, QStringLiteral("--admin-password"), QStringLiteral("pw") }, &out),
             0)
             << out.toStdString();
-        ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0") }));
+        ASSERT_TRUE(sim.start(
+            { QStringLiteral("--tcp"), QStringLiteral("0") }, tmp.filePath(QStringLiteral("sim.log"))));
         Settings s(data);
         s.writeLong(slot::LinkType, 1);
         s.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
@@ -39,7 +45,10 @@ protected:
         ASSERT_TRUE(
             waitFor([&] { return session->link().transport() && session->link().transport()->isConnected(); },
                 30000));
-        session->link().setSentLineHook([this](const QString& l) { sent << l; });
+        session->link().setSentLineHook([this](const QString& l) {
+            sent << l;
+            sentAt.push_back(clock.monotonicMs());
+        });
         editor = session->paramEditor();
         ASSERT_NE(editor, nullptr);
     }
@@ -77,11 +86,54 @@ protected:
     std::unique_ptr<Session> session;
     ParamEditor* editor = nullptr;
     QStringList sent;
+    std::vector<qint64> sentAt;
+
+    // The exchange's copy of a table: key -> value as it travels.
+    std::map<QString, QString> simTable(const QString& type)
+    {
+        const qsizetype from = sim.output().size();
+        sim.command(QStringLiteral("dump ") + type);
+        const QString end = QStringLiteral("dump ") + type + QStringLiteral(" end ");
+        EXPECT_TRUE(waitFor([&] { return sim.output().indexOf(end, from) >= 0; }, 30000));
+        std::map<QString, QString> rows;
+        for (const QString& line : sim.output().mid(from).split(QLatin1Char('\n'))) {
+            const QStringList f = line.split(QLatin1Char(' '));
+            if (f.size() == 4 && f[0] == QLatin1String("dump") && f[1] == type
+                && f[2] != QLatin1String("end"))
+                rows[f[2]] = f[3];
+        }
+        return rows;
+    }
+    // The lines the exchange received, in order, from its trace.
+    QStringList simReceived(const QString& prefix)
+    {
+        QStringList out;
+        for (const QString& l :
+            readTextFile(tmp.filePath(QStringLiteral("sim.log"))).split(QLatin1Char('\n'))) {
+            const qsizetype at = l.indexOf(QLatin1String(" < "));
+            if (at >= 0 && l.mid(at + 3).startsWith(prefix))
+                out << l.mid(at + 3).trimmed();
+        }
+        return out;
+    }
+    QStringList sentWith(const QString& prefix) const
+    {
+        QStringList out;
+        for (const QString& l : sent)
+            if (l.startsWith(prefix) && !isClockLine(l))
+                out << l;
+        return out;
+    }
+    // The clock set at the first answer ("CC1201", "CC1202") is no parameter.
+    static bool isClockLine(const QString& l)
+    {
+        return l.startsWith(QLatin1String("CC1201")) || l.startsWith(QLatin1String("CC1202"));
+    }
 };
 
 } // namespace
 
-TEST_F(PeriodsAgainstTheSimulator, FetchingFillsAllTwelvePeriodsOfBothTablesFromTheExchange)
+TEST_F(TablesAgainstTheSimulator, FetchingFillsAllTwelvePeriodsOfBothTablesFromTheExchange)
 {
     // The exchange gets its own values first; the program's copy is then
     // spoiled, so only the fetch can bring the exchange's back.
@@ -129,7 +181,7 @@ TEST_F(PeriodsAgainstTheSimulator, FetchingFillsAllTwelvePeriodsOfBothTablesFrom
     EXPECT_TRUE(sent.contains(QStringLiteral("CC76FF")));
 }
 
-TEST_F(PeriodsAgainstTheSimulator, EditsShowOnlyWhenTheExchangeEchoesThem)
+TEST_F(TablesAgainstTheSimulator, EditsShowOnlyWhenTheExchangeEchoesThem)
 {
     ASSERT_TRUE(editor->showTable(NightServiceTable::kNumber));
 
@@ -175,7 +227,7 @@ TEST_F(PeriodsAgainstTheSimulator, EditsShowOnlyWhenTheExchangeEchoesThem)
     EXPECT_EQ(value("PabxTimes", 4, "DayTime"), QStringLiteral("0"));
 }
 
-TEST_F(PeriodsAgainstTheSimulator, ADiscountReportWhileNightServiceIsShownLeavesTheGridAlone)
+TEST_F(TablesAgainstTheSimulator, ADiscountReportWhileNightServiceIsShownLeavesTheGridAlone)
 {
     ASSERT_TRUE(editor->showTable(NightServiceTable::kNumber));
     std::vector<QStringList> before;
@@ -188,7 +240,7 @@ TEST_F(PeriodsAgainstTheSimulator, ADiscountReportWhileNightServiceIsShownLeaves
         EXPECT_EQ(grid().rowTexts(r), before[size_t(r)]) << r;
 }
 
-TEST_F(PeriodsAgainstTheSimulator, AnEchoThatNeverComesLeavesGridAndDatabaseUnchanged)
+TEST_F(TablesAgainstTheSimulator, AnEchoThatNeverComesLeavesGridAndDatabaseUnchanged)
 {
     sim.command(QStringLiteral("noecho on"));
     editor->setPendingTimeoutMs(1500);
@@ -204,4 +256,135 @@ TEST_F(PeriodsAgainstTheSimulator, AnEchoThatNeverComesLeavesGridAndDatabaseUnch
     ASSERT_TRUE(cellBecomes(2, 2, QStringLiteral(" ")));
     EXPECT_EQ(editor->pendingCount(), 0);
     EXPECT_EQ(value("AutoTimes", 1, "TimeBegin"), QStringLiteral("FFFF"));
+}
+
+TEST_F(TablesAgainstTheSimulator, SystemParametersComeFromTheExchangeAndGoBackUnchanged)
+{
+    ASSERT_TRUE(editor->showTable(SysParaTable::kNumber));
+    EXPECT_EQ(grid().text(2, 2), QStringLiteral("64")) << "initdb's count before the extract";
+    editor->toolbarClick(3);
+    ASSERT_TRUE(waitFor([&] { return !session->link().jobs().busy(); }, 120000));
+    // A fresh exchange has 256 ports, 256 accounts and 32 trunks.
+    EXPECT_EQ(value("SysPara", 1, "CsValue"), QStringLiteral("256"));
+    EXPECT_EQ(value("SysPara", 2, "CsValue"), QStringLiteral("256"));
+    EXPECT_EQ(value("SysPara", 3, "CsValue"), QStringLiteral("32"));
+    EXPECT_EQ(session->counts().ExtPortCount, 256);
+    EXPECT_EQ(value("SysPara", 0, "CsValue"), QStringLiteral("V12.3456"));
+    int waiting = 0;
+    for (int r = 1; r < grid().rows(); ++r)
+        waiting += grid().text(r, 2) == QStringLiteral("待收") ? 1 : 0;
+    EXPECT_EQ(waiting, 0) << "every row a block fills was filled";
+
+    // Sent back as it came, the exchange's copy is the same line for line:
+    // every uploaded item carries exactly the value the exchange holds.
+    const auto before = simTable(QStringLiteral("12"));
+    ASSERT_TRUE(waitFor([&] { return session->link().LinkUp(); }, 30000));
+    sent.clear();
+    sentAt.clear();
+    editor->toolbarClick(4);
+    ASSERT_TRUE(waitFor([&] { return !session->link().jobs().busy(); }, 120000));
+    const QStringList uploaded = sentWith(QStringLiteral("CC12"));
+    ASSERT_EQ(uploaded.size(), 74);
+    for (const QString& line : uploaded) {
+        const QString item = line.mid(4, 2);
+        ASSERT_TRUE(before.count(item)) << line.toStdString();
+        EXPECT_EQ(line.mid(6), before.at(item)) << line.toStdString();
+    }
+    EXPECT_EQ(simTable(QStringLiteral("12")), before);
+}
+
+TEST_F(TablesAgainstTheSimulator, TheUploadSendsTheMarkedRowsPacedAndTheExchangeThenHoldsTheDatabase)
+{
+    QSqlQuery q(db());
+    // Values of every kind, as an operator's database may hold them.
+    const std::vector<std::pair<int, const char*>> stored { { 1, "128" }, { 2, "32" }, { 3, "2" },
+        { 8, "夜服" }, { 16, "√" }, { 19, "200" }, { 31, "8005" }, { 32, " " }, { 46, " " }, { 69, "12*#" },
+        { 7, "3" } };
+    for (const auto& [index, v] : stored)
+        ASSERT_TRUE(db::updateRow(db(), QStringLiteral("SysPara"), QStringLiteral("CsIndex"), index,
+                        { { QStringLiteral("CsValue"), QString::fromUtf8(v) } })
+            == db::RowResult::Changed);
+    ASSERT_TRUE(editor->showTable(SysParaTable::kNumber));
+    ASSERT_TRUE(waitFor([&] { return session->link().LinkUp(); }, 30000));
+    sent.clear();
+    sentAt.clear();
+    editor->toolbarClick(4);
+    EXPECT_TRUE(ui.progressShown);
+    ASSERT_TRUE(waitFor([&] { return !session->link().jobs().busy(); }, 120000));
+
+    // Exactly the 74 parameters marked for upload, in order, one each, at
+    // least 60 ms apart.
+    const QStringList uploaded = sentWith(QStringLiteral("CC12"));
+    QStringList items;
+    for (const QString& l : uploaded)
+        items << l.mid(4, 2);
+    QStringList expected;
+    for (int i = 0; i < syspara::kCount; ++i)
+        if (syspara::param(i)->upload)
+            expected << syspara::param(i)->itemCode();
+    EXPECT_EQ(items, expected);
+    std::vector<qint64> at;
+    for (int i = 0; i < sent.size(); ++i)
+        if (sent[i].startsWith(QLatin1String("CC12")) && !isClockLine(sent[i]))
+            at.push_back(sentAt[size_t(i)]);
+    for (size_t i = 1; i < at.size(); ++i)
+        EXPECT_GE(at[i] - at[i - 1], 60) << "line " << i;
+
+    const auto copy = simTable(QStringLiteral("12"));
+    const std::vector<std::pair<const char*, const char*>> wire { { "03", "0080" }, { "04", "0020" },
+        { "05", "0002" }, { "10", "02" }, { "18", "01" }, { "21", "C8" }, { "33", "0005" }, { "34", "FFFF" },
+        { "48", "FF" }, { "71", "12BCFF" }, { "09", "3F" } };
+    for (const auto& [item, v] : wire)
+        EXPECT_EQ(copy.at(QString::fromLatin1(item)), QString::fromLatin1(v)) << item;
+    // ... and the exchange's echoes left the database as it was.
+    for (const auto& [index, v] : stored)
+        EXPECT_EQ(value("SysPara", index, "CsValue"), QString::fromUtf8(v)) << index;
+    EXPECT_EQ(session->counts().ExtPortCount, 128);
+}
+
+TEST_F(TablesAgainstTheSimulator, ClosingTheProgressWindowStopsTheUploadAndNothingMoreLeaves)
+{
+    ASSERT_TRUE(editor->showTable(SysParaTable::kNumber));
+    ASSERT_TRUE(waitFor([&] { return session->link().LinkUp(); }, 30000));
+    sent.clear();
+    editor->toolbarClick(4);
+    ASSERT_TRUE(waitFor([&] { return sentWith(QStringLiteral("CC12")).size() >= 10; }, 60000));
+    ui.hideProgress();
+    ASSERT_TRUE(waitFor([&] { return !session->link().jobs().busy(); }, 30000));
+    const int stopped = int(sentWith(QStringLiteral("CC12")).size());
+    EXPECT_LT(stopped, 74);
+    // A marker behind whatever might still have been queued: once the
+    // exchange has it, every line before it has arrived too.
+    session->link().SendCommand(QStringLiteral("CC0907"));
+    ASSERT_TRUE(waitFor([&] { return simReceived(QStringLiteral("CC0907")).size() >= 1; }, 30000));
+    EXPECT_EQ(sentWith(QStringLiteral("CC12")).size(), stopped);
+    QStringList received = simReceived(QStringLiteral("CC12"));
+    received.removeIf([](const QString& l) { return isClockLine(l); });
+    EXPECT_EQ(received.size(), stopped);
+}
+
+TEST_F(TablesAgainstTheSimulator, AMaintenanceCommandIsAskedFirstAndAfterAnInitialisationTheTableIsReadAgain)
+{
+    ASSERT_TRUE(editor->showTable(SysParaTable::kNumber));
+    ASSERT_TRUE(waitFor([&] { return session->link().LinkUp(); }, 30000));
+    session->link().SendCommand(QStringLiteral("CC12030040"));
+    ASSERT_TRUE(waitFor([&] { return value("SysPara", 1, "CsValue") == QStringLiteral("64"); }, 30000));
+
+    // 主机复位, answered No: nothing; Yes: "CC3801".
+    ui.answers.enqueue(MsgAnswer::No);
+    editor->toolbarMenuClick(1, 2);
+    EXPECT_TRUE(sentWith(QStringLiteral("CC38")).isEmpty());
+    ui.answers.enqueue(MsgAnswer::Yes);
+    editor->toolbarClick(1);
+    ASSERT_TRUE(waitFor([&] { return simReceived(QStringLiteral("CC3801")).size() == 1; }, 30000));
+    EXPECT_EQ(ui.messages.size(), 2);
+
+    // 出厂初始化, then Yes to reading the parameters again: the exchange's
+    // fresh 256 ports come back.
+    ui.answers.enqueue(MsgAnswer::Yes);
+    ui.answers.enqueue(MsgAnswer::Yes);
+    editor->toolbarMenuClick(1, 0);
+    ASSERT_TRUE(waitFor([&] { return simReceived(QStringLiteral("CC3901")).size() == 1; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return value("SysPara", 1, "CsValue") == QStringLiteral("256"); }, 60000));
+    EXPECT_EQ(session->settings().readString(slot::SysParaMenuCaption), QStringLiteral("出厂初始化"));
 }

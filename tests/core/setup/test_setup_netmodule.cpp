@@ -1,9 +1,11 @@
 // The network module's configuration datagrams: what the write command sends
 // for the operator's boxes, byte for byte, and the exchange of requests and
-// answers with a module on loopback.
+// answers with a module on loopback, also when a second sender joins in.
+#include "LogLines.h"
 #include "ScriptedUiServices.h"
 #include "WaitFor.h"
 #include "app/TextCodec.h"
+#include "setup/NetModuleAnswerFilter.h"
 #include "setup/NetModuleConfig.h"
 
 #include <QNetworkDatagram>
@@ -56,18 +58,34 @@ public:
         });
     }
     quint16 port() const { return m_socket.localPort(); }
+    // A datagram from the module's address and port to 127.0.0.1:toPort.
+    void send(const QByteArray& datagram, quint16 toPort)
+    {
+        m_socket.writeDatagram(datagram, QHostAddress::LocalHost, toPort);
+    }
 
 private:
     QUdpSocket m_socket;
 };
 
-QByteArray reply(quint8 code, int size = nm::kDatagramSize)
+QByteArray reply(quint8 code, int size = nm::kDatagramSize, const nm::Mac& mac = kMac)
 {
     QByteArray d(size, '\0');
     d.replace(0, 15, QByteArray("CH9121_CFG_FLAG"));
     d[16] = char(code);
     for (int i = 0; i < 6; ++i)
-        d[17 + i] = char(kMac[i]);
+        d[17 + i] = char(mac[i]);
+    return d;
+}
+
+// A search answer giving the module's name and the address 192.168.1.200.
+QByteArray searchAnswer(const QByteArray& name, const nm::Mac& mac = kMac)
+{
+    QByteArray d = reply(nm::SearchAnswer, nm::kDatagramSize, mac);
+    d[29] = char(4 + 21);
+    d.replace(30, 4, bytes({ 192, 168, 1, 200 }));
+    d.replace(34, name.size(), name);
+    d[55] = char(5);
     return d;
 }
 
@@ -301,6 +319,170 @@ TEST_F(NetModuleConfigTest, AReadThatGetsNoAnswerEndsWithoutAMessage)
     EXPECT_EQ(module.requests.size(), 1);
 }
 
+// Datagrams that are not the answer to the request outstanding, sent to the
+// configuration's port by the module itself or by a second sender on
+// loopback: none is taken (no result, no "完成参数修改"), each gives one log
+// line (a warning when it is no datagram of the protocol), and the module's
+// genuine answer after it still counts.
+TEST_F(NetModuleConfigTest, OnlyTheAnswerToTheRequestOutstandingCountsWhoeverSendsWhat)
+{
+    LogLines log("quorvel.setup");
+    QUdpSocket otherPort; // the module's address, a port of its own
+    ASSERT_TRUE(otherPort.bind(QHostAddress::LocalHost, 0));
+    QUdpSocket otherAddress; // another loopback address, the module's port number
+    ASSERT_TRUE(otherAddress.bind(QHostAddress(QStringLiteral("127.0.0.2")), module.port()));
+    // On a busy machine the genuine answer must not come after the wait.
+    config->setReplyTimeoutMs(60000);
+
+    int found = 0;
+    QList<int> readPorts;
+    int written = 0;
+    QObject::connect(config.get(), &NetModuleConfig::moduleFound, [&] { ++found; });
+    QObject::connect(config.get(), &NetModuleConfig::configurationRead, [&](int port) { readPorts << port; });
+    QObject::connect(config.get(), &NetModuleConfig::writeDone, [&] { ++written; });
+    auto results = [&] { return found + int(readPorts.size()) + written; };
+
+    enum class Asked { Nothing, Search, Read, Write };
+    enum class From { Module, OtherPort, OtherAddress };
+    auto ask = [&](Asked asked) {
+        const qsizetype before = module.requests.size();
+        switch (asked) {
+        case Asked::Search:
+            EXPECT_TRUE(config->search());
+            break;
+        case Asked::Write:
+            EXPECT_TRUE(config->writeModule(
+                QStringLiteral("m"), QStringLiteral("10.0.0.5"), QStringLiteral("20000")));
+            break;
+        case Asked::Read:
+        case Asked::Nothing:
+            EXPECT_TRUE(config->readModule(QStringLiteral("84-C2-E4-3A-10-7F")));
+            break;
+        }
+        return waitFor([&] { return module.requests.size() > before; });
+    };
+    auto genuine = [](Asked asked) {
+        return asked == Asked::Search ? searchAnswer("Hall")
+            : asked == Asked::Write   ? reply(nm::WriteDone)
+                                      : configurationAnswer();
+    };
+    // What a spoofed configuration answer would show: port 1234.
+    QByteArray spoofed = configurationAnswer();
+    spoofed[173] = char(0xD2);
+    spoofed[174] = char(0x04);
+    const nm::Mac otherMac { 0x84, 0xC2, 0xE4, 0x3A, 0x10, 0x80 };
+    QByteArray spoofedOtherMac = spoofed;
+    spoofedOtherMac[22] = char(0x80);
+    QByteArray noFlag = configurationAnswer();
+    noFlag[14] = 'X';
+
+    struct Case {
+        const char* what;
+        Asked asked; // Nothing: a read, answered before the datagram comes
+        From from;
+        QByteArray datagram;
+        QtMsgType logged;
+    };
+    const QList<Case> cases {
+        { "a configuration answer from another port", Asked::Read, From::OtherPort, spoofed, QtInfoMsg },
+        { "a configuration answer from another address", Asked::Read, From::OtherAddress, spoofed,
+            QtInfoMsg },
+        { "a configuration answer with another MAC", Asked::Read, From::Module, spoofedOtherMac, QtInfoMsg },
+        { "a write done while a read is outstanding", Asked::Read, From::Module, reply(nm::WriteDone),
+            QtInfoMsg },
+        { "a search answer while a read is outstanding", Asked::Read, From::Module, searchAnswer("Fake"),
+            QtInfoMsg },
+        { "a write done from another port", Asked::Write, From::OtherPort, reply(nm::WriteDone), QtInfoMsg },
+        { "a write done from another address", Asked::Write, From::OtherAddress, reply(nm::WriteDone),
+            QtInfoMsg },
+        { "a write done with another MAC", Asked::Write, From::Module,
+            reply(nm::WriteDone, nm::kDatagramSize, otherMac), QtInfoMsg },
+        { "a configuration answer while a write is outstanding", Asked::Write, From::Module, spoofed,
+            QtInfoMsg },
+        { "a search answer from another port", Asked::Search, From::OtherPort, searchAnswer("Fake"),
+            QtInfoMsg },
+        // The search went to one address, not to a broadcast one.
+        { "a search answer from another address", Asked::Search, From::OtherAddress, searchAnswer("Fake"),
+            QtInfoMsg },
+        { "a configuration answer while a search is outstanding", Asked::Search, From::Module, spoofed,
+            QtInfoMsg },
+        { "a write done nobody asked for", Asked::Nothing, From::Module, reply(nm::WriteDone), QtInfoMsg },
+        { "a configuration answer nobody asked for", Asked::Nothing, From::Module, spoofed, QtInfoMsg },
+        { "an answer of another code", Asked::Read, From::Module, reply(131), QtInfoMsg },
+        { "a short configuration answer", Asked::Read, From::Module, configurationAnswer().left(233),
+            QtWarningMsg },
+        { "an over-long configuration answer", Asked::Read, From::Module,
+            configurationAnswer() + QByteArray(1, '\0'), QtWarningMsg },
+        { "a much longer one", Asked::Read, From::OtherAddress, configurationAnswer().repeated(20),
+            QtWarningMsg },
+        { "a write done shorter than the header", Asked::Write, From::Module, reply(nm::WriteDone, 22),
+            QtWarningMsg },
+        { "an over-long write done", Asked::Write, From::Module, reply(nm::WriteDone, 286), QtWarningMsg },
+        { "a search answer shorter than the length it gives", Asked::Search, From::Module,
+            searchAnswer("Fake").left(50), QtWarningMsg },
+        { "no configuration header", Asked::Read, From::Module, noFlag, QtWarningMsg },
+        { "noise", Asked::Write, From::OtherPort, QByteArray("noise"), QtWarningMsg },
+    };
+    // The module as read, as the dialog has it before a write.
+    ASSERT_TRUE(ask(Asked::Read));
+    module.send(configurationAnswer(), config->localPort());
+    ASSERT_TRUE(waitFor([&] { return readPorts.size() == 1; }));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ask(c.asked));
+        if (c.asked == Asked::Nothing) {
+            module.send(configurationAnswer(), config->localPort());
+            ASSERT_TRUE(waitFor([&] { return !readPorts.isEmpty(); }));
+        }
+        found = 0;
+        readPorts.clear();
+        written = 0;
+        ui.notices.clear();
+        log.clear();
+
+        const quint16 to = config->localPort();
+        switch (c.from) {
+        case From::Module:
+            module.send(c.datagram, to);
+            break;
+        case From::OtherPort:
+            otherPort.writeDatagram(c.datagram, QHostAddress::LocalHost, to);
+            break;
+        case From::OtherAddress:
+            otherAddress.writeDatagram(c.datagram, QHostAddress::LocalHost, to);
+            break;
+        }
+        ASSERT_TRUE(waitFor([&] { return !log.lines().isEmpty() || results() > 0; }));
+        EXPECT_EQ(results(), 0);
+        EXPECT_TRUE(ui.notices.isEmpty());
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_EQ(log.lines()[0].type, c.logged) << log.lines()[0].text.toStdString();
+        if (c.asked == Asked::Nothing)
+            continue;
+
+        module.send(genuine(c.asked), to);
+        ASSERT_TRUE(waitFor([&] { return results() > 0; }));
+        switch (c.asked) {
+        case Asked::Search:
+            EXPECT_EQ(found, 1);
+            break;
+        case Asked::Read:
+            EXPECT_EQ(readPorts, QList<int> { 8800 });
+            break;
+        case Asked::Write:
+            EXPECT_EQ(written, 1);
+            ASSERT_EQ(ui.notices.size(), 1);
+            EXPECT_EQ(ui.notices[0].text, QString::fromUtf8(netmodule_text::kWriteDone));
+            break;
+        case Asked::Nothing:
+            break;
+        }
+        EXPECT_EQ(results(), 1);
+        EXPECT_EQ(log.lines().size(), 1); // the genuine answer is taken without a word
+    }
+}
+
 TEST_F(NetModuleConfigTest, WithoutAnAdapterNothingIsSent)
 {
     config->setAdapter(std::nullopt);
@@ -332,6 +514,106 @@ TEST(NetModuleProtocol, MacAndAddressTextsConvertOnlyWhenWellFormed)
     EXPECT_EQ(search.size(), 285);
     EXPECT_EQ(at(search, 16), 4);
     EXPECT_EQ(search.mid(17).count('\0'), 285 - 17);
+}
+
+// What loopback cannot show: requests to a broadcast address. A search is
+// answered by any module; a read or write only from where that module's
+// search answer came (a write also from the address it gives the module).
+TEST(NetModuleAnswerFilter, ABroadcastRequestIsAnsweredFromWhereTheModuleAnsweredTheSearch)
+{
+    using Verdict = NetModuleAnswerFilter::Verdict;
+    const QHostAddress everyone(QStringLiteral("255.255.255.255"));
+    const QHostAddress module(QStringLiteral("192.168.1.200"));
+    const QHostAddress otherModule(QStringLiteral("192.168.1.201"));
+    const QHostAddress stranger(QStringLiteral("192.168.1.66"));
+    const QHostAddress newAddress(QStringLiteral("10.1.2.3"));
+    const nm::Mac otherMac { 0x84, 0xC2, 0xE4, 0x3A, 0x10, 0x80 };
+    const nm::Mac unknownMac { 0x84, 0xC2, 0xE4, 0x3A, 0x10, 0x81 };
+    struct Step {
+        const char* what;
+        std::optional<nm::Code> request; // sent before the datagram (to 255.255.255.255:50000)
+        nm::Mac mac;                     // the request's
+        QByteArray datagram;
+        QHostAddress from;
+        quint16 port;
+        Verdict verdict;
+    };
+    const QList<Step> steps {
+        { "a search answer", nm::Search, {}, searchAnswer("A"), module, 50000, Verdict::Answer },
+        { "another module's", {}, {}, searchAnswer("B", otherMac), otherModule, 50000, Verdict::Answer },
+        { "one from another port", {}, {}, searchAnswer("C", unknownMac), stranger, 50001, Verdict::Ignored },
+        { "a read answered by the other module's address", nm::Read, kMac, reply(nm::Configuration),
+            otherModule, 50000, Verdict::Ignored },
+        { "a read answered by a stranger", {}, {}, reply(nm::Configuration), stranger, 50000,
+            Verdict::Ignored },
+        { "the read answered by the module", {}, {}, reply(nm::Configuration), module, 50000,
+            Verdict::Answer },
+        { "the other module read", nm::Read, otherMac, reply(nm::Configuration, nm::kDatagramSize, otherMac),
+            otherModule, 50000, Verdict::Answer },
+        { "a write answered by a stranger", nm::Write, kMac, reply(nm::WriteDone), stranger, 50000,
+            Verdict::Ignored },
+        { "a write answered from the address it gives", {}, {}, reply(nm::WriteDone), newAddress, 50000,
+            Verdict::Answer },
+        { "a write answered from the module's address", nm::Write, kMac, reply(nm::WriteDone), module, 50000,
+            Verdict::Answer },
+        { "a read of a module the search did not find", nm::Read, unknownMac,
+            reply(nm::Configuration, nm::kDatagramSize, unknownMac), stranger, 50000, Verdict::Answer },
+        { "a new search forgets where modules were", nm::Search, {}, searchAnswer("B", otherMac), otherModule,
+            50000, Verdict::Answer },
+        { "so the first module is read from anywhere", nm::Read, kMac, reply(nm::Configuration), stranger,
+            50000, Verdict::Answer },
+    };
+    NetModuleAnswerFilter filter;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.request) {
+            filter.expect(*s.request, s.mac, everyone, true, 50000,
+                *s.request == nm::Write ? newAddress : QHostAddress());
+        }
+        const int asked = filter.outstanding();
+        const auto c = filter.check(s.datagram, s.from, s.port);
+        EXPECT_EQ(c.verdict, s.verdict) << c.reason.toStdString();
+        // As the configuration does: a read or write is answered once.
+        if (c.verdict == Verdict::Answer && asked != nm::Search)
+            filter.clear();
+    }
+
+    const NetAdapter lan { {}, {}, QStringLiteral("192.168.1.10"), QStringLiteral("255.255.255.0") };
+    const NetAdapter host { {}, {}, QStringLiteral("192.168.1.10"), QStringLiteral("255.255.255.255") };
+    const NetAdapter noMask { {}, {}, QStringLiteral("192.168.1.10"), QString() };
+    const QList<std::tuple<QString, NetAdapter, bool>> broadcasts {
+        { QStringLiteral("255.255.255.255"), noMask, true },
+        { QStringLiteral("192.168.1.255"), lan, true },
+        { QStringLiteral("192.168.1.20"), lan, false },
+        { QStringLiteral("192.168.2.255"), lan, false },
+        { QStringLiteral("192.168.1.10"), host, false },
+        { QStringLiteral("192.168.1.255"), noMask, false },
+    };
+    for (const auto& [to, adapter, broadcast] : broadcasts)
+        EXPECT_EQ(isBroadcastFor(QHostAddress(to), adapter), broadcast) << to.toStdString();
+}
+
+TEST(NetModuleProtocol, AnAnswerIsMalformedWithoutTheHeaderOrTheLengthItsKindNeeds)
+{
+    QByteArray badSeparator = reply(nm::WriteDone);
+    badSeparator[15] = '_';
+    QByteArray longerName = searchAnswer("A");
+    longerName[29] = char(4 + 252); // the version would lie at byte 286
+    QByteArray noAddress = searchAnswer("A");
+    noAddress[29] = char(3);
+    const QList<std::pair<QByteArray, bool>> cases {
+        { reply(nm::WriteDone, 23), true }, { reply(nm::WriteDone, 22), false },
+        { reply(nm::WriteDone, 286), false }, { badSeparator, false },
+        { QByteArray("CH9121_CFG_FLAX").append(QByteArray(270, '\0')), false },
+        { reply(nm::Configuration, 234), true }, { reply(nm::Configuration, 233), false },
+        { searchAnswer("A"), true }, { searchAnswer("A").left(55), false }, // the version missing
+        { longerName, false }, { noAddress, false },
+        { reply(77), true }, // well formed; whose answer it is, the filter decides
+    };
+    for (const auto& [datagram, wellFormed] : cases) {
+        const QString why = nm::malformation(datagram);
+        EXPECT_EQ(why.isEmpty(), wellFormed) << datagram.size() << " bytes: " << why.toStdString();
+    }
 }
 
 TEST(NetModuleSettingsFile, DefaultsWithoutAFileValuesFromItAndDefaultsForBadValues)

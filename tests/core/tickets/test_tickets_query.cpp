@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <SmallDisk.h>
 #include <WaitFor.h>
 #include <gtest/gtest.h>
 
@@ -346,15 +347,6 @@ TEST_F(TicketQueryFixture, TypeGridEndsWithTheTotalRowInTheToolTipColour)
 
 // --- CSV ----------------------------------------------------------------------------
 
-TEST(TicketCsv, FieldsAreQuotedOnlyWhenTheyMustBe)
-{
-    EXPECT_EQ(csvField(QStringLiteral("plain")), QStringLiteral("plain"));
-    EXPECT_EQ(csvField(QStringLiteral("a,b")), QStringLiteral("\"a,b\""));
-    EXPECT_EQ(csvField(QStringLiteral("say \"hi\"")), QStringLiteral("\"say \"\"hi\"\"\""));
-    EXPECT_EQ(csvField(QStringLiteral("two\nlines")), QStringLiteral("\"two\nlines\""));
-    EXPECT_EQ(csvLine({ QStringLiteral("a"), QStringLiteral("1,2") }, 1), QStringLiteral("a,\"'1,2\",\r\n"));
-}
-
 TEST(TicketCsv, TicketExportMatchesTheHandWrittenFileByteForByte)
 {
     TicketDatabases dbs;
@@ -407,10 +399,110 @@ TEST(TicketCsv, TicketExportMatchesTheHandWrittenFileByteForByte)
     std::vector<TicketRow> rows;
     QString error;
     ASSERT_TRUE(fetchTicketRows(scan.ctx.db, BuildTicketFilter(widest()), 0, 100, 10, rows, error));
-    QString text = csvLine(ticketGridHeaders(), 3);
+    QString text = csvLine(ticketGridHeaders(), ticketCsvColumns(), 3);
     for (const TicketRow& r : rows)
-        text += csvLine(ticketCells(r, BuildTicketTypeNames()), 3);
+        text += csvLine(ticketCells(r, BuildTicketTypeNames()), ticketCsvColumns(), 3);
     EXPECT_EQ(toAnsi(text), expected);
+}
+
+namespace {
+
+// Tickets whose texts would be formulas in a spreadsheet: 主叫 "=1+2",
+// "+86…", 帐号 "@SUM(1)", "-5", a field with a comma and quotes, 被叫地址
+// led by TAB and by CR, next to the program's numbers (a negative charge
+// and duration) and a caller that is a plain number.
+void addHostileBills(QSqlDatabase bill)
+{
+    BillRow formula { QStringLiteral("=1+2"), QStringLiteral("=HYPERLINK(\"http://x\")"), 5,
+        QStringLiteral("2024-03-05 12:00:00"), 5, -50000, false, QStringLiteral("\t市话") };
+    formula.acc = QStringLiteral("@SUM(1)");
+    addBill(bill, formula);
+    BillRow plus { QStringLiteral("+8613800000000"), QStringLiteral("5551234"), 5,
+        QStringLiteral("2024-03-05 12:01:00"), -5, 1250, false, QStringLiteral("\r北京") };
+    plus.acc = QStringLiteral("-5");
+    addBill(bill, plus);
+    BillRow plain { QStringLiteral("8003"), QStringLiteral("-5"), 3, QStringLiteral("2024-03-05 12:02:00"),
+        60, 10000, false, QStringLiteral("北京,朝阳") };
+    plain.acc = QStringLiteral("a,\"b\"");
+    addBill(bill, plain);
+}
+
+} // namespace
+
+TEST(TicketCsv, TextsFromTheExchangeNeverBecomeFormulasInTheTicketExport)
+{
+    TicketDatabases dbs;
+    addHostileBills(dbs.bill());
+
+    QByteArray expected;
+    // "流水号,主叫,帐号,'被叫,被叫地址,类型,通话时间,时长,费率,话费,"
+    expected += QByteArray::fromHex("c1f7cbaebac52cd6f7bdd02cd5cabac52c27b1bbbdd02cb1bbbdd0b5d8d6b72c"
+                                    "c0e0d0cd2ccda8bbb0cab1bce42ccab1b3a42cb7d1c2ca2cbbb0b7d12c0d0a");
+    expected += "1,'=1+2,'@SUM(1),\"'=HYPERLINK(\"\"http://x\"\")\",'\t";
+    expected += QByteArray::fromHex("cad0bbb02ccad0bbb02c"); // 市话,市话,
+    expected += "2024-03-05 12:00:00,00:00:05,0.50,-5.00,\r\n";
+    expected += "2,'+8613800000000,'-5,'5551234,\"'\r";
+    expected += QByteArray::fromHex("b1b1bea9"); // 北京
+    expected += "\",";
+    expected += QByteArray::fromHex("cad0bbb02c"); // 市话,
+    expected += "2024-03-05 12:01:00,-5,0.50,0.13,\r\n";
+    expected += "3,8003,\"a,\"\"b\"\"\",'-5,\"";
+    expected += QByteArray::fromHex("b1b1bea92cb3afd1f4"); // 北京,朝阳
+    expected += "\",";
+    expected += QByteArray::fromHex("b1beb5d8cad6bbfa2c"); // 本地手机,
+    expected += "2024-03-05 12:02:00,00:01:00,0.50,1.00,\r\n";
+
+    const QByteArray header = expected.left(expected.indexOf("\r\n") + 2);
+    const QByteArray second = expected.mid(expected.indexOf("2,'+86"));
+    for (int threads : { 1, 4 }) {
+        for (bool byCalled : { false, true }) {
+            Scan scan(dbs.path(), threads);
+            TicketFilterControls f = widest();
+            if (byCalled) { // the one-query path of a number condition
+                f.target = Target::Called;
+                f.queryValue = QStringLiteral("5551234");
+            }
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            qint64 rows = 0;
+            QString error;
+            ASSERT_TRUE(
+                writeTicketCsv(scan.ctx, BuildTicketFilter(f), BuildTicketTypeNames(), out, rows, error));
+            EXPECT_EQ(out.data(), byCalled ? header + second.left(second.indexOf("\r\n") + 2) : expected)
+                << threads << byCalled;
+        }
+    }
+    // The grid's own cells give the same bytes.
+    Scan scan(dbs.path());
+    std::vector<TicketRow> rows;
+    QString error;
+    ASSERT_TRUE(fetchTicketRows(scan.ctx.db, BuildTicketFilter(widest()), 0, 100, 10, rows, error));
+    QString text = csvLine(ticketGridHeaders(), ticketCsvColumns(), 3);
+    for (const TicketRow& r : rows)
+        text += csvLine(ticketCells(r, BuildTicketTypeNames()), ticketCsvColumns(), 3);
+    EXPECT_EQ(toAnsi(text), expected);
+}
+
+TEST(TicketCsv, TextsFromTheExchangeNeverBecomeFormulasInTheSummaryExport)
+{
+    TicketDatabases dbs;
+    addHostileBills(dbs.bill());
+    Scan scan(dbs.path());
+    SummaryRows callers;
+    QString error;
+    ASSERT_TRUE(callerSummary(scan.ctx, BuildTicketFilter(widest()), callers, error));
+    FlexGrid grid;
+    TicketSummaryGrids::setupCallerGrid(grid);
+    TicketSummaryGrids::fillCallerGrid(grid, callers);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(
+        writeGridCsv(TicketSummaryGrids::gridTexts(grid), TicketSummaryGrids::csvColumns(), out, error));
+    EXPECT_EQ(out.data(),
+        toAnsi(QStringLiteral("主叫,话单条数,合计时长,合计金额,,\r\n"
+                              "'+8613800000000,1,-5,0.13,,\r\n"
+                              "8003,1,00:01:00,1.00,,\r\n"
+                              "'=1+2,1,00:00:05,-5.00,,\r\n")));
 }
 
 TEST(TicketCsv, SummaryExportOfAnEmptyGridIsItsHeaderLine)
@@ -420,7 +512,8 @@ TEST(TicketCsv, SummaryExportOfAnEmptyGridIsItsHeaderLine)
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     QString error;
-    ASSERT_TRUE(writeGridCsv(TicketSummaryGrids::gridTexts(grid), out, error));
+    ASSERT_TRUE(
+        writeGridCsv(TicketSummaryGrids::gridTexts(grid), TicketSummaryGrids::csvColumns(), out, error));
     EXPECT_EQ(out.data(), toAnsi(QStringLiteral("主叫,话单条数,合计时长,合计金额,,\r\n")));
 }
 
@@ -480,6 +573,81 @@ TEST(TicketCsv, AFailedExportLeavesNoFileAndAnEarlierOneAsItWas)
     EXPECT_EQ(rows, 5000);
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
         QStringList { QStringLiteral("tickets.csv") });
+}
+
+TEST(TicketCsv, AnExportOntoAFullDeviceSaysTheDiskIsFull)
+{
+    TicketDatabases dbs;
+    addManyBills(dbs.bill(), 5000);
+    Scan scan(dbs.path(), 2);
+    // /dev/full takes nothing: every write fails with ENOSPC.
+    QFile tickets(QStringLiteral("/dev/full"));
+    ASSERT_TRUE(tickets.open(QIODevice::WriteOnly));
+    qint64 rows = 0;
+    QString error;
+    EXPECT_FALSE(
+        writeTicketCsv(scan.ctx, BuildTicketFilter(widest()), BuildTicketTypeNames(), tickets, rows, error));
+    EXPECT_EQ(error, QStringLiteral("磁盘已满"));
+
+    FlexGrid grid;
+    TicketSummaryGrids::setupCallerGrid(grid);
+    QFile summary(QStringLiteral("/dev/full"));
+    ASSERT_TRUE(summary.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    error.clear();
+    EXPECT_FALSE(
+        writeGridCsv(TicketSummaryGrids::gridTexts(grid), TicketSummaryGrids::csvColumns(), summary, error));
+    EXPECT_EQ(error, QStringLiteral("磁盘已满"));
+}
+
+TEST(TicketCsv, AnExportThatFillsTheDiskSaysSoAndLeavesNoFile)
+{
+    SmallDisk disk;
+    if (!disk.available())
+        GTEST_SKIP() << "no small file system to fill: " << disk.why().toStdString();
+    TicketDatabases dbs;
+    addManyBills(dbs.bill(), 5000); // about 300 KB of CSV onto 64 KiB
+    Scan scan(dbs.path(), 2);
+    const QString path = disk.filePath(QStringLiteral("tickets.csv"));
+    qint64 rows = 0;
+    QString error;
+    bool refused = false;
+    // The disk runs out part-way through a write (where Qt alone would
+    // say "Unknown error").
+    EXPECT_FALSE(saveFileAtomically(
+        path,
+        [&](QIODevice& dev, QString& e) {
+            return writeTicketCsv(
+                scan.ctx, BuildTicketFilter(widest()), BuildTicketTypeNames(), dev, rows, e);
+        },
+        error, refused));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(error, QStringLiteral("磁盘已满"));
+    EXPECT_TRUE(disk.files().isEmpty()) << disk.files().join(u' ').toStdString();
+
+    // A summary small enough to wait in the file's buffer fails only when
+    // it is committed: an earlier export of that name stays as it was.
+    const QString summary = disk.filePath(QStringLiteral("summary.csv"));
+    {
+        QFile earlier(summary);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier export\r\n");
+    }
+    ASSERT_TRUE(disk.fill(QStringLiteral("filler")));
+    FlexGrid grid;
+    TicketSummaryGrids::setupCallerGrid(grid);
+    const std::vector<QStringList> texts = TicketSummaryGrids::gridTexts(grid);
+    error.clear();
+    EXPECT_FALSE(saveFileAtomically(
+        summary,
+        [&](QIODevice& dev, QString& e) {
+            return writeGridCsv(texts, TicketSummaryGrids::csvColumns(), dev, e);
+        },
+        error, refused));
+    EXPECT_EQ(error, QStringLiteral("磁盘已满"));
+    EXPECT_EQ(disk.files(), (QStringList { QStringLiteral("filler"), QStringLiteral("summary.csv") }));
+    QFile kept(summary);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("earlier export\r\n"));
 }
 
 // --- the virtual list --------------------------------------------------------------

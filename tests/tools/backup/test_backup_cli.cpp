@@ -1,4 +1,5 @@
 #include "BackupTestSupport.h"
+#include "FileModes.h"
 #include "Programs.h"
 #include "app/InstanceGuard.h"
 #include "backup/BackupEngine.h"
@@ -86,6 +87,11 @@ TEST(BackupCli, RefusalsAndMistakesExitNonZeroWithTheReasonOnStandardError)
     BackupDirs d;
     d.writeBoth();
     writeDatabase(d.file(QStringLiteral("params.db")), db::DbFile::Switch);
+    writeDatabase(d.file(QStringLiteral("newer.db")), db::DbFile::Bill, 2);
+    {
+        TestConnection c(d.file(QStringLiteral("newer.db")));
+        ASSERT_TRUE(c.exec(QStringLiteral("PRAGMA user_version = 40")));
+    }
     struct Case {
         const char* name;
         QStringList args;
@@ -107,6 +113,9 @@ TEST(BackupCli, RefusalsAndMistakesExitNonZeroWithTheReasonOnStandardError)
             { d.data, QStringLiteral("restore"), QStringLiteral("bill"),
                 d.file(QStringLiteral("params.db")) },
             "选定的数据库不是话单数据库，请检查！" },
+        { "ticket backup of a later program",
+            { d.data, QStringLiteral("restore"), QStringLiteral("bill"), d.file(QStringLiteral("newer.db")) },
+            "选定的话单数据库的版本（40）比本程序支持的版本" },
         { "vanished file",
             { d.data, QStringLiteral("restore"), QStringLiteral("switch"),
                 d.file(QStringLiteral("gone.db")) },
@@ -114,7 +123,7 @@ TEST(BackupCli, RefusalsAndMistakesExitNonZeroWithTheReasonOnStandardError)
         { "backup into a missing folder",
             { d.data, QStringLiteral("backup"), QStringLiteral("switch"),
                 d.file(QStringLiteral("no/such/folder/s.db")) },
-            "unable to open database" },
+            "无法创建" },
     };
     const QByteArray billBefore = fileBytes(d.billPath());
     for (const Case& c : cases) {
@@ -155,6 +164,50 @@ TEST(BackupCli, RestoreAndCompactRefusedWhileQuorvelHoldsItsLock)
 }
 
 #ifdef Q_OS_UNIX
+// Started from a login shell (umask 022) on a folder left open: the backup,
+// the restored and compacted files and the log it starts are the owner's
+// alone, and the folder is closed as the program's start closes it.
+TEST(BackupCli, WhatItWritesIsTheOwnersAloneUnderTheUmaskOfALoginShell)
+{
+    const ScopedUmask loginShell(022);
+    BackupDirs d;
+    d.writeBoth(4);
+    const QString older = d.file(QStringLiteral("switch-20230101.db"));
+    writeDatabase(older, db::DbFile::Switch);
+    lowerToVersion1(older, db::DbFile::Switch);
+    const QString log = d.inData(QStringLiteral("quorvel.log"));
+    ASSERT_EQ(modeOf(d.data), 0755);
+    ASSERT_EQ(modeOf(d.billPath()), 0644);
+    ASSERT_FALSE(QFile::exists(log));
+    const QString nightly = d.file(QStringLiteral("Bill-20240305.db"));
+
+    struct Case {
+        const char* name;
+        QStringList args;
+        QStringList made;
+    } cases[] = {
+        { "backup", { d.data, QStringLiteral("backup"), QStringLiteral("bill"), nightly }, { nightly } },
+        { "restore of an older parameter backup",
+            { d.data, QStringLiteral("restore"), QStringLiteral("switch"), older }, { d.switchPath() } },
+        { "restore", { d.data, QStringLiteral("restore"), QStringLiteral("bill"), nightly },
+            { d.billPath() } },
+        { "compaction", { d.data, QStringLiteral("compact") }, { d.switchPath(), d.billPath() } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun r = runBackupTool(c.args);
+        ASSERT_EQ(r.rc, 0) << qPrintable(r.err);
+        for (const QString& f : c.made)
+            EXPECT_EQ(modeOf(f), 0600) << qPrintable(f);
+        EXPECT_EQ(modeOf(log), 0600);
+        EXPECT_EQ(modeOf(d.data), 0700);
+    }
+    for (const QString& f : QDir(d.data).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_EQ(modeOf(d.inData(f)), 0600) << qPrintable(f);
+    EXPECT_EQ(valueIn(d.switchPath(), QStringLiteral("SELECT Value FROM Variant WHERE CsIndex = 3")),
+        QString::number(db::kSchemaVersion));
+}
+
 TEST(BackupCli, ARestoreCutOffByAFullDiskLeavesTheLiveFileByteForByte)
 {
     BackupDirs d;

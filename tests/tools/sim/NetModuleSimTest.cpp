@@ -46,7 +46,8 @@ protected:
     }
 
     // Sends one request and returns the first answer (empty when none came
-    // within the bound).
+    // within the bound). A configuring program takes answers only from the
+    // module's address and port: every answer comes from there.
     QByteArray ask(const QByteArray& datagram)
     {
         socket.writeDatagram(datagram, QHostAddress::LocalHost, quint16(port));
@@ -54,7 +55,10 @@ protected:
         waitFor([&] {
             if (!socket.hasPendingDatagrams())
                 return false;
-            answer = socket.receiveDatagram().data();
+            const QNetworkDatagram in = socket.receiveDatagram();
+            EXPECT_EQ(in.senderAddress(), QHostAddress(QHostAddress::LocalHost));
+            EXPECT_EQ(in.senderPort(), port);
+            answer = in.data();
             return true;
         });
         return answer;

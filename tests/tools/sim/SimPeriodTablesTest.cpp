@@ -1,41 +1,13 @@
 // The simulator's night-service and discount periods: set commands are kept
 // and echoed, the reads answer from what was kept, and malformed commands
 // are neither applied nor echoed.
-#include "CommandRouter.h"
-#include "SimContext.h"
-#include "TableStore.h"
+#include "SimTestExchange.h"
 
-#include <QStringList>
 #include <gtest/gtest.h>
 
 using namespace quorvel::sim;
 
-namespace {
-
-class Exchange : public SimContext {
-public:
-    void reply(const QString& line) override { replies << line; }
-    bool echoOn() const override { return echo; }
-    TableStore& tables() override { return store; }
-    void ticketAcknowledged(const QString&) override { }
-    void setExchangeDate(const QDate&) override { }
-    void setExchangeTime(const QTime&) override { }
-
-    QStringList handle(const QString& line)
-    {
-        replies.clear();
-        if (LineHandler h = router.find(line))
-            h(*this, line);
-        return replies;
-    }
-
-    CommandRouter router = CommandRouter::standard();
-    TableStore store = TableStore::freshExchange();
-    QStringList replies;
-    bool echo = true;
-};
-
-} // namespace
+using Exchange = quorvel::sim::test::TestExchange;
 
 TEST(SimPeriodTables, AFreshExchangeAnswersItsReadsWithNoNightServiceAndPeriodsOff)
 {

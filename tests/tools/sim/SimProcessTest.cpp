@@ -2,6 +2,7 @@
 // program on the other end of the line sees.
 #include "Programs.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -105,19 +106,25 @@ bool isTicket(const QString& line, const QString& serial)
 
 } // namespace
 
-TEST_F(SimOverTcp, AnswersHeartbeatEchoesSetCommandsAndLeavesReadsUnanswered)
+TEST_F(SimOverTcp, AnswersHeartbeatSetCommandsAndReadsButNotTheBrackets)
 {
     // One write holding several lines, CR LF and LF tolerated.
-    m_link.send("CC2200000A8123FFFF\r\nCC421100030005\nCC2000000000FF\rCC0907\rCC0909\r");
+    m_link.send("CC0600\rCC911000\rCC2200000A8123FFFF\r\nCC421100030005\nCC20000009000B\rCC911001\rCC0601\r"
+                "CC0907\rCC0909\r");
     ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC0909")));
     EXPECT_EQ(m_link.lines(),
         (QStringList { QStringLiteral("CC2200000A8123FFFF"), QStringLiteral("CC421100030005"),
-            QStringLiteral("CC0907"), QStringLiteral("CC0909") }));
+            QStringLiteral("CC21000009"
+                           "8009FFFF"
+                           "8123FFFF"
+                           "8011FFFF"),
+            QStringLiteral("CC0909") }));
     // Each on its own write, paced: the exchange's trace shows 50 ms or more between them.
     QList<QTime> stamps;
     static const QRegularExpression sent(
-        QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d) > CC(22|42|0907|0909)"));
-    for (const QString& l : log().split(QLatin1Char('\n'))) {
+        QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d) > CC(22|42|21|0909)"));
+    const QString trace = log();
+    for (const QString& l : trace.split(QLatin1Char('\n'))) {
         const auto m = sent.match(l);
         if (m.hasMatch())
             stamps << QTime::fromString(m.captured(1), QStringLiteral("HH:mm:ss.zzz"));
@@ -126,6 +133,155 @@ TEST_F(SimOverTcp, AnswersHeartbeatEchoesSetCommandsAndLeavesReadsUnanswered)
     for (qsizetype i = stamps.size() - 4; i < stamps.size(); ++i)
         EXPECT_GE(stamps[i - 1].msecsTo(stamps[i]), 45) << "line " << i;
     EXPECT_FALSE(m_link.received().contains('\n'));
+    // What was not answered was still received, and the trace says so.
+    for (const char* line : { "CC0600", "CC911000", "CC911001", "CC0601", "CC0907" })
+        EXPECT_TRUE(trace.contains(QStringLiteral("< ") + QLatin1String(line) + QLatin1Char('\n'))) << line;
+    EXPECT_TRUE(trace.contains(QStringLiteral("batch ends, not answered: CC911001")));
+}
+
+TEST_F(SimOverTcp, SwallowedAnswersAreLostDelayedOnesComeLateInOrder)
+{
+    // Standard input and the link are separate channels: a status line sent
+    // after a command shows that the command was taken.
+    int syncs = 0;
+    auto taken = [&](const QString& command) {
+        m_sim.command(command);
+        const QString mark = QStringLiteral("CC13SYNC%1").arg(++syncs);
+        m_sim.command(QStringLiteral("raw ") + mark);
+        const bool seen = m_link.waitForLine(mark);
+        m_link.forget();
+        return seen;
+    };
+    // The next answer is lost; the heartbeat's does not count.
+    ASSERT_TRUE(taken(QStringLiteral("swallow 1")));
+    m_link.send("CC0909\rCC2201000105\rCC2201000205\r");
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC2201000205")));
+    EXPECT_EQ(m_link.lines(), (QStringList { QStringLiteral("CC0909"), QStringLiteral("CC2201000205") }));
+    m_link.forget();
+
+    // Answers to one kind of line are lost, the lines are still carried out.
+    ASSERT_TRUE(taken(QStringLiteral("swallow CC2217 on")));
+    m_link.send("CC22170003"
+                "1234\rCC201700030003\r");
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC21170003"
+                                                  "1234")));
+    EXPECT_EQ(m_link.lines(), QStringList { QStringLiteral("CC211700031234") });
+    ASSERT_TRUE(taken(QStringLiteral("swallow CC2217 off")));
+    m_link.send("CC22170003"
+                "FFFF\r");
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC22170003"
+                                                  "FFFF")));
+
+    // A delay holds every answer back by at least its time, in order.
+    ASSERT_TRUE(taken(QStringLiteral("delay 1.5")));
+    m_link.send("CC2201000305\rCC0909\rCC2201000405\r");
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC2201000405")));
+    EXPECT_EQ(m_link.lines(),
+        (QStringList {
+            QStringLiteral("CC2201000305"), QStringLiteral("CC0909"), QStringLiteral("CC2201000405") }));
+    const QString trace = log();
+    auto stamp = [&](const QString& text) -> QTime {
+        const qsizetype at = trace.lastIndexOf(text);
+        if (at < 0)
+            return QTime();
+        const qsizetype lineStart = trace.lastIndexOf(QLatin1Char('\n'), at) + 1;
+        return QTime::fromString(trace.mid(lineStart, 12), QStringLiteral("HH:mm:ss.zzz"));
+    };
+    const QTime asked = stamp(QStringLiteral("< CC2201000305"));
+    const QTime answered = stamp(QStringLiteral("> CC2201000305"));
+    ASSERT_TRUE(asked.isValid() && answered.isValid());
+    EXPECT_GE(asked.msecsTo(answered), 1450);
+    ASSERT_TRUE(taken(QStringLiteral("delay 0")));
+    m_link.send("CC0909\r");
+    EXPECT_TRUE(m_link.waitForLine(QStringLiteral("CC0909")));
+}
+
+TEST_F(SimOverTcp, DumpPrintsTheTablesAndApplyChangesThemSilently)
+{
+    m_link.send("CC2217000512"
+                "34\r");
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC2217000512"
+                                                  "34")));
+    m_sim.command(QStringLiteral("apply CC12030080"));
+    m_sim.command(QStringLiteral("apply CC12030G80")); // refused, reported
+    m_sim.command(QStringLiteral("dump 22 17"));
+    m_sim.command(QStringLiteral("dump 12"));
+    m_sim.command(QStringLiteral("dump 52"));
+    m_sim.command(QStringLiteral("dump 99"));
+    m_sim.command(QStringLiteral("raw CC13SYNC"));
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC13SYNC")));
+    ASSERT_TRUE(waitFor([&] { return m_sim.output().contains(QStringLiteral("dump 52 end 0")); }));
+    const QStringList out = m_sim.output().split(QLatin1Char('\n'));
+    EXPECT_TRUE(out.contains(QStringLiteral("dump 22 170005 1234")));
+    EXPECT_TRUE(out.contains(QStringLiteral("dump 22 170004 FFFF")));
+    EXPECT_TRUE(out.contains(QStringLiteral("dump 22 end 256")));
+    EXPECT_TRUE(out.contains(QStringLiteral("dump 12 00 123456")));
+    EXPECT_TRUE(out.contains(QStringLiteral("dump 12 03 0080")));
+    EXPECT_TRUE(out.contains(QStringLiteral("dump 12 end 88")));
+    EXPECT_EQ(m_link.lines(),
+        (QStringList { QStringLiteral("CC2217000512"
+                                      "34"),
+            QStringLiteral("CC13SYNC") }))
+        << "apply answers nothing";
+    const QString text = log();
+    EXPECT_TRUE(text.contains(QStringLiteral("stdin:2: apply takes a set command")));
+    EXPECT_TRUE(text.contains(QStringLiteral("stdin:6: dump takes a table type")));
+    m_link.send("CC16FFFF\r");
+    EXPECT_TRUE(m_link.waitForLine(QStringLiteral("CC1601123456000000000000000080010000200104FFFF")));
+}
+
+TEST_F(SimOverTcp, TakesAVoiceDownloadAndAFirmwareUpgrade)
+{
+    // Raw bytes that look like lines must not be taken for lines.
+    QByteArray voice;
+    for (int i = 0; voice.size() < 2 * 4096; ++i)
+        voice += (i % 7 == 0) ? QByteArray("CC0909\r\n") : QByteArray(1, char(i % 256));
+    voice.truncate(2 * 4096);
+
+    m_link.send("CC030C0202\r"); // nothing was erased: no answer
+    m_link.send("CC030B02\r");
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC030B02OK")));
+    m_link.send("CC030C0202\r");
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC030C0200")));
+    m_link.send(voice.left(5000));
+    m_link.send(voice.mid(5000));
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC030C02OK")));
+    EXPECT_EQ(m_link.lines(),
+        (QStringList { QStringLiteral("CC030B0200"), QStringLiteral("CC030B02OK"),
+            QStringLiteral("CC030C0200"), QStringLiteral("CC030C02OK") }));
+    const QString sha
+        = QString::fromLatin1(QCryptographicHash::hash(voice, QCryptographicHash::Sha1).toHex());
+    EXPECT_TRUE(log().contains(QStringLiteral("voice area 02 written: 2 blocks, 8192 bytes, sha1 ") + sha));
+    m_link.send("CC0909\r");
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC0909")));
+    m_link.forget();
+
+    // Firmware: frames of 256 bytes between "CC0200" and "CC05FF", a heartbeat between them.
+    auto frame = [](int address, char fill) -> QByteArray {
+        QByteArray data(256, fill);
+        data.replace(10, 9, "CC030000\r");
+        return QByteArray("CC03") + QByteArray::number(address, 16).toUpper().rightJustified(4, '0') + data
+            + '\r';
+    };
+    m_link.send("CC0200\r");
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC0201")));
+    const QByteArray first = frame(0, '\r');
+    const QByteArray second = frame(0x10, 'Z');
+    m_link.send(first);
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC030000")));
+    m_link.send("CC0909\r");
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC0909")));
+    m_link.send(second.left(100));
+    m_link.send(second.mid(100));
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC030010")));
+    m_link.send("CC05FF\rCC2201000105\r");
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC2201000105")));
+    EXPECT_EQ(m_link.lines(),
+        (QStringList { QStringLiteral("CC0201"), QStringLiteral("CC030000"), QStringLiteral("CC0909"),
+            QStringLiteral("CC030010"), QStringLiteral("CC0500"), QStringLiteral("CC2201000105") }));
+    const QByteArray image = first.mid(8, 256) + second.mid(8, 256);
+    EXPECT_TRUE(log().contains(QStringLiteral("firmware written: 2 frames, 512 bytes, sha1 ")
+        + QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex())));
 }
 
 TEST_F(SimOverTcp, TicketRepeatsUntilAcknowledgedThenTheNextSerial)

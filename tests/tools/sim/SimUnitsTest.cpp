@@ -1,10 +1,8 @@
 // The simulator's pieces on their own: the ticket line, line framing, the
 // status lines and how set commands land in the exchange's tables.
-#include "CommandRouter.h"
 #include "LineFramer.h"
-#include "SimContext.h"
+#include "SimTestExchange.h"
 #include "StatusLines.h"
-#include "TableStore.h"
 #include "TicketFactory.h"
 
 #include <gtest/gtest.h>
@@ -220,33 +218,7 @@ TEST(SimStatusLines, PortAndLampReports)
     EXPECT_EQ(StatusLines::channelStatus(0, false), QStringLiteral("CC920000"));
 }
 
-namespace {
-
-class RecordingContext : public SimContext {
-public:
-    void reply(const QString& line) override { replies << line; }
-    bool echoOn() const override { return echo; }
-    TableStore& tables() override { return store; }
-    void ticketAcknowledged(const QString& serial) override { acks << serial; }
-    void setExchangeDate(const QDate& d) override { date = d; }
-    void setExchangeTime(const QTime& t) override { time = t; }
-
-    void handle(const QString& line)
-    {
-        if (LineHandler h = router.find(line))
-            h(*this, line);
-    }
-
-    CommandRouter router = CommandRouter::standard();
-    TableStore store = TableStore::freshExchange();
-    QStringList replies;
-    QStringList acks;
-    QDate date;
-    QTime time;
-    bool echo = true;
-};
-
-} // namespace
+using quorvel::sim::test::TestExchange;
 
 TEST(SimHandlers, AnswerEchoAndApply)
 {
@@ -255,26 +227,23 @@ TEST(SimHandlers, AnswerEchoAndApply)
         QStringList replies;
     };
     const std::vector<Case> cases = {
-        { "CC0909", { "CC0909" } },
-        { "CC0907", { "CC0907" } },
-        { "CC2200000A8123FFFF", { "CC2200000A8123FFFF" } },
-        { "CC421100030005", { "CC421100030005" } },
-        { "CC650A", {} },         // an acknowledgement
-        { "CC2000000000FF", {} }, // a range read
-        { "CC16FFFF", {} },       // an extract
-        { "CC5103FF", {} },       // an extract of one prefix list
-        { "XYZ", {} },            // not a switch line
+        { "CC0909", { "CC0909" } }, { "CC0907", {} }, // keep the settings: carried out, not answered
+        { "CC2200000A8123FFFF", { "CC2200000A8123FFFF" } }, { "CC421100030005", { "CC421100030005" } },
+        { "CC650A", {} },   // an acknowledgement
+        { "CC5103FF", {} }, // an extract of a list that is empty
+        { "XYZ", {} },      // not a switch line
         { "CC1201240306"
           "03",
             { "CC120124030603" } },
+        { "CC1202256100", {} }, // no such time
     };
     for (const Case& c : cases) {
-        RecordingContext ctx;
+        TestExchange ctx;
         ctx.handle(QLatin1String(c.line));
         EXPECT_EQ(ctx.replies, c.replies) << c.line;
     }
 
-    RecordingContext ctx;
+    TestExchange ctx;
     ctx.handle(QStringLiteral("CC2200000A8123FFFF"));
     EXPECT_EQ(ctx.store.extensionCode(10), QStringLiteral("8123"));
     EXPECT_EQ(ctx.store.extensionCode(11), QStringLiteral("8011"));
@@ -293,24 +262,4 @@ TEST(SimHandlers, AnswerEchoAndApply)
     ctx.handle(QStringLiteral("CC2200000A9999FFFF"));
     EXPECT_TRUE(ctx.replies.isEmpty());
     EXPECT_EQ(ctx.store.extensionCode(10), QStringLiteral("8123"));
-}
-
-TEST(SimHandlers, PrefixListsAndRatesAreAddedAndCleared)
-{
-    RecordingContext ctx;
-    ctx.handle(QStringLiteral("CC5205955FFFFFFFFFFFFF"));
-    ctx.handle(QStringLiteral("CC5201123FFFFFFFFFFFFF"));
-    EXPECT_EQ(ctx.store.rowCount(QStringLiteral("52")), 2);
-    ctx.handle(QStringLiteral("CC5405FF"));
-    EXPECT_EQ(ctx.store.rowCount(QStringLiteral("52")), 1);
-    ctx.handle(QStringLiteral("CC54FFFF"));
-    EXPECT_EQ(ctx.store.rowCount(QStringLiteral("52")), 0);
-
-    const QString fields = QStringLiteral("00") + QStringLiteral("010FFFFFFFFFFFFF") + QStringLiteral("0100")
-        + QStringLiteral("0A") + QStringLiteral("0050") + QStringLiteral("3C") + QStringLiteral("0030")
-        + QStringLiteral("0000") + QStringLiteral("0000");
-    ctx.handle(QStringLiteral("CC72") + fields);
-    EXPECT_EQ(ctx.store.rowCount(QStringLiteral("72")), 1);
-    ctx.handle(QStringLiteral("CC74") + fields);
-    EXPECT_EQ(ctx.store.rowCount(QStringLiteral("72")), 0);
 }

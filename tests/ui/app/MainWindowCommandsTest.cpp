@@ -7,6 +7,7 @@
 #include "commands/CommandMap.h"
 #include "link/LinkJob.h"
 #include "link/SwitchLink.h"
+#include "params/ParamEditor.h"
 #include "ui/ChineseLocale.h"
 #include "ui/MainWindow.h"
 #include "ui/PaneHost.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,14 +62,16 @@ protected:
     MainWindowCommandsTest()
         : SessionWindowTest(kSuperPw)
     { }
-    void click(int id)
+    // Clicks the command's ribbon button, on its tab.
+    void click(CommandId id)
     {
         ui::Ribbon* ribbon = window->ribbon();
-        QToolButton* b = ribbon->button(id);
-        ASSERT_NE(b, nullptr) << id;
-        ribbon->setCurrentTab(ribbon->tabOf(id));
+        QToolButton* b = button(id);
+        ASSERT_NE(b, nullptr) << commandNumber(id);
+        ribbon->setCurrentTab(ribbon->tabOf(commandNumber(id)));
         QTest::mouseClick(b, Qt::LeftButton);
     }
+    QToolButton* button(CommandId id) const { return window->ribbon()->button(commandNumber(id)); }
     void loginAsSuperUser()
     {
         ASSERT_EQ(
@@ -91,17 +95,17 @@ TEST_F(MainWindowCommandsTest, TheRibbonShowsBothTabsAndEveryCommandWithItsIconA
     ASSERT_EQ(ribbon->buttonIds().size(), 22);
     for (int i = 0; i < expected.size(); ++i) {
         const Command& c = expected[i];
-        EXPECT_EQ(ribbon->buttonIds()[i], c.id);
-        QToolButton* b = ribbon->button(c.id);
+        EXPECT_EQ(ribbon->buttonIds()[i], commandNumber(c.id));
+        QToolButton* b = button(c.id);
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->text(), c.caption);
         EXPECT_EQ(b->toolTip(), c.toolTip);
-        EXPECT_FALSE(b->icon().isNull()) << c.id;
-        EXPECT_FALSE(b->icon().pixmap(32, 32).isNull()) << c.id;
-        EXPECT_EQ(ribbon->groupOf(c.id), c.group);
-        EXPECT_EQ(ribbon->tabOf(c.id), c.tab == QStringLiteral("开始") ? 0 : 1);
+        EXPECT_FALSE(b->icon().isNull()) << commandNumber(c.id);
+        EXPECT_FALSE(b->icon().pixmap(32, 32).isNull()) << commandNumber(c.id);
+        EXPECT_EQ(ribbon->groupOf(commandNumber(c.id)), c.group);
+        EXPECT_EQ(ribbon->tabOf(commandNumber(c.id)), c.tab == QStringLiteral("开始") ? 0 : 1);
     }
-    EXPECT_EQ(ribbon->button(5011)->toolTip(), QStringLiteral("登录不同帐号管理系统"));
+    EXPECT_EQ(button(CommandId::Login)->toolTip(), QStringLiteral("登录不同帐号管理系统"));
     EXPECT_EQ(window->panes().currentPaneId(), QStringLiteral("grpWatch"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quorvel程控电话交换机管理系统"));
 }
@@ -111,7 +115,7 @@ TEST_F(MainWindowCommandsTest, ARefusedCommandStillQueuesTheSaveCommand)
     // The default login 操作员 has no right to the system parameters.
     ASSERT_FALSE(session->operators().can(Right::SysPara));
     session->link().clearSendQueue();
-    click(5000);
+    click(CommandId::SysPara);
     EXPECT_EQ(queue(), QStringLiteral("CC0907\r"));
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].text, CommandMap::rightsWarning());
@@ -119,11 +123,11 @@ TEST_F(MainWindowCommandsTest, ARefusedCommandStillQueuesTheSaveCommand)
     EXPECT_EQ(window->panes().currentPaneId(), QStringLiteral("grpWatch"));
 }
 
-TEST_F(MainWindowCommandsTest, Command5007AfterAParameterTableKeepsTheCurrentTable)
+TEST_F(MainWindowCommandsTest, TheTrafficWatchAfterAParameterTableKeepsTheCurrentTable)
 {
     loginAsSuperUser();
     // A table whose module is not built yet only shows "就绪".
-    click(5001);
+    click(CommandId::ExtPara);
     EXPECT_EQ(session->paramTables().CurrentParaTable(), 0);
     EXPECT_EQ(window->statusPane(StatusPanes::Idle)->text(), QStringLiteral("就绪"));
     EXPECT_EQ(window->panes().currentPaneId(), QStringLiteral("grpWatch"));
@@ -132,20 +136,76 @@ TEST_F(MainWindowCommandsTest, Command5007AfterAParameterTableKeepsTheCurrentTab
     auto* para = qobject_cast<QGroupBox*>(window->panes().pane(QString::fromLatin1(ui::PaneHost::kPara)));
     ASSERT_NE(para, nullptr);
     session->link().clearSendQueue();
-    click(5005);
+    click(CommandId::NightService);
     EXPECT_EQ(session->paramTables().CurrentParaTable(), 6);
     EXPECT_EQ(window->panes().currentPaneId(), QStringLiteral("grpPara"));
     EXPECT_EQ(para->title(), QStringLiteral("自动夜服时间参数"));
-    click(5006);
+    click(CommandId::Discount);
     EXPECT_EQ(session->paramTables().CurrentParaTable(), 7);
     EXPECT_EQ(para->title(), QStringLiteral("折价时段参数"));
 
-    click(5007);
+    click(CommandId::TrafficWatch);
     EXPECT_EQ(window->panes().currentPaneId(), QStringLiteral("grpWatch"));
     EXPECT_TRUE(window->panes().pane(QStringLiteral("grpWatch"))->isVisible());
     EXPECT_FALSE(para->isVisible());
     EXPECT_EQ(session->paramTables().CurrentParaTable(), 7);
     EXPECT_EQ(queue(), QStringLiteral("CC0907\rCC0907\rCC0907\r"));
+}
+
+// The parameter commands take their tables from the editor's registry: a
+// table there shows under its own caption, a table not built yet only shows
+// "就绪", and every table of the registry has its command.
+TEST_F(MainWindowCommandsTest, EachParameterCommandShowsItsRegistryTableUnderTheTablesCaption)
+{
+    loginAsSuperUser();
+    const ParamEditor* editor = session->paramEditor();
+    ASSERT_NE(editor, nullptr);
+    auto* para = qobject_cast<QGroupBox*>(window->panes().pane(QString::fromLatin1(ui::PaneHost::kPara)));
+    ASSERT_NE(para, nullptr);
+    QList<int> reached;
+    for (const Command& c : standardCommands()) {
+        if (c.paramTable == 0)
+            continue;
+        SCOPED_TRACE(testing::Message() << "command " << commandNumber(c.id));
+        const int before = session->paramTables().CurrentParaTable();
+        window->panes().showPane(QString::fromLatin1(ui::PaneHost::kWatch));
+        session->panes().setText(StatusPanes::Idle, QString());
+        para->setTitle(QString());
+        click(c.id);
+        if (const ParamTable* table = editor->table(c.paramTable)) {
+            EXPECT_EQ(session->paramTables().CurrentParaTable(), c.paramTable);
+            EXPECT_EQ(window->panes().currentPaneId(), QStringLiteral("grpPara"));
+            EXPECT_EQ(para->title(), table->caption());
+            reached << c.paramTable;
+        } else {
+            EXPECT_EQ(window->statusPane(StatusPanes::Idle)->text(), QStringLiteral("就绪"));
+            EXPECT_EQ(session->paramTables().CurrentParaTable(), before);
+            EXPECT_EQ(window->panes().currentPaneId(), QStringLiteral("grpWatch"));
+            EXPECT_EQ(para->title(), QString());
+        }
+    }
+    const std::vector<int> numbers = editor->tables().numbers();
+    EXPECT_EQ(reached, QList<int>(numbers.begin(), numbers.end()));
+}
+
+// The main window keeps no copy of the registry: it names no table's caption
+// and knows its commands by name, never by their ribbon numbers.
+TEST_F(MainWindowCommandsTest, TheMainWindowNamesNoTableCaptionAndNoCommandNumber)
+{
+    QString source;
+    for (const char* f :
+        { "src/ui/MainWindow.cpp", "src/ui/MainWindow.h", "src/ui/PaneHost.cpp", "src/ui/PaneHost.h" }) {
+        QFile file(QStringLiteral(QUORVEL_SOURCE_DIR "/") + QString::fromLatin1(f));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << f;
+        source += QString::fromUtf8(file.readAll());
+    }
+    const ParamTableRegistry& tables = session->paramEditor()->tables();
+    ASSERT_FALSE(tables.numbers().empty());
+    for (int n : tables.numbers())
+        EXPECT_FALSE(source.contains(tables.table(n)->caption())) << tables.table(n)->caption().toStdString();
+    const QRegularExpressionMatch number
+        = QRegularExpression(QStringLiteral("\\b50[0-2][0-9]\\b")).match(source);
+    EXPECT_FALSE(number.hasMatch()) << number.captured().toStdString();
 }
 
 TEST_F(MainWindowCommandsTest, CancellingTheLoginLeavesTheOperatorPaneUnchanged)
@@ -165,7 +225,7 @@ TEST_F(MainWindowCommandsTest, CancellingTheLoginLeavesTheOperatorPaneUnchanged)
         EXPECT_TRUE(d->isVisible());
         QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
     });
-    click(5011);
+    click(CommandId::Login);
     EXPECT_TRUE(opened);
     EXPECT_EQ(
         ui.texts(), QStringList({ QStringLiteral("密码错误！"), QStringLiteral("不存在的帐号，请检查！") }));
@@ -181,7 +241,7 @@ TEST_F(MainWindowCommandsTest, CancellingTheLoginLeavesTheOperatorPaneUnchanged)
         d->passwordBox()->setText(kSuperPw);
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
     });
-    click(5011);
+    click(CommandId::Login);
     EXPECT_EQ(operatorPane(), QStringLiteral("登录帐号：超级用户"));
     EXPECT_TRUE(session->operators().can(Right::PermissionManage));
 }
@@ -191,13 +251,13 @@ TEST_F(MainWindowCommandsTest, DecliningTheExitQuestionChangesNothing)
     loginAsSuperUser();
     auto* para = new QGroupBox;
     window->panes().registerPane(QString::fromLatin1(ui::PaneHost::kPara), para);
-    click(5003);
+    click(CommandId::TrunkPara);
     const QString queued = queue();
     const QString pane = window->panes().currentPaneId();
     const int table = session->paramTables().CurrentParaTable();
     ui.messages.clear();
     ui.answers.enqueue(MsgAnswer::Cancel);
-    click(5017);
+    click(CommandId::Exit);
     ASSERT_EQ(ui.texts(), QStringList({ QStringLiteral("确定退出系统吗？") }));
     EXPECT_TRUE(window->isVisible());
     // Only the save command every command queues first has been added.
@@ -211,7 +271,8 @@ TEST_F(MainWindowCommandsTest, ACommandAddedToTheTableAppearsInTheRibbon)
 {
     int runs = 0;
     Command extra;
-    extra.id = 6001;
+    const CommandId reset = commandFromNumber(6001);
+    extra.id = reset;
     extra.caption = QStringLiteral("交换机复位");
     extra.toolTip = QStringLiteral("复位交换机");
     extra.tab = QStringLiteral("参数设置");
@@ -221,10 +282,10 @@ TEST_F(MainWindowCommandsTest, ACommandAddedToTheTableAppearsInTheRibbon)
     window->ribbon()->setCurrentTab(1);
     window->commands().add(extra);
 
-    QToolButton* b = window->ribbon()->button(6001);
+    QToolButton* b = button(reset);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->text(), QStringLiteral("交换机复位"));
-    EXPECT_EQ(window->ribbon()->groupOf(6001), QStringLiteral("维护"));
+    EXPECT_EQ(window->ribbon()->groupOf(commandNumber(reset)), QStringLiteral("维护"));
     EXPECT_EQ(window->ribbon()->buttonIds().size(), 23);
     EXPECT_EQ(window->ribbon()->currentTab(), 1); // a rebuild keeps the tab
     session->link().clearSendQueue();
@@ -232,10 +293,10 @@ TEST_F(MainWindowCommandsTest, ACommandAddedToTheTableAppearsInTheRibbon)
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(queue(), QStringLiteral("CC0907\r"));
     // A command whose icon is missing still works.
-    extra.id = 6002;
+    extra.id = commandFromNumber(6002);
     extra.icon = QStringLiteral("no-such-icon-anywhere");
     window->commands().add(extra);
-    QTest::mouseClick(window->ribbon()->button(6002), Qt::LeftButton);
+    QTest::mouseClick(button(extra.id), Qt::LeftButton);
     EXPECT_EQ(runs, 2);
 }
 
@@ -243,13 +304,13 @@ TEST_F(MainWindowCommandsTest, TheRibbonIsReachableByKeyboard)
 {
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    window->ribbon()->button(5011)->setFocus();
+    button(CommandId::Login)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(window->ribbon()->currentTab(), 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(window->ribbon()->currentTab(), 0);
     // Return on a focused button runs its command.
-    QToolButton* b = window->ribbon()->button(5007);
+    QToolButton* b = button(CommandId::TrafficWatch);
     b->setFocus();
     session->link().clearSendQueue();
     QTest::keyClick(b, Qt::Key_Return);
@@ -267,7 +328,7 @@ TEST_F(MainWindowCommandsTest, BackupEndsTheProgramAtOnceWhenTheToolStarted)
     bool closed = false;
     QObject::connect(window.get(), &ui::MainWindow::closed, [&] { closed = true; });
     ui.answers.enqueue(MsgAnswer::Yes); // "go on?" of the backup command
-    click(5021);
+    click(CommandId::BackupRestore);
     ASSERT_EQ(started.size(), 2);
     EXPECT_TRUE(started[0].endsWith(QStringLiteral("Quorvelbak")));
     EXPECT_EQ(started[1].size(), 18);

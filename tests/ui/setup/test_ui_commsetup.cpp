@@ -1,6 +1,7 @@
 // frmCommSetup under the offscreen platform: the boxes as the slots and the
 // forwarding in memory fill them, saving, and the network module configured
 // through the dialog against quorvel-sim on loopback UDP.
+#include "LogLines.h"
 #include "Programs.h"
 #include "ScriptedUiServices.h"
 #include "app/Settings.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUdpSocket>
 #include <gtest/gtest.h>
 
 // Failures show texts, not code units.
@@ -305,6 +307,74 @@ TEST_F(CommSetupTest, TheModuleIsSearchedReadWrittenAndReadAgainThroughTheDialog
     EXPECT_EQ(settings->readLong(slot::LinkType), -1);
     EXPECT_EQ(settings->readString(slot::LinkHost), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(settings->readLong(slot::LinkTcpPort), 30000);
+}
+
+// Answers from a second sender after the read was answered: the dialog says
+// nothing ("完成参数修改" only after a write) and its boxes keep what the
+// module's read gave.
+TEST_F(CommSetupTest, StrayAnswersFromASecondSenderLeaveTheDialogAsItWas)
+{
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--netmodule"),
+        QStringLiteral("127.0.0.1:0") }));
+    static const QRegularExpression re(QStringLiteral("netmodule 127\\.0\\.0\\.1:(\\d+)"));
+    int port = 0;
+    ASSERT_TRUE(waitFor([&] {
+        const auto m = re.match(sim.output());
+        port = m.hasMatch() ? m.captured(1).toInt() : 0;
+        return port > 0;
+    }));
+    setup::NetModuleSettings where;
+    where.broadcastAddress = QStringLiteral("127.0.0.1");
+    where.modulePort = quint16(port);
+    where.localPort = 0;
+    ASSERT_TRUE(where.write(tmp.path()));
+
+    CommSetupDialog d(*settings, ui, nullptr);
+    d.setAdapters({ kLoopback });
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto* list = child<QTreeWidget>(d, "ListView1");
+    click(d, "btnSearch");
+    ASSERT_TRUE(waitFor([&] { return list->topLevelItemCount() == 1; }));
+    QTreeWidgetItem* item = list->topLevelItem(0);
+    const QRect r = list->visualItemRect(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_TRUE(waitFor([&] { return text(d, "txtDevicePort") == QStringLiteral("20108"); }));
+
+    // The simulated module's answers, as it would send them.
+    auto answer = [](int code) {
+        QByteArray a(285, '\0');
+        a.replace(0, 15, QByteArray("CH9121_CFG_FLAG"));
+        a[16] = char(code);
+        a.replace(17, 6, QByteArray::fromHex("84C2E43A107F"));
+        a[173] = char(0xD2); // port 1234
+        a[174] = char(0x04);
+        return a;
+    };
+    QUdpSocket otherAddress; // the module's port number on another loopback address
+    ASSERT_TRUE(otherAddress.bind(QHostAddress(QStringLiteral("127.0.0.2")), quint16(port)));
+    QUdpSocket otherPort;
+    ASSERT_TRUE(otherPort.bind(QHostAddress::LocalHost, 0));
+    LogLines log("quorvel.setup");
+    const quint16 dialogPort = d.netModule().localPort();
+    for (QUdpSocket* sender : { &otherAddress, &otherPort }) {
+        sender->writeDatagram(answer(129), QHostAddress::LocalHost, dialogPort);
+        sender->writeDatagram(answer(130), QHostAddress::LocalHost, dialogPort);
+    }
+    otherPort.writeDatagram(QByteArray("noise"), QHostAddress::LocalHost, dialogPort);
+    ASSERT_TRUE(waitFor([&] { return log.lines().size() == 5; }));
+    EXPECT_TRUE(ui.notices.isEmpty());
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(text(d, "txtDevicePort"), QStringLiteral("20108"));
+
+    // The write the operator asks for is still answered and reported once.
+    setText(d, "txtDevicePort", QStringLiteral("30000"));
+    click(d, "btnModify");
+    ASSERT_TRUE(waitFor([&] { return !ui.notices.isEmpty(); }));
+    EXPECT_EQ(ui.notices.size(), 1);
+    EXPECT_EQ(ui.notices[0].text, QString::fromUtf8(setup::netmodule_text::kWriteDone));
 }
 
 } // namespace

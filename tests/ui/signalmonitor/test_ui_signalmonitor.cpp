@@ -1,6 +1,7 @@
 // The signal monitor: the list's row limits, pause, clear, copying a cell
 // into the send box and sending it, and the window kept where it was left.
 #include "SessionFixture.h"
+#include "commands/CommandId.h"
 #include "link/SwitchLink.h"
 #include "ui/MainWindow.h"
 #include "ui/ribbon/Ribbon.h"
@@ -117,7 +118,7 @@ protected:
     {
         // F11 from whichever control has the focus: here a ribbon button.
         QApplication::setActiveWindow(window.get());
-        QWidget* focus = window->ribbon()->button(5012);
+        QWidget* focus = window->ribbon()->button(commandNumber(CommandId::TicketManage));
         focus->setFocus();
         QTest::keyClick(focus, Qt::Key_F11);
         return window->signalMonitor();
