@@ -21,8 +21,9 @@ class Transaction;
 // database layer's db::Transaction, BEGIN IMMEDIATE) that also records the
 // ticket's serial in TicketState row 1 and, for a ticket, its serial and
 // content in RecentTicket (the repeat filter's window), so after a crash at
-// any moment the window names exactly the tickets in Bill. bill.db runs with
-// WAL and synchronous=FULL: a commit that returns has reached the disk.
+// any moment the window holds a ticket exactly when its Bill row was stored.
+// bill.db runs with WAL and synchronous=FULL: a commit that returns has
+// reached the disk.
 //
 // BadTicket holds a line once: a line that came before is counted on its
 // row (Count, LastReceivedAt), not added again.
