@@ -199,7 +199,10 @@ int main(int argc, char** argv)
               << numbers[(i % lines.size()) % numbers.size()]
               << "', '市话默认', 5, '2024-03-06 12:00:05', 5405, '01:30:05', 5000, 15000, 0);"
                  "INSERT OR REPLACE INTO TicketState (CsIndex, Value) VALUES (1, '"
-              << QString::asprintf("%02d", i % 100) << "');COMMIT;\n";
+              << QString::asprintf("%02d", i % 100)
+              << "');INSERT OR REPLACE INTO RecentTicket (Serial, Content, BillID) VALUES ('"
+              << QString::asprintf("%02d", i % 100) << "', '" << lines[i % lines.size()].mid(6, 74)
+              << "', last_insert_rowid());COMMIT;\n";
         s.flush();
         t.restart();
         qint64 sum = 0;
@@ -211,7 +214,8 @@ int main(int argc, char** argv)
         StatusPanes panes;
         SystemClock clock;
         int acks = 0;
-        TicketIntake intake(bill, sw, settings, panes, clock, [&](const QString&) { ++acks; });
+        TicketIntake intake(
+            bill, sw, settings, panes, clock, [&](const QString&, TicketIntake::AckKind) { ++acks; });
         t.restart();
         for (int i = 0; i < storeRuns; ++i)
             intake.handleTicketLine(lines[i % lines.size()]);
@@ -230,7 +234,7 @@ int main(int argc, char** argv)
     QSqlDatabase::removeDatabase(QStringLiteral("bench-switch"));
 
     // The engine's own figure: the same durable transaction per ticket (one
-    // Bill row and the serial) run by the sqlite3 command line on the same file.
+    // Bill row, the serial and the repeat window's entry) run by the sqlite3 command line on the same file.
     const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (sqlite3.isEmpty()) {
         std::fprintf(stderr, "sqlite3 not found; no engine figure\n");

@@ -82,11 +82,26 @@ bool Session::start()
 
     m_ticketQuery.setTicketQueryValid(false);
 
-    // The ticket intake loads the last ticket serial from bill.db's
-    // TicketState when it is made.
+    // The ticket intake loads its repeat window and the last ticket serial
+    // from bill.db when it is made. Its acknowledgements take the lane of
+    // what they answer: a ticket's before every other line, a noise line's
+    // after them all, so a flood of noise never holds up a ticket.
     auto send = [this](const QString& l) { m_link->SendCommand(l); };
+    auto acknowledge = [this](const QString& ack, TicketIntake::AckKind kind) {
+        switch (kind) {
+        case TicketIntake::AckKind::Ticket:
+            m_link->sendInLane(ack, SendQueue::Lane::Ticket);
+            break;
+        case TicketIntake::AckKind::BadTicket:
+            m_link->sendInLane(ack, SendQueue::Lane::Command);
+            break;
+        case TicketIntake::AckKind::Noise:
+            m_link->sendInLane(ack, SendQueue::Lane::Noise);
+            break;
+        }
+    };
     m_tickets = std::make_unique<TicketIntake>(
-        m_databases.billDb(), m_databases.switchDb(), m_settings, m_panes, m_clock, send);
+        m_databases.billDb(), m_databases.switchDb(), m_settings, m_panes, m_clock, acknowledge);
     m_tickets->setLatestTicketsGrid(&m_watch->latestTickets());
 
     m_forwarder = std::make_unique<TicketForwarder>(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Conversions.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -7,11 +9,10 @@ class QCoreApplication;
 
 namespace quorvel::ui {
 
-// How the program shows every date with its time.
-inline constexpr const char* kDisplayDateTimeFormat = "yyyy-MM-dd hh:mm:ss";
+// How the program shows every date with its time (core's dateTimeText).
 inline QString displayDateTime(const QDateTime& t)
 {
-    return t.toString(QString::fromLatin1(kDisplayDateTimeFormat));
+    return dateTimeText(t);
 }
 
 // The program speaks Chinese: zh_CN as the default locale, and Qt's own

@@ -105,6 +105,7 @@ TEST(CentralOutbox, ATicketWhoseEntryCannotBeWrittenIsNotStored)
 
 TEST(CentralOutbox, AnOlderBillDbGetsTheOutboxAtStartWithEveryTicketKept)
 {
+    constexpr int kBeforeOutbox = 3;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString billPath = QDir(dir.path()).filePath(QStringLiteral("bill.db"));
@@ -115,12 +116,13 @@ TEST(CentralOutbox, AnOlderBillDbGetsTheOutboxAtStartWithEveryTicketKept)
         return q.exec(
             QStringLiteral("INSERT INTO Variant (CsIndex, Value) VALUES (3, '%1')").arg(db::kSchemaVersion));
     });
-    // A bill.db of the structure before the outbox, holding two tickets.
+    // A bill.db of the structure before the outbox (version 3), holding two
+    // tickets.
     withSqlite(billPath, [](QSqlDatabase& db) {
         EXPECT_TRUE(db::createSchema(db, db::DbFile::Bill));
         QSqlQuery q(db);
         EXPECT_TRUE(q.exec(QStringLiteral("DROP TABLE CentralOutbox")));
-        EXPECT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = %1").arg(db::kSchemaVersion - 1)));
+        EXPECT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = %1").arg(kBeforeOutbox)));
         return q.exec(
             QStringLiteral("INSERT INTO Bill (Caller, StartTime) VALUES ('8001', '2024-03-06 08:00:00'), "
                            "('8002', '2024-03-06 08:01:00')"));
@@ -138,7 +140,7 @@ TEST(CentralOutbox, AnOlderBillDbGetsTheOutboxAtStartWithEveryTicketKept)
         t.StartTime = QDateTime(QDate(2024, 3, 6), QTime(8, 2), Qt::UTC);
         ASSERT_TRUE(store.storeTicket(t).ok);
     }
-    EXPECT_TRUE(QFileInfo::exists(billPath + QStringLiteral(".v%1.bak").arg(db::kSchemaVersion - 1)));
+    EXPECT_TRUE(QFileInfo::exists(billPath + QStringLiteral(".v%1.bak").arg(kBeforeOutbox)));
     EXPECT_EQ(sqliteNumber(billPath, QStringLiteral("PRAGMA user_version")), db::kSchemaVersion);
     EXPECT_EQ(sqliteNumber(billPath, QStringLiteral("SELECT COUNT(*) FROM Bill")), 3);
     // The tickets from before wait for quorvel-ship --resync; the new one is queued.

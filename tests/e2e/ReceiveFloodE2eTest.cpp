@@ -4,12 +4,9 @@
 // are stored and acknowledged, the over-long line is neither, and the
 // program's resident memory stays small throughout.
 #include "E2eSupport.h"
+#include "StandInExchange.h"
 
 #include <QFile>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -20,18 +17,6 @@ using ReceiveFloodE2e = E2eTest;
 namespace {
 
 constexpr qint64 kRssBoundKb = 150 * 1024;
-
-QByteArray padF(const QByteArray& s, int width)
-{
-    return s + QByteArray(qMax(0, width - int(s.size())), 'F');
-}
-
-// An 88-character ticket line of type 65.
-QByteArray ticketLine(const QByteArray& serial, const QByteArray& called)
-{
-    return "CC65" + serial + "240306120005" + "000000" + padF("8001", 8) + "00" + "FFFF" + padF(called, 24)
-        + "000500" + "0132" + "0000" + "0032" + "00000000";
-}
 
 // VmRSS of a process in kB (-1 when it cannot be read).
 qint64 residentKb(qint64 pid)
@@ -44,76 +29,6 @@ qint64 residentKb(qint64 pid)
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
-
-// The exchange's side, reduced to what the test needs: answers the
-// heartbeat, sends what it is told, repeats a ticket every 2 s until it is
-// acknowledged, and records every acknowledgement.
-class StandInExchange : public QObject {
-public:
-    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
-    int port() const { return m_server.serverPort(); }
-    bool connected() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
-    QTcpSocket* socket() const { return m_socket; }
-    const QList<QByteArray>& acks() const { return m_acks; }
-
-    StandInExchange()
-    {
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket* s = m_server.nextPendingConnection();
-            if (!s)
-                return;
-            m_socket = s;
-            m_in.clear();
-            QObject::connect(s, &QTcpSocket::readyRead, this, [this] { onBytes(); });
-        });
-        m_repeat.setInterval(2000);
-        QObject::connect(&m_repeat, &QTimer::timeout, this, [this] {
-            if (!m_ticket.isEmpty() && connected())
-                m_socket->write(m_ticket + '\r');
-        });
-    }
-
-    void send(const QByteArray& bytes)
-    {
-        if (connected())
-            m_socket->write(bytes);
-    }
-    // The ticket on the wire: sent now and every 2 s until acknowledged.
-    void sendTicket(const QByteArray& line)
-    {
-        m_ticket = line;
-        send(line + '\r');
-        m_repeat.start();
-    }
-    bool acked(const QByteArray& serial) const { return m_acks.contains("CC65" + serial); }
-
-private:
-    void onBytes()
-    {
-        m_in += m_socket->readAll();
-        qsizetype cr;
-        while ((cr = m_in.indexOf('\r')) >= 0) {
-            const QByteArray line = m_in.left(cr);
-            m_in.remove(0, cr + 1);
-            if (line == "CC0909")
-                m_socket->write("CC0909\r");
-            if (line.startsWith("CC65") && line.size() == 6) {
-                m_acks << line;
-                if (!m_ticket.isEmpty() && line.mid(4, 2) == m_ticket.mid(4, 2)) {
-                    m_ticket.clear();
-                    m_repeat.stop();
-                }
-            }
-        }
-    }
-
-    QTcpServer m_server;
-    QPointer<QTcpSocket> m_socket;
-    QByteArray m_in;
-    QByteArray m_ticket;
-    QTimer m_repeat;
-    QList<QByteArray> m_acks;
-};
 
 } // namespace
 
@@ -153,7 +68,7 @@ TEST_F(ReceiveFloodE2e, AFloodAndAnOverlongLineLeaveTicketCaptureWorkingInLittle
     for (int i = 0; i < 200000; ++i)
         flood += "CC1300\r";
     exchange.send(flood);
-    exchange.sendTicket(ticketLine("41", "5551234"));
+    exchange.sendTicket(exchangeTicketLine("41", "5551234"));
     ASSERT_TRUE(waitSampling([&] { return exchange.socket()->bytesToWrite() == 0; }, 120000))
         << "the flood did not leave";
     // Generous: the bound is for a slow, busy machine, not a figure.
@@ -166,7 +81,7 @@ TEST_F(ReceiveFloodE2e, AFloodAndAnOverlongLineLeaveTicketCaptureWorkingInLittle
 
     // A line of a mebibyte that ends in CR, carrying a ticket's head, then a ticket.
     exchange.send("CC6542" + QByteArray(1 << 20, '7') + '\r');
-    exchange.sendTicket(ticketLine("43", "5559876"));
+    exchange.sendTicket(exchangeTicketLine("43", "5559876"));
     EXPECT_TRUE(waitSampling([&] { return exchange.acked("43"); }, 120000))
         << "the ticket after the long line";
     EXPECT_TRUE(waitSampling(

@@ -405,6 +405,11 @@ QString SignedMoneyToHex(double amount)
     return SignedMoneyToHex(*money);
 }
 
+QString dateTimeText(const QDateTime& t)
+{
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
+}
+
 QString MonitorTimeStamp(const Clock& clock)
 {
     const qint64 ms = ((clock.monotonicMs() % 1000) + 1000) % 1000;

@@ -113,6 +113,10 @@ QString SignedMoneyToHex(Money amount);
 // The double is first taken to the four-decimal currency (halves to even).
 QString SignedMoneyToHex(double amount);
 
+// A date with its time as the program shows it wherever a person reads one,
+// whatever the locale: "2024-03-06 12:00:05". An invalid one gives "".
+QString dateTimeText(const QDateTime& t);
+
 // The time stamp of the signal monitor: local time "HH:MM:SS", a blank and
 // the last three digits of the millisecond counter ("12:00:05 042").
 QString MonitorTimeStamp(const Clock& clock);

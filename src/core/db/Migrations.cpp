@@ -86,6 +86,49 @@ bool addTicketPaneIndexesBill(QSqlDatabase db, QString& error)
         error);
 }
 
+// Adds a column to a table unless the table has it already.
+bool addColumnIfMissing(
+    QSqlDatabase db, const QString& table, const QString& column, const QString& type, QString& error)
+{
+    QSqlQuery q(db);
+    if (!execBound(
+            q, QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = ?"), { table, column })
+        || !q.next()) {
+        error = table + QStringLiteral(": ") + errorText(q.lastError());
+        return false;
+    }
+    if (q.value(0).toInt() > 0)
+        return true;
+    q.finish();
+    return runAll(db, { QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, type) }, error);
+}
+
+// 4 -> 5: the repeat filter's window and bad lines kept once. A repeat was
+// told by the last serial alone, so a noise line or another ticket between
+// a ticket and its repeat had the repeat billed again; RecentTicket keeps
+// the serial and content of the last tickets stored. The last serial of the
+// file goes in without content: the ticket it names is still told by its
+// serial alone, until the next ticket is stored. BadTicket gets a count and
+// the time a line came last, so a flood of one line is one row; the rows it
+// holds stay as they are (each counted once).
+bool addRepeatWindowBill(QSqlDatabase db, QString& error)
+{
+    return runAll(db,
+               { QStringLiteral("CREATE TABLE IF NOT EXISTS RecentTicket (Seq INTEGER PRIMARY KEY, "
+                                "Serial TEXT NOT NULL, Content TEXT, BillID INTEGER)"),
+                   QStringLiteral("INSERT INTO RecentTicket (Serial, Content, BillID) "
+                                  "SELECT Value, NULL, NULL FROM TicketState WHERE CsIndex = 1 "
+                                  "AND Value GLOB '[0-9A-Fa-f][0-9A-Fa-f]' "
+                                  "AND NOT EXISTS (SELECT 1 FROM RecentTicket)") },
+               error)
+        && addColumnIfMissing(db, QStringLiteral("BadTicket"), QStringLiteral("Count"),
+            QStringLiteral("INTEGER NOT NULL DEFAULT 1"), error)
+        && addColumnIfMissing(
+            db, QStringLiteral("BadTicket"), QStringLiteral("LastReceivedAt"), QStringLiteral("TEXT"), error)
+        && runAll(
+            db, { QStringLiteral("CREATE INDEX IF NOT EXISTS idxBadTicketLine ON BadTicket (Line)") }, error);
+}
+
 bool writeVersion(QSqlDatabase db, DbFile file, int version, QString& error)
 {
     if (file == DbFile::Bill)
@@ -120,6 +163,8 @@ const std::vector<MigrationStep>& migrationSteps()
         { 2, "indexes of the ticket pane: number with start time, type with settlement", nullptr,
             &addTicketPaneIndexesBill },
         { 3, "the outbox of the central ticket store", nullptr, &addCentralOutboxBill },
+        { 4, "the repeat filter's window of recent tickets; bad lines kept once, with a count", nullptr,
+            &addRepeatWindowBill },
     };
     return steps;
 }

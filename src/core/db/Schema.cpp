@@ -102,10 +102,13 @@ std::vector<TableDef> buildTables()
             { "Recver", kText }, { "Dest", kText }, { "TShCls", kInt }, { "StartTime", kText },
             { "TimeLen", kInt }, { "Inf", kText }, { "Feeratio", kMoney }, { "Total", kMoney },
             { "Paid", "INTEGER NOT NULL DEFAULT 0" } } });
-    // Ticket lines that did not decode, kept as received.
+    // Ticket lines that did not decode, kept as received: one row per
+    // distinct line, with how often it came (Count) and when it came last
+    // (LastReceivedAt, empty while it came once).
     t.push_back({ F::Bill, kBadTicket,
         { { "ID", "INTEGER PRIMARY KEY AUTOINCREMENT" }, { "ReceivedAt", kText }, { "Line", kText },
-            { "Reason", kText } } });
+            { "Reason", kText }, { "Count", "INTEGER NOT NULL DEFAULT 1", 5 },
+            { "LastReceivedAt", kText, 5 } } });
     // Row 1: serial of the last ticket stored, written with its Bill row.
     t.push_back({ F::Bill, kTicketState, { { "CsIndex", kKey }, { "Value", kText } } });
 
@@ -117,6 +120,16 @@ std::vector<TableDef> buildTables()
         { { "Seq", "INTEGER PRIMARY KEY AUTOINCREMENT", 4 }, { "Op", "INTEGER NOT NULL", 4 },
             { "BillID", "INTEGER NOT NULL", 4 } },
         nullptr, 4 });
+
+    // The repeat filter's window: the serial and content (characters 7-80 of
+    // the line) of the last tickets stored, oldest first by Seq, with their
+    // Bill rows, each written in its ticket's own transaction. A row without
+    // content is the last serial of a file from before the window (told by
+    // its serial alone until the next ticket is stored).
+    t.push_back({ F::Bill, kRecentTicket,
+        { { "Seq", "INTEGER PRIMARY KEY", 5 }, { "Serial", "TEXT NOT NULL", 5 }, { "Content", kText, 5 },
+            { "BillID", kInt, 5 } },
+        nullptr, 5 });
     return t;
 }
 
@@ -164,6 +177,8 @@ const std::vector<IndexDef>& indexes()
         { DbFile::Bill, "idxBillRecverStart", kBill, "Recver, StartTime" },
         // The totals and type summary of whole types, from the index alone.
         { DbFile::Bill, "idxBillTypePaid", kBill, "TShCls, Paid, StartTime, Total, TimeLen" },
+        // A bad line that came before is counted on its row, not added again.
+        { DbFile::Bill, "idxBadTicketLine", kBadTicket, "Line" },
         { DbFile::Switch, "idxInsideExtCode", kInsideExt, "CsCode" },
         { DbFile::Switch, "idxWakeRecordPort", kWakeRecord, "CsIndex" },
     };

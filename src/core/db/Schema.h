@@ -26,7 +26,7 @@ namespace quorvel::db {
 // (PRAGMA user_version). A bill.db without a mark (user_version 0) that holds
 // tables is of version 1, the first structure. Every later change of the
 // structure raises kSchemaVersion and adds a step in Migrations.cpp.
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 inline constexpr int kVersionRow = 3;
 
 // Table names.
@@ -49,6 +49,8 @@ inline constexpr const char* kTicketState = "TicketState";
 inline constexpr const char* kPrint = "Print";
 // What changed in Bill since the central ticket store last took it (Outbox.h).
 inline constexpr const char* kCentralOutbox = "CentralOutbox";
+// The tickets stored last: what tells a repeat (RepeatFilter.h).
+inline constexpr const char* kRecentTicket = "RecentTicket";
 
 // TicketState row holding the serial of the last ticket stored.
 inline constexpr int kLastTicketSerialRow = 1;

@@ -27,6 +27,13 @@ void LinkSupervisor::markAlive()
     m_lastAlive = m_clock.monotonicMs();
 }
 
+void LinkSupervisor::connectionClosed()
+{
+    m_tickCount = 0;
+    if (m_timer.isActive())
+        m_timer.start(m_timing.linkTickFastMs);
+}
+
 void LinkSupervisor::runHook(const Hook& hook, const char* what)
 {
     if (!hook)
@@ -64,7 +71,10 @@ void LinkSupervisor::tick()
         if (!m_linkUp)
             qCInfo(lcLink) << "link up";
         m_linkUp = true;
-        m_timer.setInterval(m_timing.linkTickSlowMs);
+        // A TCP link that is not connected is waiting to be reconnected: its
+        // ticks keep the fast pace (a silence does not tell it yet).
+        const bool reconnecting = m_reconnect && !m_reconnect->isConnected();
+        m_timer.setInterval(reconnecting ? m_timing.linkTickFastMs : m_timing.linkTickSlowMs);
         m_panes.setText(StatusPanes::LinkState, QStringLiteral("交换机已连接"));
         runHook(m_forwardConnect, "forwarding connect");
     } else {

@@ -20,6 +20,11 @@ class StatusPanes;
 // every third tick reconnects the TCP sockets and reopens a serial port that
 // is not open.
 //
+// A TCP connection that closes is an event, not a silence: from the close
+// the tick runs at its fast interval, whatever the silence, until the link
+// is connected again, and the third tick after the close reconnects (about
+// 3 s, where waiting for the silence would take 31 s or more).
+//
 // The silence is measured on the monotonic clock, so a silence that spans
 // midnight (or a change of the PC's clock) is measured like any other.
 class LinkSupervisor : public QObject {
@@ -52,6 +57,9 @@ public:
 
     // A sign of life from the exchange: LastAliveTime := now.
     void markAlive();
+    // The TCP link was connected and has closed: counting starts afresh, so
+    // the third tick from now (at the fast interval) reconnects.
+    void connectionClosed();
     // One link tick.
     void tick();
 

@@ -66,10 +66,47 @@ SendQueue::Ticket SendQueue::SendCommand(const QString& text, Owner owner)
         qCDebug(lcLink).noquote() << "transfer in progress, not queued:" << text;
         return 0;
     }
+    return enqueue(text, owner, Lane::Command);
+}
+
+SendQueue::Ticket SendQueue::sendInLane(const QString& text, Lane lane)
+{
+    if (m_transferInProgress) {
+        qCDebug(lcLink).noquote() << "transfer in progress, not queued:" << text;
+        return 0;
+    }
+    int noise = 0;
+    for (const Entry& e : m_lines) {
+        if (e.lane != lane)
+            continue;
+        if (e.text == text)
+            return e.ticket;
+        ++noise;
+    }
+    if (lane == Lane::Noise && noise >= kNoiseLaneMax) {
+        if (m_noiseDropped++ == 0 || m_noiseDropped % 1000 == 0)
+            qCInfo(lcLink) << "noise acknowledgements dropped, the lane is full:" << m_noiseDropped
+                           << "so far";
+        return 0;
+    }
+    return enqueue(text, kNoOwner, lane);
+}
+
+SendQueue::Ticket SendQueue::enqueue(const QString& text, Owner owner, Lane lane)
+{
     if (!m_timer.isActive())
         arm(waitBeforeNextLine());
     const Ticket ticket = m_nextTicket++;
-    m_lines.push_back(Entry { text, text.toLatin1() + '\r', ticket, owner });
+    // The lanes stand in order behind a line half written: the new line goes
+    // before the first line of a later lane.
+    auto pos = m_lines.end();
+    while (pos != m_lines.begin()) {
+        const auto before = std::prev(pos);
+        if (before->lane <= lane || (before == m_lines.begin() && before->started()))
+            break;
+        pos = before;
+    }
+    m_lines.insert(pos, Entry { text, text.toLatin1() + '\r', ticket, owner, lane });
     return ticket;
 }
 
@@ -151,15 +188,14 @@ int SendQueue::withdraw(Owner owner)
     const auto before = m_lines.size();
     // A line already half written cannot be taken back: its rest must
     // follow, or the exchange would see a broken line.
-    std::erase_if(
-        m_lines, [&](const Entry& e) { return e.owner == owner && e.wire.size() == e.text.size() + 1; });
+    std::erase_if(m_lines, [&](const Entry& e) { return e.owner == owner && !e.started(); });
     return int(before - m_lines.size());
 }
 
 bool SendQueue::withdrawTicket(Ticket ticket)
 {
-    const auto it = std::find_if(m_lines.begin(), m_lines.end(),
-        [&](const Entry& e) { return e.ticket == ticket && e.wire.size() == e.text.size() + 1; });
+    const auto it = std::find_if(
+        m_lines.begin(), m_lines.end(), [&](const Entry& e) { return e.ticket == ticket && !e.started(); });
     if (it == m_lines.end())
         return false;
     m_lines.erase(it);

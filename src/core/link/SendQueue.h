@@ -17,15 +17,25 @@ class LinkTransport;
 
 // SendQueue and the send tick tmrSend: every command to the exchange is
 // queued here as one line, and the tick writes one line (with its CR) per
-// interval, in order, exactly as queued. The pacing is the exchange's: never
-// two lines within Timing::sendTickMs. The tick is not a free-running timer
-// but is set for the moment the next line may leave, so a line queued while
-// the queue is empty goes out at once (at the next turn of the event loop)
-// when that interval has passed since the last line written: the
-// acknowledgement of a ticket leaves on the receive tick that stored it. A line leaves the queue only once
-// the link has taken it: while the link is not connected, or a write fails,
-// the line stays at the front and goes out on a later tick. Nothing is lost
-// or reordered.
+// interval, exactly as queued. The pacing is the exchange's: never two lines
+// within Timing::sendTickMs. The tick is not a free-running timer but is set
+// for the moment the next line may leave, so a line queued while the queue
+// is empty goes out at once (at the next turn of the event loop) when that
+// interval has passed since the last line written: the acknowledgement of a
+// ticket leaves on the receive tick that stored it. A line leaves the queue
+// only once the link has taken it: while the link is not connected, or a
+// write fails, the line stays at the front and goes out on a later tick.
+//
+// Lines wait in three lanes, each in the order queued:
+// - Ticket: acknowledgements of tickets, which the exchange repeats every 2 s
+//   until it has them; they leave before every other line;
+// - Command: every command (SendCommand), the heartbeat, and the
+//   acknowledgements of lines kept in BadTicket;
+// - Noise: acknowledgements of noise lines, which nothing waits for; they
+//   leave when no other line waits, at most one per distinct text and at
+//   most kNoiseLaneMax of them (more are dropped and counted).
+// A line half written stays first whatever its lane: its rest follows before
+// any other line. Nothing of a lane is lost or reordered.
 //
 // Every queued line gets a ticket, and may name an owner (a running job), so
 // the job can learn when its line was written and withdraw the lines it
@@ -38,6 +48,9 @@ public:
     using Owner = quint64;
     static constexpr Owner kNoOwner = 0;
 
+    enum class Lane { Ticket, Command, Noise };
+    static constexpr int kNoiseLaneMax = 32;
+
     explicit SendQueue(const Timing& timing, QObject* parent = nullptr);
 
     // The link the tick writes to; nullptr (the start) holds the queue.
@@ -47,6 +60,13 @@ public:
     // ticket. Dropped without notice while a raw transfer is in progress
     // (returns 0 then). The text is not checked.
     Ticket SendCommand(const QString& text, Owner owner = kNoOwner);
+    // Queues an acknowledgement in its lane, unless the same text waits in
+    // that lane already (one acknowledgement answers both): the ticket of
+    // the line that waits then. 0 when dropped (a raw transfer, or the Noise
+    // lane full).
+    Ticket sendInLane(const QString& text, Lane lane);
+    // Noise acknowledgements dropped so far because the lane was full.
+    qint64 noiseDropped() const { return m_noiseDropped; }
 
     // One send tick: writes at most one line when the link is connected;
     // disables the tick when the queue is empty. Tests that play the ticks
@@ -102,9 +122,14 @@ private:
         QByteArray wire; // what is still to be written, CR included
         Ticket ticket;
         Owner owner;
+        Lane lane;
+
+        bool started() const { return wire.size() != text.size() + 1; }
     };
 
     void arm(qint64 delayMs);
+    // Puts the line behind the last one of its lane (and of the lanes before it).
+    Ticket enqueue(const QString& text, Owner owner, Lane lane);
 
     const Timing& m_timing;
     QTimer m_timer; // tmrSend
@@ -117,6 +142,7 @@ private:
     bool m_transferInProgress = false;
     bool m_netSendComplete = false;
     bool m_writeFailing = false; // one log line per streak of failed writes
+    qint64 m_noiseDropped = 0;
     LineHook m_sentHook;
 };
 

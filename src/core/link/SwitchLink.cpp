@@ -8,6 +8,8 @@
 #include "link/SerialTransport.h"
 #include "link/TcpTransport.h"
 
+#include <utility>
+
 namespace quorvel {
 
 namespace {
@@ -100,11 +102,26 @@ void SwitchLink::attach(std::unique_ptr<LinkTransport> transport)
     m_receiver.setTransport(transport.get());
     m_supervisor.setReconnectTransport(m_useNetwork ? transport.get() : nullptr);
     m_transport = std::move(transport);
+    m_wasConnected = m_transport->isConnected();
     connect(m_transport.get(), &LinkTransport::stateChanged, this, [this](LinkTransport::State state) {
+        if (state == LinkTransport::State::Connected)
+            m_wasConnected = true;
+        if (state != LinkTransport::State::Closed)
+            return;
+        // (A closing socket may pass through a state of its own first.)
+        const bool wasConnected = std::exchange(m_wasConnected, false);
         // A serial port that goes away (adapter unplugged) shows at once;
         // the link tick reopens it.
-        if (!m_useNetwork && state == LinkTransport::State::Closed && m_serialPort > 0)
+        if (!m_useNetwork && m_serialPort > 0)
             m_panes.setText(StatusPanes::LinkPort, QStringLiteral("串口不可用"));
+        // A TCP connection that was up and closed (the exchange closed it,
+        // or it broke) is reconnected within a few seconds, not when the
+        // silence after it is noticed. A connection attempt that fails is
+        // tried again at the usual pace.
+        if (m_useNetwork && wasConnected) {
+            qCInfo(lcLink).noquote() << "connection to" << m_transport->endpoint() << "closed; reconnecting";
+            m_supervisor.connectionClosed();
+        }
     });
 }
 

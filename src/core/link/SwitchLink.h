@@ -51,6 +51,11 @@ public:
     // --- sending --------------------------------------------------------
     // Queues one command line (without CR); dropped during a raw transfer.
     SendQueue::Ticket SendCommand(const QString& text) { return m_queue.SendCommand(text); }
+    // Queues an acknowledgement in its lane (SendQueue::sendInLane).
+    SendQueue::Ticket sendInLane(const QString& text, SendQueue::Lane lane)
+    {
+        return m_queue.sendInLane(text, lane);
+    }
     // Writes bytes straight to the link, bypassing the queue (voice and
     // firmware transfers, while TransferInProgress is set). -1 when the
     // link is not connected.
@@ -133,6 +138,8 @@ private:
     bool m_useNetwork = false;
     int m_serialPort = 0;            // the port number in use on a serial link
     bool m_serialDownLogged = false; // one log line per outage of the serial port
+    // The transport has been connected since it was last closed.
+    bool m_wasConnected = false;
     bool m_jobShowsProgress = false;
 };
 

@@ -78,6 +78,19 @@ QString ticketSerial(const QString& line)
     return line.size() >= 6 ? field(line, 5, 2) : QString();
 }
 
+bool isTicketSerial(const QString& serial)
+{
+    auto hex = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+    };
+    return serial.size() == 2 && hex(serial[0]) && hex(serial[1]);
+}
+
+QString ticketContent(const QString& line)
+{
+    return line.mid(6, kTicketFieldsEnd - 6);
+}
+
 TicketRecord DecodeTicket(const QString& line)
 {
     if (line.size() < kTicketFieldsEnd)
@@ -88,6 +101,7 @@ TicketRecord DecodeTicket(const QString& line)
 
     TicketRecord t;
     t.serial = field(line, 5, 2);
+    t.content = ticketContent(line);
     t.calledNumber = StripF(field(line, 39, 24));
     t.Caller = StripF(field(line, 25, 8));
 

@@ -35,4 +35,15 @@ QString RemoteRecverBCStr(const QString& text);
 // short to carry one.
 QString ticketSerial(const QString& line);
 
+// Whether a serial is one the exchange gives its tickets: two hex digits. A
+// line with any other serial is noise (a broken line), never a ticket.
+bool isTicketSerial(const QString& serial);
+
+// What tells two ticket lines of one serial apart: characters 7-80, every
+// field the decoder reads and what lies between them. A repeat carries the
+// same; a new ticket that reuses the serial (256 tickets later) carries
+// another start time, caller or duration. What follows character 80 is not
+// read, so it does not count (a repeat whose tail differs is still a repeat).
+QString ticketContent(const QString& line);
+
 } // namespace quorvel

@@ -20,6 +20,7 @@ struct Destination {
 // that go into the Bill row. Field names are the Bill columns.
 struct TicketRecord {
     QString serial;       // characters 5-6, the acknowledgement key
+    QString content;      // characters 7-80: with the serial, what tells a repeat (ticketContent)
     QString calledNumber; // called number with "B"/"C" still in it: the key of the destination
     QString Caller;
     QString Acc;    // empty when the ticket carries no account (stored as NULL)

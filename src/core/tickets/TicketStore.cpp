@@ -23,8 +23,20 @@ TicketStore::TicketStore(QSqlDatabase billDb)
     : m_db(std::move(billDb))
     , m_insertBill(m_db)
     , m_insertBad(m_db)
+    , m_findBad(m_db)
+    , m_countBad(m_db)
     , m_setState(m_db)
+    , m_setRecent(m_db)
+    , m_trimRecent(m_db)
 { }
+
+bool TicketStore::run(QSqlQuery& query, QString& error)
+{
+    const bool ok = query.exec();
+    if (!ok)
+        error = errorText(query.lastError());
+    return ok;
+}
 
 bool TicketStore::prepare(QSqlQuery& query, const QString& sql, QString& error)
 {
@@ -51,7 +63,38 @@ bool TicketStore::setSerial(const QString& serial, QString& error)
     return ok;
 }
 
-TicketStore::Result TicketStore::storeTicket(const TicketRecord& t)
+bool TicketStore::setRecent(const TicketRecord& t, qint64 billId, bool forgetSerialOnly, QString& error)
+{
+    if (forgetSerialOnly) {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("DELETE FROM RecentTicket WHERE Content IS NULL"))) {
+            error = errorText(q.lastError());
+            return false;
+        }
+    }
+    if (t.serial.isEmpty() || t.content.isEmpty())
+        return true;
+    if (!prepare(m_setRecent,
+            QStringLiteral("INSERT INTO RecentTicket (Serial, Content, BillID) VALUES (?, ?, ?)"), error))
+        return false;
+    m_setRecent.bindValue(0, t.serial);
+    m_setRecent.bindValue(1, t.content);
+    m_setRecent.bindValue(2, billId);
+    bool ok = run(m_setRecent, error);
+    const qint64 seq = ok ? m_setRecent.lastInsertId().toLongLong() : 0;
+    m_setRecent.finish();
+    // The window keeps the newest RepeatFilter::kWindow rows.
+    if (ok && prepare(m_trimRecent, QStringLiteral("DELETE FROM RecentTicket WHERE Seq <= ?"), error)) {
+        m_trimRecent.bindValue(0, seq - RepeatFilter::kWindow);
+        ok = run(m_trimRecent, error);
+        m_trimRecent.finish();
+    } else {
+        ok = false;
+    }
+    return ok;
+}
+
+TicketStore::Result TicketStore::storeTicket(const TicketRecord& t, bool forgetSerialOnly)
 {
     Result r;
     // IMMEDIATE: a locked database fails here, before anything is written.
@@ -79,7 +122,7 @@ TicketStore::Result TicketStore::storeTicket(const TicketRecord& t)
         m_insertBill.bindValue(10, db::boolValue(false));
         ok = runInsert(m_insertBill, r) && db::recordOutbox(m_db, db::OutboxOp::Insert, r.id, &r.error);
     }
-    return settle(tx, ok && setSerial(t.serial, r.error), r);
+    return settle(tx, ok && setSerial(t.serial, r.error) && setRecent(t, r.id, forgetSerialOnly, r.error), r);
 }
 
 bool TicketStore::runInsert(QSqlQuery& insert, Result& r)
@@ -106,6 +149,51 @@ TicketStore::Result TicketStore::settle(db::Transaction& tx, bool ok, Result r)
     return r;
 }
 
+bool TicketStore::keepBadLine(BadLine& bad, QString& error)
+{
+    // The newest row of the same line, if any (idxBadTicketLine).
+    if (!prepare(m_findBad, QStringLiteral("SELECT max(ID) FROM BadTicket WHERE Line = ?"), error))
+        return false;
+    m_findBad.bindValue(0, bad.line);
+    if (!run(m_findBad, error))
+        return false;
+    const QVariant found = m_findBad.next() ? m_findBad.value(0) : QVariant();
+    m_findBad.finish();
+
+    if (!found.isNull()) {
+        if (!prepare(m_countBad,
+                QStringLiteral("UPDATE BadTicket SET Count = Count + ?, LastReceivedAt = ? WHERE ID = ?"),
+                error))
+            return false;
+        m_countBad.bindValue(0, bad.count);
+        m_countBad.bindValue(1, db::dateTimeValue(bad.lastAt));
+        m_countBad.bindValue(2, found);
+        const bool ok = run(m_countBad, error);
+        m_countBad.finish();
+        bad.id = found.toLongLong();
+        bad.added = false;
+        return ok;
+    }
+    if (!prepare(m_insertBad,
+            QStringLiteral("INSERT INTO BadTicket (ReceivedAt, Line, Reason, Count, LastReceivedAt) "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            error))
+        return false;
+    m_insertBad.bindValue(0, db::dateTimeValue(bad.firstAt));
+    m_insertBad.bindValue(1, bad.line);
+    m_insertBad.bindValue(2, bad.reason);
+    m_insertBad.bindValue(3, bad.count);
+    m_insertBad.bindValue(
+        4, bad.count > 1 ? db::dateTimeValue(bad.lastAt) : QVariant(QMetaType::fromType<QString>()));
+    Result r;
+    const bool ok = runInsert(m_insertBad, r);
+    if (!ok)
+        error = r.error;
+    bad.id = r.id;
+    bad.added = ok;
+    return ok;
+}
+
 TicketStore::Result TicketStore::storeBadLine(
     const QString& line, const QString& reason, const QDateTime& receivedAt, const QString& serial)
 {
@@ -115,16 +203,28 @@ TicketStore::Result TicketStore::storeBadLine(
         r.error = tx.lastError();
         return r;
     }
-    bool ok = prepare(m_insertBad,
-        QStringLiteral("INSERT INTO BadTicket (ReceivedAt, Line, Reason) VALUES (?, ?, ?)"), r.error);
-    if (ok) {
-        m_insertBad.bindValue(0, db::dateTimeValue(receivedAt));
-        m_insertBad.bindValue(1, line);
-        m_insertBad.bindValue(2, reason);
-        ok = runInsert(m_insertBad, r);
-    }
+    BadLine bad { line, reason, receivedAt, receivedAt };
+    bool ok = keepBadLine(bad, r.error);
+    r.id = bad.id;
+    r.added = bad.added;
     if (ok && !serial.isEmpty())
         ok = setSerial(serial, r.error);
+    return settle(tx, ok, r);
+}
+
+TicketStore::Result TicketStore::storeBadLines(std::vector<BadLine>& lines)
+{
+    Result r;
+    db::Transaction tx(m_db);
+    if (!tx.active()) {
+        r.error = tx.lastError();
+        return r;
+    }
+    bool ok = true;
+    for (BadLine& bad : lines) {
+        if (!(ok = keepBadLine(bad, r.error)))
+            break;
+    }
     return settle(tx, ok, r);
 }
 
@@ -189,6 +289,27 @@ std::optional<QString> TicketStore::loadLastSerial()
     if (v.isNull())
         return std::nullopt;
     return v.toString();
+}
+
+std::optional<std::vector<RecentTicket>> TicketStore::loadRecentTickets()
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!db::execBound(q,
+            QStringLiteral("SELECT Serial, Content, BillID FROM (SELECT Seq, Serial, Content, BillID "
+                           "FROM RecentTicket ORDER BY Seq DESC LIMIT ?) ORDER BY Seq"),
+            { RepeatFilter::kWindow }))
+        return std::nullopt;
+    std::vector<RecentTicket> out;
+    while (q.next()) {
+        RecentTicket e;
+        e.serial = q.value(0).toString();
+        if (!q.value(1).isNull())
+            e.content = q.value(1).toString();
+        e.billId = q.value(2).toLongLong();
+        out.push_back(std::move(e));
+    }
+    return out;
 }
 
 } // namespace quorvel

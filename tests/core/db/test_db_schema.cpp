@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -92,11 +93,21 @@ void writeFilledDir(DataDirFixture& fx)
                          "('8002', ' ', '市话默认', 5, '2024-03-06 12:01:00', 0, 0)"),
             QStringLiteral("INSERT INTO BadTicket (ReceivedAt, Line, Reason) VALUES ('2024-03-06 12:02:00', "
                            "'CC65xx', 'bad date')"),
-            QStringLiteral("INSERT INTO TicketState (CsIndex, Value) VALUES (1, '3A')") });
+            QStringLiteral("INSERT INTO TicketState (CsIndex, Value) VALUES (1, '3A')"),
+            // As a file upgraded from before the repeat window holds its last
+            // serial: without content.
+            QStringLiteral("INSERT INTO RecentTicket (Serial, Content, BillID) VALUES ('3A', NULL, NULL)") });
 }
 
+// What the 4 -> 5 step adds to bill.db, undone: the repeat window and the
+// count of a bad line that came again.
+const QStringList kUndoVersion5Bill = { QStringLiteral("DROP TABLE RecentTicket"),
+    QStringLiteral("DROP INDEX idxBadTicketLine"), QStringLiteral("ALTER TABLE BadTicket DROP COLUMN Count"),
+    QStringLiteral("ALTER TABLE BadTicket DROP COLUMN LastReceivedAt") };
+
 // Turns a file of the current structure back into one of version 1: the
-// version mark lowered, the indexes of the 1 -> 2 and 2 -> 3 steps gone.
+// version mark lowered, the indexes of the 1 -> 2 and 2 -> 3 steps and what
+// the 4 -> 5 step adds gone.
 void lowerToVersion1(DataDirFixture& fx, db::DbFile file)
 {
     if (file == db::DbFile::Switch)
@@ -106,11 +117,12 @@ void lowerToVersion1(DataDirFixture& fx, db::DbFile file)
                 QStringLiteral("DROP INDEX idxWakeRecordPort") });
     else
         execOnFile(fx.billPath(),
-            { QStringLiteral("PRAGMA user_version = 0"), QStringLiteral("DROP INDEX idxBillStartTime"),
-                QStringLiteral("DROP INDEX idxBillCaller"), QStringLiteral("DROP INDEX idxBillRecver"),
-                QStringLiteral("DROP INDEX idxBillCallerStart"),
+            QStringList { QStringLiteral("PRAGMA user_version = 0"),
+                QStringLiteral("DROP INDEX idxBillStartTime"), QStringLiteral("DROP INDEX idxBillCaller"),
+                QStringLiteral("DROP INDEX idxBillRecver"), QStringLiteral("DROP INDEX idxBillCallerStart"),
                 QStringLiteral("DROP INDEX idxBillRecverStart"),
-                QStringLiteral("DROP INDEX idxBillTypePaid") });
+                QStringLiteral("DROP INDEX idxBillTypePaid") }
+                + kUndoVersion5Bill);
 }
 
 QStringList dirEntries(const QString& dir)
@@ -262,6 +274,66 @@ TEST(SchemaVersions, FailedUpgradeChangesNothing)
     EXPECT_EQ(fileBytes(fx.billPath()), bill);
     EXPECT_TRUE(readContent(fx.billPath()).indexes.isEmpty()) << "no index of the step stays behind";
     EXPECT_FALSE(dbs.isOpen());
+}
+
+// A bill.db of version 4 told a repeat by its last serial alone. Upgraded,
+// that serial enters the repeat window without content (a ticket whose
+// acknowledgement was lost before the upgrade is still told by it), a serial
+// that is none of the exchange's does not, and the bad lines it holds stay
+// as they are, each counted once.
+TEST(SchemaVersions, AVersion4BillDbGetsTheRepeatWindowSeededWithItsLastSerial)
+{
+    struct Case {
+        const char* name;
+        const char* lastSerial; // TicketState row 1; nullptr: none
+        QStringList window;     // RecentTicket afterwards
+    };
+    const std::vector<Case> cases = {
+        { "a ticket's serial", "3A", { QStringLiteral("3A||") } },
+        { "a noise line's serial", "Z?", {} },
+        { "no serial yet", nullptr, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataDirFixture fx;
+        fx.writeBoth();
+        QStringList lower = kUndoVersion5Bill;
+        lower << QStringLiteral("PRAGMA user_version = 4")
+              << QStringLiteral(
+                     "INSERT INTO BadTicket (ReceivedAt, Line, Reason) VALUES "
+                     "('2024-03-06 12:02:00', 'CC65ZZ', 'noise'), ('2024-03-06 12:02:01', 'CC65ZZ', "
+                     "'noise')");
+        if (c.lastSerial)
+            lower << QStringLiteral("INSERT INTO TicketState (CsIndex, Value) VALUES (1, '%1')")
+                         .arg(QString::fromLatin1(c.lastSerial));
+        execOnFile(fx.billPath(), lower);
+        execOnFile(fx.switchPath(), { QStringLiteral("UPDATE Variant SET Value = '4' WHERE CsIndex = 3") });
+
+        ScriptedUiServices ui;
+        {
+            db::DataBaseRelated dbs;
+            ASSERT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Ok)
+                << ui.texts().join(' ').toStdString();
+        }
+        EXPECT_TRUE(ui.messages.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(fx.billPath() + QStringLiteral(".v4.bak")));
+        const FileContent up = readContent(fx.billPath());
+        EXPECT_EQ(up.userVersion, db::kSchemaVersion);
+        EXPECT_TRUE(up.indexes.contains(QStringLiteral("idxBadTicketLine")));
+        QStringList window;
+        for (const QString& row : up.rows.filter(QRegularExpression(QStringLiteral("^RecentTicket:")))) {
+            window << row.section(QLatin1Char(':'), 1)
+                          .replace(QStringLiteral("Seq=1,Serial="), QString())
+                          .replace(QStringLiteral(",Content="), QStringLiteral("|"))
+                          .replace(QStringLiteral(",BillID="), QStringLiteral("|"));
+        }
+        EXPECT_EQ(window, c.window);
+        EXPECT_EQ(up.rows.filter(QRegularExpression(QStringLiteral("^BadTicket:"))),
+            (QStringList { QStringLiteral("BadTicket:ID=1,ReceivedAt=2024-03-06 12:02:00,Line=CC65ZZ,"
+                                          "Reason=noise,Count=1,LastReceivedAt="),
+                QStringLiteral("BadTicket:ID=2,ReceivedAt=2024-03-06 12:02:01,Line=CC65ZZ,Reason=noise,"
+                               "Count=1,LastReceivedAt=") }));
+    }
 }
 
 // --- refusals: nothing written -------------------------------------------

@@ -130,6 +130,68 @@ TEST_F(SendQueueTest, AnOwnerWithdrawsItsUnsentLinesAndLeavesTheOthers)
     EXPECT_EQ(link.written(), QByteArray("CC6501\rCC2201000105\rCC0909\r"));
 }
 
+// Acknowledgements of tickets go ahead of the commands waiting, noise
+// acknowledgements behind everything; a line half written finishes first.
+TEST_F(SendQueueTest, LanesOrderTheLinesAndAHalfWrittenLineFinishesFirst)
+{
+    using Lane = SendQueue::Lane;
+    queue.sendInLane(QStringLiteral("CC65ZZ"), Lane::Noise);
+    queue.SendCommand(QStringLiteral("CC2201000105"));
+    queue.SendCommand(QStringLiteral("CC0909"));
+    queue.sendInLane(QStringLiteral("CC653A"), Lane::Ticket);
+    queue.sendInLane(QStringLiteral("CC65Z?"), Lane::Noise);
+    queue.sendInLane(QStringLiteral("CC6511"), Lane::Command); // a line kept in BadTicket
+    queue.sendInLane(QStringLiteral("CC653B"), Lane::Ticket);
+    EXPECT_EQ(queue.lines(),
+        (QStringList { "CC653A", "CC653B", "CC2201000105", "CC0909", "CC6511", "CC65ZZ", "CC65Z?" }));
+
+    // The front line half written: a ticket's acknowledgement queued now
+    // waits for its rest.
+    link.acceptAtMost = 3;
+    queue.tick();
+    queue.sendInLane(QStringLiteral("CC653C"), Lane::Ticket);
+    queue.SendCommand(QStringLiteral("CC0907"));
+    EXPECT_EQ(queue.lines(),
+        (QStringList { "CC653A", "CC653B", "CC653C", "CC2201000105", "CC0909", "CC6511", "CC0907", "CC65ZZ",
+            "CC65Z?" }));
+    while (!queue.isEmpty())
+        queue.tick();
+    EXPECT_EQ(link.written(),
+        QByteArray("CC653A\rCC653B\rCC653C\rCC2201000105\rCC0909\rCC6511\rCC0907\rCC65ZZ\rCC65Z?\r"));
+
+    // A half-written line of a later lane still finishes before a ticket's
+    // acknowledgement.
+    link.writes.clear();
+    queue.SendCommand(QStringLiteral("CC2201000105"));
+    link.acceptAtMost = 3;
+    queue.tick();
+    queue.sendInLane(QStringLiteral("CC653D"), Lane::Ticket);
+    while (!queue.isEmpty())
+        queue.tick();
+    EXPECT_EQ(link.written(), QByteArray("CC2201000105\rCC653D\r"));
+}
+
+TEST_F(SendQueueTest, AnAcknowledgementWaitingInItsLaneIsNotQueuedTwiceAndNoiseIsBounded)
+{
+    using Lane = SendQueue::Lane;
+    const SendQueue::Ticket ack = queue.sendInLane(QStringLiteral("CC653A"), Lane::Ticket);
+    EXPECT_EQ(queue.sendInLane(QStringLiteral("CC653A"), Lane::Ticket), ack);
+    queue.SendCommand(QStringLiteral("CC653A")); // SendCommand queues whatever it is given
+    for (int i = 0; i < 10 * SendQueue::kNoiseLaneMax; ++i)
+        queue.sendInLane(QStringLiteral("CC65Z%1").arg(i % (2 * SendQueue::kNoiseLaneMax)), Lane::Noise);
+    EXPECT_EQ(queue.size(), 2 + SendQueue::kNoiseLaneMax);
+    EXPECT_EQ(queue.lines().filter(QStringLiteral("CC653A")).size(), 2);
+    // Each of twice the lane's room of texts came five times: the first half
+    // waits once each, the rest is dropped every time.
+    EXPECT_EQ(queue.noiseDropped(), 5 * SendQueue::kNoiseLaneMax);
+
+    // Once its line has left, the same acknowledgement is queued again.
+    queue.tick();
+    const SendQueue::Ticket again = queue.sendInLane(QStringLiteral("CC653A"), Lane::Ticket);
+    EXPECT_NE(again, ack);
+    EXPECT_TRUE(queue.isQueued(again));
+}
+
 TEST_F(SendQueueTest, NoTransportHoldsTheQueue)
 {
     queue.setTransport(nullptr);

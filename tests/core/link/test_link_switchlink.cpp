@@ -10,6 +10,8 @@
 #include "app/Timing.h"
 #include "link/SwitchLink.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -130,6 +132,55 @@ TEST_F(SwitchLinkTest, ALostLinkIsReopenedEveryThirdTickAndThePortPaneSaysSo)
         EXPECT_TRUE(f->isConnected());
         EXPECT_EQ(panes.text(StatusPanes::LinkPort), QString::fromUtf8(c.paneAfter));
     }
+}
+
+// The exchange closes the TCP connection while the link is up and its tick
+// is at the slow pace: the close is an event, and the link connects again
+// on the third fast tick after it, not after the silence that follows. The
+// slow tick is made longer than the bound, so only the close can bring the
+// reconnection within it.
+TEST(SwitchLinkTcp, AConnectionClosedByTheExchangeIsReconnectedWithinSeconds)
+{
+    QTcpServer exchange;
+    ASSERT_TRUE(exchange.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket*> accepted;
+    QObject::connect(&exchange, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = exchange.nextPendingConnection()) {
+            accepted << s;
+            // Answers every heartbeat.
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                if (s->readAll().contains("CC0909\r"))
+                    s->write("CC0909\r");
+            });
+        }
+    });
+
+    QTemporaryDir dir;
+    Settings settings { dir.path() };
+    settings.writeLong(slot::LinkType, 1);
+    settings.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
+    settings.writeLong(slot::LinkTcpPort, exchange.serverPort());
+    ManualClock clock; // still: once the exchange has answered, it never falls silent
+    Timing timing;
+    timing.linkTickSlowMs = 120000;
+    test::ScriptedUiServices ui;
+    StatusPanes panes;
+    SwitchLink link { settings, clock, timing, ui, panes, dir.path() };
+    link.start();
+
+    ASSERT_TRUE(
+        waitFor([&] { return link.LinkUp() && link.supervisor().interval() == timing.linkTickSlowMs; }));
+    ASSERT_EQ(accepted.size(), 1);
+    accepted.first()->disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return !link.transport()->isConnected(); }));
+
+    constexpr int kBoundMs = 20000; // about 3 s are expected; generous for a busy machine
+    EXPECT_TRUE(waitFor([&] { return accepted.size() == 2 && link.transport()->isConnected(); }, kBoundMs))
+        << "not reconnected";
+    EXPECT_EQ(panes.text(StatusPanes::LinkState), QStringLiteral("交换机已连接"));
+    // Connected again, the tick returns to its slow pace.
+    EXPECT_TRUE(waitFor([&] { return link.supervisor().interval() == timing.linkTickSlowMs; }, kBoundMs));
+    qDeleteAll(accepted);
 }
 
 // A flood of status lines with a ticket in every receive tick, on the manual

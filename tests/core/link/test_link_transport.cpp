@@ -132,7 +132,9 @@ TEST_F(NetworkLinkTest, ConnectsTalksAndReconnectsOnTheThirdTickAfterTheServerCl
     peer.socket->close();
     ASSERT_TRUE(waitFor([&] { return !link.transport()->isConnected(); }));
     link.SendCommand(QStringLiteral("CC2201000105")); // held while down
-    link.supervisor().tick();                         // the second tick since start
+    // The close starts the count afresh: the third tick after it reconnects.
+    for (int i = 0; i < 2; ++i)
+        link.supervisor().tick();
     EXPECT_FALSE(server.hasPendingConnections());
     link.supervisor().tick(); // the third: reconnect
     Peer again;

@@ -40,12 +40,13 @@ int main(int argc, char** argv)
     ManualClock clock;
     int current = from;
     bool acked = false;
-    TicketIntake intake(dbs.bill(), dbs.switchDb(), settings, panes, clock, [&](const QString& cmd) {
-        if (cmd == QStringLiteral("CC65") + lineOf(current).mid(4, 2)) {
-            acks.write(QByteArray::number(current) + '\n'); // reaches the kernel before we go on
-            acked = true;
-        }
-    });
+    TicketIntake intake(
+        dbs.bill(), dbs.switchDb(), settings, panes, clock, [&](const QString& cmd, TicketIntake::AckKind) {
+            if (cmd == QStringLiteral("CC65") + lineOf(current).mid(4, 2)) {
+                acks.write(QByteArray::number(current) + '\n'); // reaches the kernel before we go on
+                acked = true;
+            }
+        });
     for (; current < kTickets; ++current) {
         acked = false;
         for (int attempt = 0; attempt < 20 && !acked; ++attempt)

@@ -33,10 +33,13 @@ TicketFields with(std::function<void(TicketFields&)> change)
 
 class DecoderIntakeTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { makeIntake(); }
+
+    void makeIntake()
     {
+        m_intake.reset();
         m_intake = std::make_unique<TicketIntake>(m_dbs.bill(), m_dbs.switchDb(), m_settings, m_panes,
-            m_clock, [this](const QString& c) { m_sent << c; });
+            m_clock, [this](const QString& c, TicketIntake::AckKind) { m_sent << c; });
         m_intake->setLatestTicketsGrid(&m_grid);
     }
 
@@ -65,10 +68,13 @@ protected:
         return out;
     }
 
-    void clearTables() const
+    // A ticket database as new, and an intake over it.
+    void clearTables()
     {
         TicketDatabases::exec(m_dbs.bill(), "DELETE FROM Bill");
         TicketDatabases::exec(m_dbs.bill(), "DELETE FROM BadTicket");
+        TicketDatabases::exec(m_dbs.bill(), "DELETE FROM RecentTicket");
+        makeIntake();
     }
 
     TicketDatabases m_dbs;
@@ -144,11 +150,10 @@ TEST_F(DecoderIntakeTest, ImpossibleFieldsGoToBadTicket)
         { "rate fen 100", with([](auto& f) { f.rate = "0064"; }) },
         { "rate FFFF", with([](auto& f) { f.rate = "FFFF"; }) },
     };
-    QSignalSpy kept(m_intake.get(), &TicketIntake::badTicketKept);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         clearTables();
-        kept.clear();
+        QSignalSpy kept(m_intake.get(), &TicketIntake::badTicketKept);
         handle(ticketLine(c.fields));
         EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 0);
         EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM BadTicket"), 1);
@@ -229,6 +234,7 @@ TEST_F(DecoderIntakeTest, ABareTicketHeaderIsKeptAndAcknowledged)
 
     m_intake->handleTicketLine(QStringLiteral("CC65"));
     EXPECT_EQ(m_sent, QStringList { QStringLiteral("CC65") });
+    m_intake->flushNoise();
     QSqlQuery q(m_dbs.bill());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT Line FROM BadTicket")));
     ASSERT_TRUE(q.next());

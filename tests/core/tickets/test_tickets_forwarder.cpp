@@ -261,7 +261,8 @@ TEST(ForwardingOverTcp, PeerReceivesEveryTicketAndItsLinesReachTheExchange)
     std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
     ASSERT_TRUE(quorvel::test::waitFor([&] { return fwd.channelUp(); }));
 
-    TicketIntake intake(dbs.bill(), dbs.switchDb(), settings, panes, clock, send);
+    TicketIntake intake(dbs.bill(), dbs.switchDb(), settings, panes, clock,
+        [&](const QString& c, TicketIntake::AckKind) { send(c); });
     intake.setForwardHook([&](const QString& l) { fwd.ForwardTicketLine(l); });
     TicketFields second;
     second.serial = QStringLiteral("02");

@@ -3,6 +3,7 @@
 #include "TicketTestSupport.h"
 
 #include "ManualClock.h"
+#include "WaitFor.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "app/StatusPanes.h"
@@ -10,11 +11,10 @@
 #include "monitor/TrafficWatch.h"
 #include "tickets/TicketIntake.h"
 
-#include <QLocale>
-
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -43,7 +43,10 @@ protected:
     {
         m_intake.reset();
         m_intake = std::make_unique<TicketIntake>(m_dbs.bill(), m_dbs.switchDb(), m_settings, m_panes,
-            m_clock, [this](const QString& c) { m_sent << c; });
+            m_clock, [this](const QString& c, TicketIntake::AckKind kind) {
+                m_sent << c;
+                m_kinds.push_back(kind);
+            });
         m_intake->setForwardHook([this](const QString& l) { m_forwarded << l; });
         m_intake->setLatestTicketsGrid(&m_grid);
     }
@@ -63,6 +66,7 @@ protected:
     StatusPanes m_panes;
     ManualClock m_clock;
     QStringList m_sent;
+    std::vector<TicketIntake::AckKind> m_kinds; // of each acknowledgement in m_sent
     QStringList m_forwarded;
     FlexGrid m_grid { 1, 10 }; // the header row, as the traffic watch sets it up
     std::unique_ptr<TicketIntake> m_intake;
@@ -217,6 +221,7 @@ TEST_F(IntakeTest, SerialInStringSlot2AloneIsNoRepeat)
             TicketDatabases::exec(m_dbs.bill(),
                 "INSERT INTO Bill (Caller, Recver, StartTime) VALUES ('8001', 'old', '2024-01-01 08:00:00')");
         TicketDatabases::exec(m_dbs.bill(), "DELETE FROM TicketState");
+        TicketDatabases::exec(m_dbs.bill(), "DELETE FROM RecentTicket");
         ASSERT_TRUE(m_settings.writeString(slot::LastTicketSerial, QStringLiteral("C1")));
         makeIntake();
         EXPECT_EQ(m_intake->LastTicketSerial(), QString());
@@ -237,6 +242,230 @@ TEST_F(IntakeTest, SerialInStringSlot2AloneIsNoRepeat)
         m_intake->handleTicketLine(line);
         EXPECT_EQ(m_dbs.recvers().filter(QStringLiteral("4321")).size(), 1);
     }
+}
+
+// --- repeats, whatever comes between ------------------------------------
+
+// A line of the case table: a ticket line, or a restart of the program.
+const QString kRestart = QStringLiteral("<restart>");
+
+QString ticketOf(const char* serial, const char* called)
+{
+    return ticketLine(with([&](auto& f) {
+        f.serial = serial;
+        f.called = called;
+    }));
+}
+
+// The exchange's own ticket, its repeat, and what may come between.
+const QString kTicket = ticketOf("3A", "111");
+const QString kOther = ticketOf("3B", "222");
+const QString kReused = ticketOf("3A", "333"); // the serial of kTicket, 256 tickets later
+const QString kImpossible = ticketLine(with([](auto& f) {
+    f.serial = "3C";
+    f.start = "241306120005"; // month 13
+}));
+const QString kNoise = QString(kTicket).replace(4, 2, QStringLiteral("ZZ")); // "CC65ZZ…"
+const QString kBare = QStringLiteral("CC65");
+
+struct RepeatCase {
+    const char* name;
+    QStringList lines;     // kRestart: a new intake over the same files
+    QStringList billed;    // Recver of every Bill row afterwards
+    bool upgraded = false; // bill.db came from before the repeat window, last serial 3A
+};
+
+TEST_F(IntakeTest, ARepeatOfARecentTicketIsNeverStoredAgainWhateverCameBetween)
+{
+    const std::vector<RepeatCase> cases = {
+        { "straight after it", { kTicket, kTicket }, { "111" } },
+        { "after a noise line", { kTicket, kNoise, kTicket }, { "111" } },
+        { "after a bare CC65", { kTicket, kBare, kTicket }, { "111" } },
+        { "after an impossible ticket", { kTicket, kImpossible, kTicket }, { "111" } },
+        { "after a ticket with another serial", { kTicket, kOther, kTicket }, { "111", "222" } },
+        { "after all of them, twice",
+            { kTicket, kNoise, kImpossible, kOther, kBare, kTicket, kOther, kNoise, kTicket },
+            { "111", "222" } },
+        { "after a restart", { kTicket, kRestart, kTicket }, { "111" } },
+        { "after a noise line and a restart", { kTicket, kNoise, kRestart, kTicket }, { "111" } },
+        { "after an impossible ticket and a restart", { kTicket, kImpossible, kRestart, kNoise, kTicket },
+            { "111" } },
+        { "after another ticket and a restart", { kTicket, kOther, kRestart, kTicket, kOther },
+            { "111", "222" } },
+        { "a reused serial with other content is a new ticket", { kTicket, kOther, kReused, kTicket },
+            { "111", "222", "333" } },
+        { "a reused serial after a restart", { kTicket, kOther, kRestart, kReused },
+            { "111", "222", "333" } },
+        // A bill.db from before the window knows its last serial only: a line
+        // of that serial is its repeat until the next ticket is stored.
+        { "upgraded: the last serial repeats", { kReused, kNoise, kImpossible, kReused }, {}, true },
+        { "upgraded: the last serial repeats after a restart", { kRestart, kReused }, {}, true },
+        { "upgraded: after the next ticket the serial is new again", { kOther, kReused, kRestart, kReused },
+            { "222", "333" }, true },
+    };
+    for (const RepeatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : { "Bill", "BadTicket", "RecentTicket", "TicketState" })
+            TicketDatabases::exec(
+                m_dbs.bill(), QStringLiteral("DELETE FROM %1").arg(table).toUtf8().constData());
+        if (c.upgraded) {
+            TicketDatabases::exec(m_dbs.bill(), "INSERT INTO TicketState (CsIndex, Value) VALUES (1, '3A')");
+            TicketDatabases::exec(
+                m_dbs.bill(), "INSERT INTO RecentTicket (Serial, Content) VALUES ('3A', NULL)");
+        }
+        makeIntake();
+        m_sent.clear();
+        m_kinds.clear();
+        int lines = 0;
+        for (const QString& line : c.lines) {
+            if (line == kRestart) {
+                makeIntake();
+                continue;
+            }
+            ++lines;
+            m_intake->handleTicketLine(line);
+        }
+        m_intake->flushNoise();
+        EXPECT_EQ(m_dbs.recvers(), c.billed);
+        ASSERT_EQ(m_sent.size(), lines) << "every line acknowledged";
+        for (int i = 0; i < lines; ++i) {
+            if (m_sent[i] == QStringLiteral("CC653A") || m_sent[i] == QStringLiteral("CC653B")) {
+                EXPECT_EQ(m_kinds[size_t(i)], TicketIntake::AckKind::Ticket) << "ahead of every other line";
+            }
+        }
+        EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM BadTicket WHERE Line LIKE 'CC653A%'"), 0)
+            << "a ticket's repeat is no bad line";
+    }
+}
+
+TEST_F(IntakeTest, TheWindowHoldsTheLastTicketsAcrossARestartAndWraps)
+{
+    const auto ticket = [](int i, int round) {
+        return ticketLine(with([&](auto& f) {
+            f.serial = QString::asprintf("%02X", i);
+            f.called = QString::asprintf("9%03d%d", i, round);
+        }));
+    };
+    for (int i = 0; i < 256; ++i)
+        m_intake->handleTicketLine(ticket(i, 0));
+    ASSERT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 256);
+
+    // The first and the last again, before and after a restart: repeats.
+    m_intake->handleTicketLine(ticket(0, 0));
+    makeIntake();
+    m_intake->handleTicketLine(ticket(255, 0));
+    m_intake->handleTicketLine(ticket(0, 0));
+    EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 256);
+
+    // The exchange's serials wrap: the next tickets reuse them with other
+    // content and are stored; the earlier ones stay repeats while they are in
+    // the window.
+    for (int i = 0; i < 256; ++i)
+        m_intake->handleTicketLine(ticket(i, 1));
+    EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 512);
+    m_intake->handleTicketLine(ticket(7, 0));
+    m_intake->handleTicketLine(ticket(7, 1));
+    EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 512);
+    EXPECT_EQ(m_dbs.count("SELECT BillID FROM RecentTicket WHERE Serial = '07' AND Content LIKE '%90071F%'"),
+        256 + 8)
+        << "the window names the Bill row of each ticket it holds";
+
+    // It keeps the newest RepeatFilter::kWindow, in the file as in memory.
+    const int rounds = RepeatFilter::kWindow / 256;
+    for (int round = 2; round <= rounds; ++round)
+        for (int i = 0; i < 256; ++i)
+            m_intake->handleTicketLine(ticket(i, round));
+    EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM RecentTicket"), RepeatFilter::kWindow);
+    makeIntake();
+    m_intake->handleTicketLine(ticket(0, 1)); // the oldest in the window
+    m_intake->handleTicketLine(ticket(255, rounds));
+    EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 256 * (rounds + 1));
+}
+
+// The window is written with the ticket, in its transaction: a ticket that
+// could not be stored leaves no entry, and so its next repeat is stored.
+TEST_F(IntakeTest, ATicketNotStoredLeavesNoEntryInTheWindow)
+{
+    TicketDatabases::exec(m_dbs.bill(),
+        "CREATE TRIGGER refuse BEFORE INSERT ON RecentTicket BEGIN SELECT RAISE(ABORT, 'window refused'); "
+        "END");
+    m_intake->handleTicketLine(kTicket);
+    EXPECT_TRUE(m_sent.isEmpty());
+    EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 0) << "no Bill row without its window entry";
+    TicketDatabases::exec(m_dbs.bill(), "DROP TRIGGER refuse");
+    m_intake->handleTicketLine(kTicket);
+    m_intake->handleTicketLine(kTicket);
+    EXPECT_EQ(m_dbs.recvers(), QStringList { "111" });
+    EXPECT_EQ(m_sent, (QStringList { "CC653A", "CC653A" }));
+}
+
+// --- noise ---------------------------------------------------------------
+
+TEST_F(IntakeTest, NoiseIsAcknowledgedAsItCameAndKeptOncePerDistinctLine)
+{
+    m_clock.setNow(QDateTime(QDate(2024, 5, 1), QTime(8, 30, 0)));
+    m_intake->handleTicketLine(kTicket);
+    const QString otherNoise = QStringLiteral("CC65\x01x garbage");
+    m_sent.clear();
+    m_kinds.clear();
+    for (int i = 0; i < 500; ++i) {
+        if (i == 499)
+            m_clock.setNow(QDateTime(QDate(2024, 5, 1), QTime(8, 30, 9)));
+        m_intake->handleTicketLine(kNoise);
+        if (i % 100 == 0)
+            m_intake->handleTicketLine(otherNoise);
+    }
+    EXPECT_EQ(m_intake->noiseWaiting(), 2);
+    EXPECT_EQ(m_sent.size(), 505);
+    EXPECT_EQ(m_sent.filter(QStringLiteral("CC65ZZ")).size(), 500) << "acknowledged as it came";
+    EXPECT_EQ(m_sent.filter(QStringLiteral("CC65\x01x")).size(), 5);
+    EXPECT_TRUE(std::all_of(
+        m_kinds.begin(), m_kinds.end(), [](auto k) { return k == TicketIntake::AckKind::Noise; }));
+
+    // Written in one go, and counted on the same row when it comes again,
+    // also after a restart.
+    QSignalSpy kept(m_intake.get(), &TicketIntake::badTicketKept);
+    m_intake->flushNoise();
+    EXPECT_EQ(kept.count(), 2);
+    EXPECT_EQ(m_intake->noiseWaiting(), 0);
+    m_intake->handleTicketLine(kNoise);
+    makeIntake();
+    m_intake->handleTicketLine(kNoise);
+    m_intake->flushNoise();
+    QSqlQuery q(m_dbs.bill());
+    ASSERT_TRUE(q.exec(
+        QStringLiteral("SELECT Line, Count, ReceivedAt, LastReceivedAt, Reason FROM BadTicket ORDER BY ID")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), kNoise);
+    EXPECT_EQ(q.value(1).toInt(), 502);
+    EXPECT_EQ(q.value(2).toString(), QStringLiteral("2024-05-01 08:30:00"));
+    EXPECT_EQ(q.value(3).toString(), QStringLiteral("2024-05-01 08:30:09"));
+    EXPECT_EQ(q.value(4).toString(), QStringLiteral("serial \"ZZ\" is not two hex digits"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), otherNoise);
+    EXPECT_EQ(q.value(1).toInt(), 5);
+    EXPECT_FALSE(q.next());
+
+    // Noise carries no serial of the exchange: the last serial stays.
+    EXPECT_EQ(m_intake->LastTicketSerial(), QStringLiteral("3A"));
+    EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM TicketState WHERE Value = '3A'"), 1);
+}
+
+TEST_F(IntakeTest, NoiseWaitsWhileTheDatabaseRefusesAndIsKeptOnceItTakesWritesAgain)
+{
+    TicketDatabases::exec(m_dbs.bill(), "PRAGMA query_only=1");
+    for (int i = 0; i < 3; ++i)
+        m_intake->handleTicketLine(kNoise);
+    m_intake->flushNoise();
+    EXPECT_EQ(m_intake->noiseWaiting(), 1);
+    EXPECT_EQ(m_sent.size(), 3) << "noise is acknowledged whether it is written or not";
+    EXPECT_FALSE(m_intake->storeFailing()) << "tickets are not what failed";
+
+    TicketDatabases::exec(m_dbs.bill(), "PRAGMA query_only=0");
+    m_intake->handleTicketLine(kNoise);
+    // Written by itself, a moment after.
+    ASSERT_TRUE(quorvel::test::waitFor([&] { return m_intake->noiseWaiting() == 0; }));
+    EXPECT_EQ(m_dbs.count("SELECT Count FROM BadTicket"), 4);
 }
 
 TEST_F(IntakeTest, UndecodableLineIsKeptRawAndAcknowledged)
@@ -299,6 +528,7 @@ TEST_F(IntakeTest, UndecodableLineIsKeptRawAndAcknowledged)
         EXPECT_EQ(q.value(1).toString(), c.line);
         EXPECT_FALSE(q.value(2).toString().isEmpty());
         EXPECT_FALSE(q.next()) << "kept once";
+        EXPECT_EQ(m_dbs.count("SELECT Count FROM BadTicket"), 2) << "and counted twice";
         const QString ack = QStringLiteral("CC65") + QString::fromLatin1(c.serial);
         EXPECT_EQ(m_sent, (QStringList { ack, ack }));
         EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM Bill"), 0);
@@ -312,26 +542,29 @@ TEST_F(IntakeTest, UndecodableLineIsKeptRawAndAcknowledged)
 TEST_F(IntakeTest, LineWithoutSerialIsKeptAndAcknowledgedAsItCame)
 {
     m_intake->handleTicketLine(QStringLiteral("CC65"));
-    EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM BadTicket"), 1);
     EXPECT_EQ(m_sent, QStringList { QStringLiteral("CC65") });
+    m_intake->flushNoise();
+    EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM BadTicket"), 1);
 }
 
 TEST_F(IntakeTest, LatestTicketsGridShowsTheNewestHundred)
 {
     QSignalSpy resets(&m_grid, &FlexGrid::reset);
     QSignalSpy removed(&m_grid, &FlexGrid::rowsRemoved);
-    for (int i = 0; i < 101; ++i)
-        m_intake->handleTicketLine(ticketLine(with([&](auto& f) {
+    const auto line = [](int i) {
+        return ticketLine(with([&](auto& f) {
             f.serial = QString::asprintf("%02d", i % 100);
             f.called = QStringLiteral("9876") + QString::number(i);
             f.duration = QStringLiteral("011E05");
-        })));
+        }));
+    };
+    for (int i = 0; i < 101; ++i)
+        m_intake->handleTicketLine(line(i));
     ASSERT_EQ(m_grid.rows(), 101) << "the header and at most 100 tickets";
     const QStringList newest = m_grid.rowTexts(1);
     const QStringList expected = { QStringLiteral("101"), "8001", "9876100", "九八七六",
-        // The locale's short date and the time with its seconds.
-        QLocale::system().toString(QDate(2024, 3, 6), QLocale::ShortFormat) + QStringLiteral(" 12:00:05"),
-        "01:30:05", "1.50", "0.00", "1.50", "0.50" };
+        // Whatever the locale.
+        QStringLiteral("2024-03-06 12:00:05"), "01:30:05", "1.50", "0.00", "1.50", "0.50" };
     EXPECT_EQ(newest, expected);
     EXPECT_EQ(m_grid.text(2, 0), QStringLiteral("100"));
     EXPECT_EQ(m_grid.text(100, 0), QStringLiteral("2")) << "the oldest ticket left the grid";
@@ -341,7 +574,7 @@ TEST_F(IntakeTest, LatestTicketsGridShowsTheNewestHundred)
     EXPECT_EQ(removed.first().at(0).toInt(), 100);
 
     // Repeats and tickets that are not stored are not shown.
-    m_intake->handleTicketLine(ticketLine(with([](auto& f) { f.serial = "00"; })));
+    m_intake->handleTicketLine(line(100));
     m_intake->handleTicketLine(ticketLine(with([](auto& f) {
         f.serial = "01";
         f.start = "241306120005";

@@ -128,9 +128,10 @@ const std::map<QString, QStringList>& expectedBillColumns()
         { "Bill",
             { "ID", "Caller", "Acc", "Recver", "Dest", "TShCls", "StartTime", "TimeLen", "Inf", "Feeratio",
                 "Total", "Paid" } },
-        { "BadTicket", { "ID", "ReceivedAt", "Line", "Reason" } },
+        { "BadTicket", { "ID", "ReceivedAt", "Line", "Reason", "Count", "LastReceivedAt" } },
         { "TicketState", { "CsIndex", "Value" } },
         { "CentralOutbox", { "Seq", "Op", "BillID" } },
+        { "RecentTicket", { "Seq", "Serial", "Content", "BillID" } },
     };
     return tables;
 }
