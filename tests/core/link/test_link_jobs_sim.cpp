@@ -132,7 +132,11 @@ TEST(JobsAgainstTheSimulator, ARangeReadOfEveryWidthArrivesWholeAndExactlyAsTheE
         }
         ASSERT_EQ(held.size(), c.last + 1);
 
-        RangeRead read { QString::fromLatin1(c.code), c.item, 0, c.last, c.width };
+        RangeRead read;
+        read.code = QString::fromLatin1(c.code);
+        read.item = c.item;
+        read.last = c.last;
+        read.width = c.width;
         QMap<int, QString> got;
         int lines = 0;
         std::optional<bool> whole;
