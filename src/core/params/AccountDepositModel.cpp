@@ -82,11 +82,11 @@ std::optional<Money> AccountDepositModel::checkedAmount()
     return money;
 }
 
-void AccountDepositModel::sendWithBalance(Money balance)
+bool AccountDepositModel::sendWithBalance(Money balance)
 {
+    const auto amount = checkedAmount();
     QString line;
-    sendDeposit(m_host, m_table, m_account, m_option, m_amount, balance, &line);
-    Q_EMIT finished(line);
+    return amount && sendDeposit(m_host, m_table, m_account, m_option, *amount, balance, &line);
 }
 
 bool AccountDepositModel::confirm()
@@ -94,13 +94,11 @@ bool AccountDepositModel::confirm()
     const auto amount = checkedAmount();
     if (!amount || !dialogLinkUpOrTell(m_host))
         return false;
-    m_amount = *amount;
-
     ParamTableHost* host = &m_host;
     AccTable* table = &m_table;
     const int account = m_account;
     const Option option = m_option;
-    const Money typed = m_amount;
+    const Money typed = *amount;
     auto whole = std::make_shared<bool>(false);
 
     RangeRead read;

@@ -49,12 +49,9 @@ public:
         Money iniForeDelta;
     };
     static Plan plan(int account, Option option, Money amount, Money balance);
-    // Sends the plan for the balance just read (CsFore as stored now).
-    void sendWithBalance(Money balance);
-
-Q_SIGNALS:
-    // The deposit was sent (the line), or could not be (empty).
-    void finished(const QString& line);
+    // Sends the deposit typed for a balance the exchange has just reported
+    // (what 确认 does once its read has come); false when it was refused.
+    bool sendWithBalance(Money balance);
 
 private:
     std::optional<Money> checkedAmount();
@@ -64,7 +61,6 @@ private:
     int m_account = 0;
     Option m_option = Option::Set;
     QString m_input;
-    Money m_amount;
 };
 
 } // namespace quorvel

@@ -16,6 +16,8 @@ namespace {
 
 // The roaming column of the account grid.
 constexpr int kRoamCol = 4;
+// The last roaming group: group 255 would read as FFFF, roaming everywhere.
+constexpr int kLastGroup = 254;
 
 bool allDigits(const QString& text)
 {
@@ -64,10 +66,11 @@ bool RoamRangeModel::confirm()
         value = QStringLiteral("FFFF");
         break;
     case Option::Group:
-        // The group goes out as one byte: a whole number of 0-255 only.
-        if (!allDigits(text) || text.size() > 3 || text.toInt() > 255) {
+        // The group goes out as one byte, and FF + FF is the exchange's
+        // "every extension": a whole number of 0-254 only.
+        if (!allDigits(text) || text.size() > 3 || text.toInt() > kLastGroup) {
             ui.messageBox(MsgIcon::Information, QString::fromUtf8(kProgramTitle),
-                QStringLiteral("参数只能在0到255之间"));
+                QStringLiteral("参数只能在0到%1之间").arg(kLastGroup));
             return false;
         }
         value = QStringLiteral("FF") + ByteToHex(text.toInt());

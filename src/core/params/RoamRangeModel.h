@@ -10,7 +10,7 @@ class ParamTableHost;
 
 // The roaming dialog of an account (frmRoamRangeSetup, "漫游范围设置"):
 // where the account may be used. "全局漫游" at every extension, "组内漫游："
-// within a group (0-255), "固定分机：" only at one extension. 确认 queues
+// within a group (0-254), "固定分机：" only at one extension. 确认 queues
 // item 04 of the account; the exchange's echo changes the grid.
 class RoamRangeModel final : public DialogModel {
     Q_OBJECT
