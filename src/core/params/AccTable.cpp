@@ -11,6 +11,7 @@
 #include "grid/FlexGrid.h"
 #include "params/AccItems.h"
 #include "params/AccountDepositModel.h"
+#include "params/PortTableFetch.h"
 #include "params/RoamRangeModel.h"
 
 namespace quorvel {
@@ -131,7 +132,19 @@ std::vector<ParamToolButton> AccTable::toolbar() const
     ParamToolButton save(ParamToolButton::Kind::Button, QStringLiteral("保存参数"),
         QStringLiteral("在交换机端保存修改的数据"));
     save.action = [](ParamTableHost& host) { host.send(QStringLiteral("CC0907")); };
-    return { save };
+    ParamToolButton fetch(ParamToolButton::Kind::Button, QStringLiteral("提取全部帐号参数"),
+        QStringLiteral("将交换机的全部帐号参数同步到电脑上"));
+    const ParamTableContext context = m_context;
+    fetch.action = [context](ParamTableHost& host) {
+        PortTableFetch f;
+        f.caption = QStringLiteral("提取全部帐号参数");
+        f.code = QStringLiteral("CC30");
+        f.items = { 1, 2, 4, 5, 6, 7, 10 };
+        f.width = &acc::AccItemWidth;
+        f.count = context.counts ? context.counts->AccountCount : 0;
+        fetchPortTable(host, f);
+    };
+    return { fetch, save };
 }
 
 std::vector<ParamReport> AccTable::reports() const

@@ -9,6 +9,7 @@
 #include "db/SqlAccess.h"
 #include "params/GroupCallModel.h"
 #include "params/PortByCode.h"
+#include "params/PortTableFetch.h"
 #include "params/TrkItems.h"
 
 namespace quorvel {
@@ -243,7 +244,20 @@ std::vector<ParamToolButton> TrkTable::toolbar() const
     ParamToolButton save(ParamToolButton::Kind::Button, QStringLiteral("保存参数"),
         QStringLiteral("在交换机端保存修改的数据"));
     save.action = [](ParamTableHost& host) { host.send(QStringLiteral("CC0907")); };
-    return { save };
+    ParamToolButton fetch(ParamToolButton::Kind::Button, QStringLiteral("提取全部中继参数"),
+        QStringLiteral("将交换机的全部中继参数同步到电脑上"));
+    const ParamTableContext context = m_context;
+    fetch.action = [context](ParamTableHost& host) {
+        PortTableFetch f;
+        f.caption = QStringLiteral("提取全部中继参数");
+        f.code = QStringLiteral("CC40");
+        f.items = { 9, 3, 8, 10, 2, 4, 5, 24, 13, 15, 14, 18, 19, 11, 12, 20, 28, 25, 1, 21, 22, 23, 26, 27,
+            30, 31, 40, 33, 41 };
+        f.width = &trk::TrkItemWidth;
+        f.count = context.counts ? context.counts->TrunkCount : 0;
+        fetchPortTable(host, f);
+    };
+    return { fetch, save };
 }
 
 std::vector<ParamReport> TrkTable::reports() const

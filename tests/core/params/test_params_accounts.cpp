@@ -54,7 +54,8 @@ TEST(AccTable, ShowsTenColumnsForTheAccountsInUse)
     s.setMoney(2, "CsFore", yuan(-1.05));
     s.rig.editor.refresh();
     EXPECT_EQ(g.text(3, 9), "-1.05");
-    s.rig.editor.toolbarClick(1);
+    EXPECT_EQ(s.accounts().toolbar()[0].caption, "提取全部帐号参数");
+    s.rig.editor.toolbarClick(2);
     EXPECT_EQ(s.rig.queued(), QStringList { "CC0907" });
 }
 

@@ -18,6 +18,7 @@
 #include "params/TrkItems.h"
 #include "params/TrkTable.h"
 
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -235,4 +236,35 @@ TEST_F(PortTablesAgainstTheSimulator, AddingToADepositReadsTheExchangesBalanceFi
     ASSERT_TRUE(cellBecomes(3, AccTable::kForeCol, QStringLiteral("50.00")));
     EXPECT_EQ(grid().text(3, AccTable::kIniForeCol), QStringLiteral("20.00"));
     EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(PortTablesAgainstTheSimulator, TheExtractFillsBothTablesFromTheExchangesCopy)
+{
+    sim.command(QStringLiteral("apply CC4204000303"));
+    sim.command(QStringLiteral("apply CC421300030005FFFFFFFFFFFFFFFFFFFFFFFFFFFF"));
+    sim.command(QStringLiteral("apply CC4221000317909FFF"));
+    sim.command(QStringLiteral("apply CC3210000F00006400"));
+    sim.command(QStringLiteral("apply CC3204000F0007"));
+    ASSERT_EQ(simValue(QStringLiteral("32"), QStringLiteral("04000F")), QStringLiteral("0007"));
+    QSqlQuery q(db());
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE TrkPara SET CsTrkGroup='77', CsTrkInRingTime='1'")));
+
+    ASSERT_TRUE(editor->showTable(TrkTable::kNumber));
+    editor->toolbarClick(1);
+    ASSERT_TRUE(waitFor([&] { return !session->link().jobs().busy(); }, 240000));
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(grid().text(4, 7), QStringLiteral("混合"));
+    EXPECT_EQ(grid().text(4, 10), QStringLiteral("√"));
+    EXPECT_EQ(grid().text(4, 21), QStringLiteral("17909"));
+    for (int t = 0; t < 8; ++t) {
+        EXPECT_EQ(value("TrkPara", t, "CsTrkGroup"), QStringLiteral("0")) << t;
+        EXPECT_EQ(grid().text(t + 1, 29), QStringLiteral("10")) << "a fresh exchange's ring time";
+    }
+
+    ASSERT_TRUE(editor->showTable(AccTable::kNumber));
+    editor->toolbarClick(1);
+    ASSERT_TRUE(waitFor([&] { return !session->link().jobs().busy(); }, 240000));
+    EXPECT_EQ(grid().text(16, 9), QStringLiteral("100.00"));
+    EXPECT_EQ(grid().text(16, 4), QStringLiteral("8007"));
+    EXPECT_EQ(money(15, "CsFore"), Money::fromYuanFen(100, 0));
 }
