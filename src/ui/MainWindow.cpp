@@ -18,6 +18,7 @@
 #include "ui/operators/LoginDialog.h"
 #include "ui/operators/PermissionDialog.h"
 #include "ui/params/ParameterPane.h"
+#include "ui/params/PortTableForms.h"
 #include "ui/ribbon/Ribbon.h"
 #include "ui/setup/CommSetupDialog.h"
 #include "ui/signalmonitor/SignalMonitorWindow.h"
@@ -71,6 +72,7 @@ MainWindow::MainWindow(Session& session, UiServices& ui, QWidget* parent)
     bindCommands();
 
     buildPanes();
+    registerPortTableForms(m_session.dialogs(), this);
     // The ribbon's images, the ribbon, the status bar.
     LoadRibbonImages();
     BuildRibbon();
