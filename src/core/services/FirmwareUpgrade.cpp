@@ -16,7 +16,9 @@ QString standingText(bool started, int acknowledged, int total)
 {
     if (!started)
         return QStringLiteral("交换机未进入升级状态。");
-    return QStringLiteral("交换机仍处于升级状态（已确认%1帧，共%2帧），请重新升级。").arg(acknowledged).arg(total);
+    return QStringLiteral("交换机仍处于升级状态（已确认%1帧，共%2帧），请重新升级。")
+        .arg(acknowledged)
+        .arg(total);
 }
 
 } // namespace
@@ -96,7 +98,8 @@ std::optional<QString> FirmwareUpgrade::start(const QByteArray& image)
     job.run([s] { s->started = true; })
         .send(QStringLiteral("CC0200"))
         .pause(m_timing.upgradeStartSec)
-        .repeatUntil(LinkJob().pause(0.05), [&link] { return link.sendQueue().isEmpty(); },
+        .repeatUntil(
+            LinkJob().pause(0.05), [&link] { return link.sendQueue().isEmpty(); },
             qMax(1, int(m_timing.queueDrainSec / 0.05)))
         .run([&link] { link.setTransferInProgress(true); });
     const double ackWait = m_timing.ackWaitSec;
@@ -126,23 +129,24 @@ std::optional<QString> FirmwareUpgrade::start(const QByteArray& image)
            s->done = true;
        })
         .send(QStringLiteral("CC05FF"));
-    job.finally(LinkJob()
-                    .run([s, &link, &ui] {
-                        link.setTransferInProgress(false);
-                        s->running = false;
-                        if (s->done)
-                            return;
-                        const QString standing = standingText(s->started, s->acknowledged, s->total);
-                        qCWarning(lcLink).noquote() << "firmware upgrade ended early:" << standing;
-                        if (s->failed)
-                            ui.showNotice(MsgIcon::Critical, kCaption,
-                                QStringLiteral("升级失败,请重新尝试!") + QLatin1Char('\n') + standing);
-                        else
-                            ui.showNotice(MsgIcon::Warning, kCaption, QStringLiteral("升级已中断。") + standing);
-                    })
-                    .runInContext([this, s] {
-                        Q_EMIT finished(s->done ? Outcome::Done : s->failed ? Outcome::Failed : Outcome::Aborted);
-                    }));
+    job.finally(
+        LinkJob()
+            .run([s, &link, &ui] {
+                link.setTransferInProgress(false);
+                s->running = false;
+                if (s->done)
+                    return;
+                const QString standing = standingText(s->started, s->acknowledged, s->total);
+                qCWarning(lcLink).noquote() << "firmware upgrade ended early:" << standing;
+                if (s->failed)
+                    ui.showNotice(MsgIcon::Critical, kCaption,
+                        QStringLiteral("升级失败,请重新尝试!") + QLatin1Char('\n') + standing);
+                else
+                    ui.showNotice(MsgIcon::Warning, kCaption, QStringLiteral("升级已中断。") + standing);
+            })
+            .runInContext([this, s] {
+                Q_EMIT finished(s->done ? Outcome::Done : s->failed ? Outcome::Failed : Outcome::Aborted);
+            }));
     s->running = true;
     if (std::optional<QString> refused = m_link.jobs().start(std::move(job))) {
         s->running = false;

@@ -23,7 +23,8 @@ std::optional<QByteArray> voiceImage(const QByteArray& file, VoiceKind kind, Ref
 {
     if (kind == VoiceKind::Fixed) {
         if (file.size() != kFixedVoiceSize) {
-            *refusal = { QStringLiteral("文件错误提示"), QStringLiteral("固定语音文件格式错误，请重新选择语音文件！") };
+            *refusal = { QStringLiteral("文件错误提示"),
+                QStringLiteral("固定语音文件格式错误，请重新选择语音文件！") };
             return std::nullopt;
         }
         return file;
@@ -60,7 +61,8 @@ QByteArray voiceBlock(const QByteArray& image, int index)
 std::optional<QByteArray> firmwareImage(const QByteArray& file, Refusal* refusal)
 {
     if (file.size() > kMaxFirmwareSize) {
-        *refusal = { QStringLiteral("文件过大提示"), QStringLiteral("升级文件262143字节限制，请重新选择升级文件！") };
+        *refusal = { QStringLiteral("文件过大提示"),
+            QStringLiteral("升级文件262143字节限制，请重新选择升级文件！") };
         return std::nullopt;
     }
     if (file.isEmpty()) {

@@ -103,7 +103,8 @@ std::optional<QString> VoiceDownload::start(const QByteArray& image, transfer::V
         .awaitLineFor(m_timing.readyWaitSec, &TransferReports::isWriteReady)
         // Whatever others queued leaves before raw mode: after this nothing
         // is queued until the flag is set (the same turn of the runner).
-        .repeatUntil(LinkJob().pause(0.05), [&link] { return link.sendQueue().isEmpty(); },
+        .repeatUntil(
+            LinkJob().pause(0.05), [&link] { return link.sendQueue().isEmpty(); },
             qMax(1, int(m_timing.queueDrainSec / 0.05)))
         .run([s, &link] {
             s->state = State::Writing;

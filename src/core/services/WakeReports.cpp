@@ -73,7 +73,8 @@ void WakeReports::HandleWakeReport(const QString& line)
         update.addBindValue(callsLeft);
         update.addBindValue(port);
         if (!update.exec())
-            qCWarning(lcDb).noquote() << "wake-up report: InsideExt not updated:" << update.lastError().text();
+            qCWarning(lcDb).noquote()
+                << "wake-up report: InsideExt not updated:" << update.lastError().text();
     }
 
     QSqlQuery add(m_db);

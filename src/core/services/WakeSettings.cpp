@@ -111,16 +111,18 @@ WakeSettings::Plan WakeSettings::planQuickWake(const QString& answer, int codeLe
     const QString head = text.left(text.size() - 4);
     const std::optional<QStringList> codes = text.size() > 4 ? splitCodes(head, codeLength) : std::nullopt;
     if (!codes) {
-        plan.refusal = QStringLiteral("输入错误，请检查！应为分机号+叫醒时间，分机号码为%1位").arg(codeLength);
+        plan.refusal
+            = QStringLiteral("输入错误，请检查！应为分机号+叫醒时间，分机号码为%1位").arg(codeLength);
         return plan;
     }
     if (!allDigits(time) || time.left(2).toInt() > 23 || time.mid(2).toInt() > 59) {
         plan.refusal = QStringLiteral("输入错误，请检查！叫醒时间应为4位数字：小时00-23，分钟00-59");
         return plan;
     }
-    const QString tail = ByteToHex(time.left(2).toInt()) + ByteToHex(time.mid(2).toInt()) + QStringLiteral("01");
+    const QString tail
+        = ByteToHex(time.left(2).toInt()) + ByteToHex(time.mid(2).toInt()) + QStringLiteral("01");
     addCommands(plan, *codes, portOf,
-        [&tail](int port) { return QStringLiteral("CC2218") + WordToHex(port) + tail; });
+        [&tail](int port) -> QString { return QStringLiteral("CC2218") + WordToHex(port) + tail; });
     return plan;
 }
 
@@ -140,8 +142,9 @@ WakeSettings::Plan WakeSettings::planQuickGrade(const QString& answer, int codeL
         plan.refusal = QStringLiteral("输入错误，请检查！等级应为1到8");
         return plan;
     }
-    addCommands(plan, *codes, portOf,
-        [&grade](int port) { return QStringLiteral("CC2203") + WordToHex(port) + QLatin1Char('0') + grade; });
+    addCommands(plan, *codes, portOf, [&grade](int port) -> QString {
+        return QStringLiteral("CC2203") + WordToHex(port) + QLatin1Char('0') + grade;
+    });
     return plan;
 }
 
@@ -158,8 +161,9 @@ std::optional<int> WakeSettings::portOf(const QString& code) const
 void WakeSettings::AskWakeTime(int port)
 {
     const std::optional<QString> answer = m_ui.inputBox(
-        QStringLiteral("请输入叫醒时间和叫醒次数（格式为HHMMTT/小时分钟叫醒次数，比如112354，表示为11点23分叫醒次数为"
-                       "54次，叫醒次数为255则不限次数，若要取消叫醒服务，则删除所有字符即可）"),
+        QStringLiteral(
+            "请输入叫醒时间和叫醒次数（格式为HHMMTT/小时分钟叫醒次数，比如112354，表示为11点23分叫醒次数为"
+            "54次，叫醒次数为255则不限次数，若要取消叫醒服务，则删除所有字符即可）"),
         QStringLiteral("叫醒时间设置"));
     QString refusal;
     const std::optional<QString> line = wakeCommand(port, answer.value_or(QString()), &refusal);
