@@ -4,10 +4,18 @@
 // starting behind the lines others queued, and UpgradeMode ending with the
 // upgrade window.
 #include "JobRig.h"
+#include "db/Schema.h"
+#include "db/SqlAccess.h"
 #include "services/FirmwareUpgrade.h"
 #include "services/TransferImages.h"
 #include "services/TransferReports.h"
+#include "services/UpgradeModel.h"
 #include "services/VoiceDownload.h"
+#include "services/VoiceDownloadModel.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QUuid>
 
 #include <functional>
 
@@ -451,4 +459,128 @@ TEST_F(TransferTest, NoTransferStartsWithoutTheLink)
     EXPECT_EQ(voice.start(*tr::voiceImage(pattern(10), tr::VoiceKind::SelfRecorded, &refusal),
                   tr::VoiceKind::SelfRecorded),
         std::optional<QString>(QStringLiteral("请先连接交换机,再使用本功能!")));
+}
+
+namespace {
+
+QSqlDatabase sysParaDatabase(const QString& row42)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+        QStringLiteral("voice-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    db.open();
+    db::createSchema(db, db::DbFile::Switch);
+    db::insertRow(db, QStringLiteral("SysPara"), { { "CsIndex", 42 }, { "CsValue", row42 } });
+    return db;
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+} // namespace
+
+TEST_F(TransferTest, TheVoiceWindowSendsOnlyWhatTheOperatorChooses)
+{
+    for (const char* row42 : { "√", "×" }) {
+        SCOPED_TRACE(row42);
+        const int before = int(fake->writes.size());
+        VoiceDownloadModel model(link, reports, ui, timing, sysParaDatabase(QString::fromUtf8(row42)));
+        play(200);
+        EXPECT_EQ(model.selfRecorded(), QString::fromUtf8(row42) == QStringLiteral("√"));
+        EXPECT_EQ(int(fake->writes.size()), before) << "opening sends nothing";
+        model.chooseVoice(!model.selfRecorded());
+        play(200);
+        EXPECT_EQ(
+            fake->writes.last(), model.selfRecorded() ? QByteArray("CC124401\r") : QByteArray("CC124400\r"));
+
+        EXPECT_EQ(model.buttonCaption(), QStringLiteral("传送自录语音文件到交换机"));
+        model.toggleMode();
+        EXPECT_EQ(model.buttonCaption(), QStringLiteral("传送固定语音文件到交换机"));
+        model.toggleMode();
+        EXPECT_EQ(model.buttonCaption(), QStringLiteral("传送自录语音文件到交换机"));
+
+        // An "03" line "0B" without "OK" replaces the status text.
+        exchangeSends(0, QStringLiteral("CC030B0200"));
+        play(100);
+        EXPECT_EQ(model.stateText(), QStringLiteral("开始擦除..."));
+    }
+}
+
+TEST_F(TransferTest, AVoiceFileThatCannotBeSentIsRefusedBeforeAnythingIsErased)
+{
+    VoiceDownloadModel model(link, reports, ui, timing, sysParaDatabase(QStringLiteral("×")));
+    struct Case {
+        qsizetype size;
+        bool fixed;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 1044481, false, "音频文件最多可传1044480字节（255块），请重新选择语音文件！" },
+        { 1048577, false, "音频文件超过1048576字节限制，请重新选择语音文件！" },
+        { 1003519, true, "固定语音文件格式错误，请重新选择语音文件！" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        if (c.fixed)
+            model.toggleMode();
+        ui.messages.clear();
+        ui.files.enqueue(writeFile(dir, QStringLiteral("voice.pcm"), pattern(c.size)));
+        model.download();
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_EQ(ui.messages[0].text, QString::fromUtf8(c.text));
+        EXPECT_FALSE(link.jobs().busy());
+        if (c.fixed)
+            model.toggleMode();
+    }
+    play(200);
+    EXPECT_TRUE(lines.isEmpty());
+}
+
+TEST_F(TransferTest, TheUpgradeWindowConfirmsTheFileAndAsksBeforeBreakingOff)
+{
+    UpgradeModel model(link, reports, ui, timing);
+    EXPECT_EQ(model.fileText(), QStringLiteral("文件未加载，请加载文件再进行升级操作"));
+    EXPECT_FALSE(model.canUpgrade());
+    const QString path = writeFile(dir, QStringLiteral("fw.bin"), QByteArray("\x01\xAB", 2) + pattern(298));
+
+    ui.files.enqueue(path);
+    ui.answers.enqueue(MsgAnswer::Cancel);
+    model.loadFile();
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("大小：300字节（2帧）")));
+    EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("开头：01 AB ")));
+    EXPECT_FALSE(model.canUpgrade()) << "not confirmed, not loaded";
+
+    ui.files.enqueue(writeFile(dir, QStringLiteral("empty.bin"), {}));
+    model.loadFile();
+    EXPECT_EQ(ui.messages.last().text, QStringLiteral("升级文件是空的，请重新选择升级文件！"));
+
+    ui.files.enqueue(path);
+    ui.answers.enqueue(MsgAnswer::Ok);
+    model.loadFile();
+    ASSERT_TRUE(model.canUpgrade());
+    EXPECT_EQ(model.fileText(), path);
+    EXPECT_EQ(tr::viewerRowCount(model.image()), 32);
+
+    frameAnswer = [](int, int) -> std::optional<QString> { return std::nullopt; };
+    model.upgrade();
+    ASSERT_TRUE(model.running());
+    EXPECT_FALSE(model.canUpgrade());
+    play(1500);
+    ui.answers.enqueue(MsgAnswer::Cancel);
+    EXPECT_FALSE(model.confirmClose());
+    EXPECT_TRUE(model.running());
+    ui.answers.enqueue(MsgAnswer::Ok);
+    EXPECT_TRUE(model.confirmClose());
+    play(500);
+    EXPECT_FALSE(model.running());
+    EXPECT_FALSE(link.TransferInProgress());
+    ASSERT_FALSE(ui.notices.isEmpty());
+    EXPECT_TRUE(ui.notices.last().text.contains(QStringLiteral("交换机仍处于升级状态（已确认0帧，共2帧）")));
 }
