@@ -76,7 +76,7 @@ void UpgradeModel::loadFile()
     m_total = transfer::frameCount(m_image);
     m_sent = 0;
     Q_EMIT fileChanged();
-    Q_EMIT countsChanged(0, 0, 0);
+    Q_EMIT countsChanged(m_total, 0, m_total);
 }
 
 void UpgradeModel::upgrade()

@@ -5,6 +5,7 @@
 #include "ui/services/HexViewerModel.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -70,9 +71,14 @@ UpgradeWindow::UpgradeWindow(std::unique_ptr<UpgradeModel> model, QWidget* paren
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(20);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setColumnWidth(0, FlexGridModel::twipsToPixels(1000));
+    // The viewer's widths, or what the texts need in the font on screen.
+    const QFontMetrics metrics(view->font());
+    view->setColumnWidth(0,
+        qMax(
+            FlexGridModel::twipsToPixels(1000), metrics.horizontalAdvance(QStringLiteral("00000000H")) + 14));
     for (int c = 1; c <= 16; ++c)
-        view->setColumnWidth(c, FlexGridModel::twipsToPixels(490));
+        view->setColumnWidth(
+            c, qMax(FlexGridModel::twipsToPixels(490), metrics.horizontalAdvance(QStringLiteral("WW")) + 10));
     auto* viewerLay = new QVBoxLayout(viewerBox);
     viewerLay->addWidget(view);
 

@@ -27,6 +27,7 @@ WakeRecordWindow::WakeRecordWindow(WakeReports& reports, UiServices& ui, QWidget
     m_view->verticalHeader()->hide();
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setWordWrap(false);
     auto* clear = new QPushButton(QStringLiteral("清除记录"), this);
     clear->setObjectName(QStringLiteral("cmdClear"));
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
@@ -41,15 +42,18 @@ WakeRecordWindow::WakeRecordWindow(WakeReports& reports, UiServices& ui, QWidget
     lay->addWidget(m_view);
     lay->addLayout(buttons);
     reload();
-    setFixedSize(620, 440);
+    setFixedSize(600, 440);
 }
 
 void WakeRecordWindow::reload()
 {
     m_reports.fillRecordGrid(m_grid);
     for (int c = 0; c < m_grid.cols(); ++c) {
+        // The grid's width, or what the text needs in the font on screen.
         const int twips = m_grid.colWidth(c);
-        m_view->setColumnWidth(c, twips > 0 ? FlexGridModel::twipsToPixels(twips) : 100);
+        m_view->resizeColumnToContents(c);
+        const int wanted = twips > 0 ? FlexGridModel::twipsToPixels(twips) : 100;
+        m_view->setColumnWidth(c, qMax(wanted, m_view->columnWidth(c) + 8));
     }
     const int row = m_model->modelRow(m_grid.currentRow());
     if (row >= 0)
