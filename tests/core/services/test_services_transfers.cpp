@@ -584,3 +584,26 @@ TEST_F(TransferTest, TheUpgradeWindowConfirmsTheFileAndAsksBeforeBreakingOff)
     ASSERT_FALSE(ui.notices.isEmpty());
     EXPECT_TRUE(ui.notices.last().text.contains(QStringLiteral("交换机仍处于升级状态（已确认0帧，共2帧）")));
 }
+
+TEST_F(TransferTest, ClosingTheVoiceWindowMidWayStopsTheBlocksAndSaysTheAreaIsErased)
+{
+    tr::Refusal refusal;
+    auto voice = std::make_unique<VoiceDownload>(link, reports, ui, timing);
+    ASSERT_FALSE(voice
+                     ->start(*tr::voiceImage(pattern(40 * 4096), tr::VoiceKind::SelfRecorded, &refusal),
+                         tr::VoiceKind::SelfRecorded)
+                     .has_value());
+    for (int i = 0; i < 3000 && voiceData.size() < 5 * 4096; ++i)
+        play(10);
+    ASSERT_TRUE(link.TransferInProgress());
+    voice.reset(); // the window closes
+    EXPECT_FALSE(link.TransferInProgress());
+    const qsizetype sentThen = voiceData.size();
+    play(3000);
+    EXPECT_FALSE(link.jobs().busy());
+    EXPECT_LE(voiceData.size(), sentThen + 4096); // at most the block already handed over
+    EXPECT_FALSE(lines.contains(QStringLiteral("CC0909")));
+    ASSERT_EQ(ui.notices.size(), 1);
+    EXPECT_EQ(ui.notices[0].text, VoiceDownload::stateText(VoiceDownload::State::Writing));
+    EXPECT_TRUE(ui.notices[0].text.contains(QStringLiteral("语音区已擦除")));
+}
