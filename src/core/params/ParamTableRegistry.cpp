@@ -2,6 +2,7 @@
 
 #include "app/Log.h"
 #include "params/DiscountTable.h"
+#include "params/ExtTable.h"
 #include "params/NightServiceTable.h"
 #include "params/SysParaTable.h"
 
@@ -38,6 +39,7 @@ ParamTableRegistry ParamTableRegistry::standard(const ParamTableContext& context
 {
     ParamTableRegistry r;
     r.add(std::make_unique<SysParaTable>(context));
+    r.add(std::make_unique<ExtTable>(context));
     r.add(std::make_unique<NightServiceTable>());
     r.add(std::make_unique<DiscountTable>());
     return r;
