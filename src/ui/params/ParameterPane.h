@@ -4,12 +4,13 @@
 #include "ui/PaneHost.h"
 
 #include <QGroupBox>
+#include <QMenu>
 #include <QPointer>
 #include <functional>
 
 class QComboBox;
 class QLineEdit;
-class QMenu;
+
 class QTableView;
 class QToolBar;
 
