@@ -17,6 +17,7 @@
 #include "ui/monitor/WatchPane.h"
 #include "ui/operators/LoginDialog.h"
 #include "ui/operators/PermissionDialog.h"
+#include "ui/params/ExtForms.h"
 #include "ui/params/ParameterPane.h"
 #include "ui/ribbon/Ribbon.h"
 #include "ui/setup/CommSetupDialog.h"
@@ -71,6 +72,7 @@ MainWindow::MainWindow(Session& session, UiServices& ui, QWidget* parent)
     bindCommands();
 
     buildPanes();
+    registerExtForms(m_session.dialogs(), this);
     // The ribbon's images, the ribbon, the status bar.
     LoadRibbonImages();
     BuildRibbon();
