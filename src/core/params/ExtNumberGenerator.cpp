@@ -7,6 +7,7 @@
 #include "params/ExtItems.h"
 #include "params/ExtReports.h"
 #include "params/ExtTable.h"
+#include "params/ParamTableContext.h"
 
 #include <QSqlQuery>
 #include <utility>
@@ -134,9 +135,13 @@ bool NumberGeneratorModel::accept()
         return refuse(QStringLiteral("保存分机号码失败，请重试！"));
 
     FlexGrid& grid = m_host.grid();
+    const auto& setExtCode = m_host.context().setExtCode;
     for (const auto& [port, code] : codes) {
         if (m_markUnsent)
             m_markUnsent(port);
+        // ExtCodeByPort follows InsideExt, as it does after every start.
+        if (setExtCode)
+            setExtCode(port, code);
         for (int row = 1; row < grid.rows(); ++row) {
             if (grid.text(row, 0) == QString::number(port)) {
                 grid.setText(row, ext::kCodeCol, code);

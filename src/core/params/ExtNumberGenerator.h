@@ -12,9 +12,10 @@ class ParamTableHost;
 
 // frmBatchNumber, "批量建立分机号码": gives the ports of an address range
 // consecutive extension numbers, skipping numbers with an avoided digit at a
-// ticked position. It writes InsideExt.CsCode and the grid only; nothing
-// goes to the exchange and ExtCodeByPort keeps the exchange's numbers, so
-// the codes show as not yet on the exchange until a batch sends them.
+// ticked position. It writes InsideExt.CsCode, ExtCodeByPort (which always
+// equals InsideExt) and the grid; nothing goes to the exchange, so the codes
+// show as not yet on the exchange until a batch sends them and the exchange
+// reports them.
 class NumberGeneratorModel final : public DialogModel {
     Q_OBJECT
 public:

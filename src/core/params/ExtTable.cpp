@@ -362,8 +362,7 @@ std::vector<ParamToolButton> ExtTable::toolbar() const
     find.action = [this](ParamTableHost& host) { findExtension(host); };
     ParamToolButton generate(
         ParamToolButton::Kind::Button, QStringLiteral("批建号码"), QStringLiteral("批量建立分机弹性编码"));
-    ExtTable* self = const_cast<ExtTable*>(this);
-    generate.action = [self](ParamTableHost& host) { self->openNumberGenerator(host); };
+    generate.action = [this](ParamTableHost& host) { openNumberGenerator(host); };
     return { save, find, generate };
 }
 
@@ -395,8 +394,7 @@ std::vector<ParamReport> ExtTable::reports() const
         { 21, QStringLiteral("HandleExtRangeReport"), range, after } };
 }
 
-void ExtTable::afterReport(
-    ParamTableHost&, const QString& line, const std::vector<ParamCellUpdate>& written) const
+void ExtTable::afterReport(ParamTableHost&, const QString&, const std::vector<ParamCellUpdate>& written) const
 {
     for (const ParamCellUpdate& u : written) {
         if (u.key.isEmpty())
@@ -412,7 +410,6 @@ void ExtTable::afterReport(
                 open->setLimits(u.value.toString());
         }
     }
-    Q_UNUSED(line);
 }
 
 int ExtTable::portOf(ParamTableHost& host, int record)
@@ -615,7 +612,7 @@ void ExtTable::findExtension(ParamTableHost& host) const
     host.ui().messageBox(MsgIcon::Information, title(), QStringLiteral("要查找的号码不存在！"));
 }
 
-void ExtTable::openNumberGenerator(ParamTableHost& host)
+void ExtTable::openNumberGenerator(ParamTableHost& host) const
 {
     const int count = m_context.counts ? m_context.counts->ExtPortCount : ext::kPorts;
     auto unsent = m_unsent;

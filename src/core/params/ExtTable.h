@@ -69,7 +69,7 @@ public:
     // "查找分机": asks for a number and makes its row current.
     void findExtension(ParamTableHost& host) const;
     // "批建号码": the number generator frmBatchNumber.
-    void openNumberGenerator(ParamTableHost& host);
+    void openNumberGenerator(ParamTableHost& host) const;
 
     // The port of a record (grid column 0 of its row), or -1.
     static int portOf(ParamTableHost& host, int record);

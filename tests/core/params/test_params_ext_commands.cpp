@@ -224,7 +224,8 @@ TEST(ExtCommands, TheNumberGeneratorSkipsAvoidedDigits)
     EXPECT_EQ(codes, (QStringList { "7000", "7001", "7002", "7003", "7005", "7006", "8006" }));
     EXPECT_EQ(r.grid().text(5, 1), "7005");
     EXPECT_EQ(r.grid().foreColor(5, 1), ExtTable::kUnsentFore) << "not yet on the exchange";
-    EXPECT_EQ(r.codes.codeOf(4), "8004") << "ExtCodeByPort keeps the exchange's numbers";
+    EXPECT_EQ(r.codes.codeOf(4), "7005") << "ExtCodeByPort equals InsideExt";
+    EXPECT_EQ(r.codes.codeOf(6), "8006");
     EXPECT_TRUE(r.queued().isEmpty());
     r.rig->editor.refresh();
     EXPECT_EQ(r.grid().foreColor(5, 1), ExtTable::kUnsentFore) << "until the exchange reports it";
