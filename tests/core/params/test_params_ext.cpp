@@ -337,3 +337,16 @@ TEST(ExtTable, ADepositAdditionIsAppliedOncePerCommand)
     r.feed("CC2246000600000A00"); // never sent
     EXPECT_EQ(r.value(6, "CsFore"), money(0));
 }
+
+TEST(ExtTable, AReportWhileAnotherTableIsShownWritesOnlyTheDatabase)
+{
+    ExtRig r;
+    r.rig->state.setCurrentParaTable(6);
+    r.feed("CC2209000501");
+    r.feed("CC210000037003FFFF");
+    EXPECT_EQ(r.value(5, "CsGradeCommOnly"), "1");
+    EXPECT_EQ(r.value(3, "CsCode"), "7003");
+    EXPECT_EQ(r.codes.codeOf(3), "7003");
+    EXPECT_EQ(r.grid().text(6, 11), "-") << "the grid is another table's now";
+    EXPECT_EQ(r.grid().text(4, 1), "8003");
+}
