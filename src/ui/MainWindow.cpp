@@ -19,6 +19,7 @@
 #include "ui/operators/PermissionDialog.h"
 #include "ui/params/ExtForms.h"
 #include "ui/params/ParameterPane.h"
+#include "ui/params/PortTableForms.h"
 #include "ui/ribbon/Ribbon.h"
 #include "ui/setup/CommSetupDialog.h"
 #include "ui/signalmonitor/SignalMonitorWindow.h"
@@ -73,6 +74,7 @@ MainWindow::MainWindow(Session& session, UiServices& ui, QWidget* parent)
 
     buildPanes();
     registerExtForms(m_session.dialogs(), this);
+    registerPortTableForms(m_session.dialogs(), this);
     // The ribbon's images, the ribbon, the status bar.
     LoadRibbonImages();
     BuildRibbon();

@@ -1,10 +1,12 @@
 #include "params/ParamTableRegistry.h"
 
 #include "app/Log.h"
+#include "params/AccTable.h"
 #include "params/DiscountTable.h"
 #include "params/ExtTable.h"
 #include "params/NightServiceTable.h"
 #include "params/SysParaTable.h"
+#include "params/TrkTable.h"
 
 namespace quorvel {
 
@@ -42,6 +44,8 @@ ParamTableRegistry ParamTableRegistry::standard(const ParamTableContext& context
     r.add(std::make_unique<ExtTable>(context));
     r.add(std::make_unique<NightServiceTable>());
     r.add(std::make_unique<DiscountTable>());
+    r.add(std::make_unique<AccTable>(context));
+    r.add(std::make_unique<TrkTable>(context));
     return r;
 }
 
