@@ -124,6 +124,8 @@ bool Session::start()
     context.settings = &m_settings;
     context.destChanged = [this] { m_tickets->destinations().destChanged(); };
     context.syncSwitchClock = [this] { m_switchClock->SyncSwitchClock(); };
+    context.setExtCode
+        = [this](int port, const QString& code) { m_watch->extCodeTable().setCode(port, code); };
     m_paramEditor = std::make_unique<ParamEditor>(
         ParamTableRegistry::standard(context), m_paramTables, m_databases.switchDb(), m_ui, *m_link, m_clock);
     m_paramEditor->setContext(context);

@@ -17,6 +17,7 @@
 #include "ui/monitor/WatchPane.h"
 #include "ui/operators/LoginDialog.h"
 #include "ui/operators/PermissionDialog.h"
+#include "ui/params/ExtForms.h"
 #include "ui/params/ParameterPane.h"
 #include "ui/params/PortTableForms.h"
 #include "ui/ribbon/Ribbon.h"
@@ -73,6 +74,7 @@ MainWindow::MainWindow(Session& session, UiServices& ui, QWidget* parent)
     bindCommands();
 
     buildPanes();
+    registerExtForms(m_session.dialogs(), this);
     registerPortTableForms(m_session.dialogs(), this);
     // The ribbon's images, the ribbon, the status bar.
     LoadRibbonImages();

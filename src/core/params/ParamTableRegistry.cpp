@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "params/AccTable.h"
 #include "params/DiscountTable.h"
+#include "params/ExtTable.h"
 #include "params/NightServiceTable.h"
 #include "params/SysParaTable.h"
 #include "params/TrkTable.h"
@@ -40,6 +41,7 @@ ParamTableRegistry ParamTableRegistry::standard(const ParamTableContext& context
 {
     ParamTableRegistry r;
     r.add(std::make_unique<SysParaTable>(context));
+    r.add(std::make_unique<ExtTable>(context));
     r.add(std::make_unique<NightServiceTable>());
     r.add(std::make_unique<DiscountTable>());
     r.add(std::make_unique<AccTable>(context));

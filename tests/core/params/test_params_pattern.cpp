@@ -393,3 +393,100 @@ TEST(ParamPattern, TogglesCompareTheirOwnOnTextAndCyclesSayWhatAnUnknownTextSend
         EXPECT_EQ(rig.grid().currentRow(), 3) << "the cursor moves on either way";
     }
 }
+
+namespace {
+
+// Eight two-character slots packed into AutoTimes.CsInfo: "47" lines
+// ("CC47" + period + slot + two characters) replace one slot; a double-click
+// on the slots opens a pop-up menu whose entry k sends "CC48" + period + k.
+class SlotProbe final : public ParamTable {
+public:
+    SlotProbe()
+    {
+        ParamColumn index;
+        index.caption = QStringLiteral("序号");
+        index.dbColumn = QStringLiteral("CsIndex");
+        ParamColumn slots;
+        slots.caption = QStringLiteral("时段");
+        slots.dbColumn = QStringLiteral("CsInfo");
+        m_columns = { index, slots };
+    }
+    int number() const override { return 6; }
+    QString caption() const override { return QStringLiteral("时段"); }
+    const std::vector<ParamColumn>& columns() const override { return m_columns; }
+    QString dbTable() const override { return QStringLiteral("AutoTimes"); }
+    std::vector<ParamReport> reports() const override
+    {
+        return { { 47, QStringLiteral("slot"),
+            [](const QString& line) {
+                return std::vector<ParamCellUpdate> { ParamCellUpdate::splice({ line.mid(4, 2).toInt() }, 1,
+                    2 * line.mid(6, 1).toInt(), line.mid(7, 2),
+                    [](const QVariant& v) -> QString { return QStringLiteral("[") + v.toString() + "]"; }) };
+            } } };
+    }
+    CellOutcome cellAction(ParamTableHost&, int, int col, const QString&) override
+    {
+        return col == 1 ? CellOutcome::PopupMenu : CellOutcome::Done;
+    }
+    ParamPopupMenu popupMenu(int, int col) const override
+    {
+        return col == 1
+            ? ParamPopupMenu { QStringLiteral("菜单"), { QStringLiteral("甲"), QStringLiteral("乙") } }
+            : ParamPopupMenu {};
+    }
+    void popupChosen(ParamTableHost& host, int record, int, int entry) override
+    {
+        host.sendEdit(record, 1, QStringLiteral("CC48%1%2").arg(record).arg(entry));
+    }
+
+private:
+    std::vector<ParamColumn> m_columns;
+};
+
+ParamTableRegistry slotRegistry()
+{
+    ParamTableRegistry r;
+    r.add(std::make_unique<SlotProbe>());
+    return r;
+}
+
+} // namespace
+
+TEST(ParamPattern, ASpliceReportReplacesOneSlotOfThePackedText)
+{
+    ParamRig rig(slotRegistry());
+    db::updateRow(rig.db, "AutoTimes", "CsIndex", 2, { { "CsInfo", "AABBCC" } });
+    ASSERT_TRUE(rig.editor.showTable(6));
+    rig.link.ComDataHandling(QStringLiteral("CC47021XY"));
+    EXPECT_EQ(rig.value("AutoTimes", 2, "CsInfo"), "AAXYCC");
+    EXPECT_EQ(rig.grid().text(3, 1), "[AAXYCC]");
+    rig.link.ComDataHandling(QStringLiteral("CC47024ZZ")); // beyond the stored text: filled first
+    EXPECT_EQ(rig.value("AutoTimes", 2, "CsInfo"), "AAXYCC00ZZ");
+    rig.link.ComDataHandling(QStringLiteral("CC47404ZZ")); // no such row
+    EXPECT_EQ(rig.value("AutoTimes", 40, "CsInfo"), "");
+}
+
+TEST(ParamPattern, APopupMenuCellSendsTheEntryTakenForItsOwnRow)
+{
+    ParamRig rig(slotRegistry());
+    ASSERT_TRUE(rig.editor.showTable(6));
+    rig.grid().setCurrent(3, 1);
+    EXPECT_EQ(rig.editor.doubleClick(), CellOutcome::PopupMenu);
+    EXPECT_EQ(rig.editor.popupMenu().caption, "菜单");
+    EXPECT_EQ(rig.editor.popupMenu().entries, (QStringList { "甲", "乙" }));
+    EXPECT_EQ(rig.grid().currentRow(), 3) << "the cursor waits for the choice";
+    rig.grid().setCurrent(5, 1); // the cursor moved meanwhile: the menu keeps its row
+    rig.editor.choosePopupEntry(1);
+    EXPECT_EQ(rig.queued(), QStringList { "CC4821" });
+    EXPECT_EQ(rig.grid().text(3, 1), "…");
+    rig.editor.choosePopupEntry(0);
+    EXPECT_EQ(rig.queued().size(), 1) << "a menu is taken once";
+
+    rig.grid().setCurrent(4, 1);
+    rig.editor.doubleClick();
+    rig.editor.choosePopupEntry(2); // no such entry: left without a choice
+    EXPECT_EQ(rig.queued().size(), 1);
+    rig.grid().setCurrent(4, 0);
+    EXPECT_EQ(rig.editor.doubleClick(), CellOutcome::Done);
+    EXPECT_TRUE(rig.editor.popupMenu().entries.isEmpty());
+}
