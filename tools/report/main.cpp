@@ -139,7 +139,8 @@ int main(int argc, char** argv)
     switch (r.format) {
     case ReportRequest::Format::Csv:
         if (r.by == ReportRequest::By::Tickets) {
-            ok = writeOut(r, [&](QIODevice& out, QString& e) { return writeTicketsCsv(ctx, r, out, e); }, error);
+            ok = writeOut(
+                r, [&](QIODevice& out, QString& e) { return writeTicketsCsv(ctx, r, out, e); }, error);
         } else {
             ReportTable table;
             ok = groupedReport(ctx, r, switchPath, table, error)
@@ -157,7 +158,8 @@ int main(int argc, char** argv)
         break;
     case ReportRequest::Format::Text:
         if (r.by == ReportRequest::By::Tickets) {
-            ok = writeOut(r, [&](QIODevice& out, QString& e) { return writeTicketsText(ctx, r, out, e); }, error);
+            ok = writeOut(
+                r, [&](QIODevice& out, QString& e) { return writeTicketsText(ctx, r, out, e); }, error);
         } else {
             ReportTable table;
             ok = groupedReport(ctx, r, switchPath, table, error)

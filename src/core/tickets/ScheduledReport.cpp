@@ -66,8 +66,8 @@ bool departments(const QString& switchPath, QHash<QString, QString>& depts, QStr
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(switchPath).absoluteFilePath())
-                               .toString(QUrl::FullyEncoded)
+        db.setDatabaseName(
+            QUrl::fromLocalFile(QFileInfo(switchPath).absoluteFilePath()).toString(QUrl::FullyEncoded)
             + QStringLiteral("?mode=ro"));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
         if (db.open()) {
@@ -288,7 +288,8 @@ TicketFilterControls reportControls(const ReportRequest& r)
                 f.types[size_t(code)] = true;
         }
     }
-    f.settlement = r.paid < 0 ? Settlement::All : (r.paid == 1 ? Settlement::Settled : Settlement::NotSettled);
+    f.settlement
+        = r.paid < 0 ? Settlement::All : (r.paid == 1 ? Settlement::Settled : Settlement::NotSettled);
     f.site = r.site;
     return f;
 }
@@ -367,8 +368,8 @@ bool groupedReport(const ScanContext& ctx, const ReportRequest& r, const QString
             rows.push_back(row);
     }
     for (const SummaryRow& row : rows) {
-        table.rows.push_back(
-            { groupText(r.by, row), QString::number(row.count), QString::number(row.seconds), FormatMoney(row.money) });
+        table.rows.push_back({ groupText(r.by, row), QString::number(row.count), QString::number(row.seconds),
+            FormatMoney(row.money) });
         table.rowMoney.push_back(row.money);
         table.count += row.count;
         table.seconds += row.seconds;
@@ -513,8 +514,8 @@ bool reportPdfData(const ScanContext& ctx, const ReportRequest& r, const QString
             data.rows.push_back({ row.at(0), row.at(1), SecondsToHms(row.at(2).toLongLong()),
                 reportMoney(table.rowMoney[i]) });
         }
-        data.rows.push_back({ QStringLiteral("合计"), QString::number(table.count), SecondsToHms(table.seconds),
-            reportMoney(table.money) });
+        data.rows.push_back({ QStringLiteral("合计"), QString::number(table.count),
+            SecondsToHms(table.seconds), reportMoney(table.money) });
     }
     data.timeLimit = timeLimitLabel(controls);
     data.printDate = printDateLabel(today);

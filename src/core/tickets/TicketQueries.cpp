@@ -289,8 +289,9 @@ bool groupByText(
     const std::vector<IdRange> pieces = summaryPieces(ctx, c, error, ok);
     if (!ok)
         return false;
-    const QString sql = QStringLiteral("SELECT ") + ctx.source.bytes(key) + QStringLiteral(", TimeLen, ") + ctx.source.money(QStringLiteral("Total"))
-        + QStringLiteral(" FROM Bill") + pieceWhere(ctx.source, c);
+    const QString sql = QStringLiteral("SELECT ") + ctx.source.bytes(key) + QStringLiteral(", TimeLen, ")
+        + ctx.source.money(QStringLiteral("Total")) + QStringLiteral(" FROM Bill")
+        + pieceWhere(ctx.source, c);
     std::mutex lock;
     std::atomic<int> done { 0 };
     const int total = int(pieces.size());
@@ -763,7 +764,8 @@ bool groupSummary(
         key = QStringLiteral("Recver");
         break;
     case TicketGrouping::Day:
-        key = QStringLiteral("substr(") + s.timeText(QStringLiteral("StartTime")) + QStringLiteral(", 1, 10)");
+        key = QStringLiteral("substr(") + s.timeText(QStringLiteral("StartTime"))
+            + QStringLiteral(", 1, 10)");
         break;
     case TicketGrouping::Month:
         key = QStringLiteral("substr(") + s.timeText(QStringLiteral("StartTime")) + QStringLiteral(", 1, 7)");
