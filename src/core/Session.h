@@ -25,6 +25,7 @@ class SwitchLink;
 class SwitchClock;
 class TrafficWatch;
 class TicketIntake;
+class AlertWatch;
 class TicketForwarder;
 
 // The composition root: owns every module of core, creates them in start-up
@@ -59,6 +60,9 @@ public:
     // Both exist once start() has opened the databases.
     TicketIntake* tickets() { return m_tickets.get(); }
     TicketForwarder* forwarder() { return m_forwarder.get(); }
+    // Call alerts on the stored tickets (exists once start() has opened the
+    // databases).
+    AlertWatch* alerts() { return m_alerts.get(); }
 
     // Who is logged in and with which rights (changed() on every login).
     Operators& operators() { return m_operators; }
@@ -109,6 +113,7 @@ private:
     std::unique_ptr<TrafficWatch> m_watch;
     std::unique_ptr<TicketIntake> m_tickets;
     std::unique_ptr<TicketForwarder> m_forwarder;
+    std::unique_ptr<AlertWatch> m_alerts;
     std::unique_ptr<ParamEditor> m_paramEditor;
     bool m_started = false;
     bool m_monitorOn = false;
