@@ -6,6 +6,7 @@
 #include "LogLines.h"
 #include "ManualClock.h"
 #include "WaitFor.h"
+#include "alerts/AlertList.h"
 #include "alerts/AlertWatch.h"
 #include "app/StatusPanes.h"
 #include "db/Schema.h"
@@ -193,6 +194,40 @@ TEST_F(AlertWatchTest, ARefusedWriteIsLoggedAndTheAlertLineStillStands)
     for (const auto& l : log.lines())
         told = told || l.text.contains(QStringLiteral("alerts refused"));
     EXPECT_TRUE(told);
+}
+
+// The window's list: newest first, the unacknowledged ones by default,
+// acknowledged by selection or all at once in the operator's name.
+TEST_F(AlertWatchTest, TheAlertListFiltersAndAcknowledgesInTheOperatorsName)
+{
+    writeRules(QStringLiteral("[big]\nmin_charge = 50\n"));
+    AlertWatch watch(m_dir.path(), bill(), m_panes, m_clock);
+    for (int i = 1; i <= 4; ++i)
+        watch.ticketStored(ticket(i, "8001", 5, QStringLiteral("2024-03-07 09:0%1:00").arg(i), 6000));
+    watch.checkWaiting();
+    AlertList list(watch.store(), m_clock);
+    int changes = 0;
+    QObject::connect(&list, &AlertList::changed, [&] { ++changes; });
+    ASSERT_TRUE(list.refresh()) << list.error().toStdString();
+    ASSERT_EQ(list.rows().size(), 4u);
+    EXPECT_EQ(list.unacknowledgedCount(), 4);
+    EXPECT_EQ(list.cells(0).at(2), QStringLiteral("4")) << "newest first";
+    EXPECT_EQ(list.cells(0).at(4), QStringLiteral("未确认"));
+    EXPECT_EQ(list.cells(0).size(), AlertList::headers().size());
+
+    ASSERT_TRUE(list.acknowledge({ 0, 2 }, QStringLiteral("管理员")));
+    EXPECT_EQ(list.unacknowledgedCount(), 2);
+    ASSERT_EQ(list.rows().size(), 2u);
+    EXPECT_EQ(list.cells(0).at(2), QStringLiteral("3"));
+    EXPECT_EQ(list.cells(1).at(2), QStringLiteral("1"));
+    list.setUnacknowledgedOnly(false);
+    ASSERT_EQ(list.rows().size(), 4u);
+    EXPECT_EQ(list.cells(0).at(4), QStringLiteral("管理员 2024-03-07 08:00:00"));
+    list.setUnacknowledgedOnly(true);
+    ASSERT_TRUE(list.acknowledge({}, QStringLiteral("操作员")));
+    EXPECT_TRUE(list.rows().empty());
+    EXPECT_EQ(list.unacknowledgedCount(), 0);
+    EXPECT_GE(changes, 4);
 }
 
 } // namespace
