@@ -14,6 +14,7 @@
 #include "ui/ChineseLocale.h"
 #include "ui/PaneHost.h"
 #include "ui/about/AboutDialog.h"
+#include "ui/alerts/AlertsDialog.h"
 #include "ui/monitor/WatchPane.h"
 #include "ui/operators/LoginDialog.h"
 #include "ui/operators/PermissionDialog.h"
@@ -216,6 +217,7 @@ void MainWindow::bindCommands()
     c.setHandler(CommandId::Exit, [this] { close(); });
     c.setHandler(CommandId::Permissions, [this] { permissions(); });
     c.setHandler(CommandId::BackupRestore, [this] { startBackup(); });
+    c.setHandler(CommandId::CallAlerts, [this] { showAlertsDialog(m_session, this); });
     // 叫醒记录, 快速等级, 快速叫醒, 语音下传 and 在线升级 get their handlers
     // with their dialogs; until then they show "就绪".
 }
