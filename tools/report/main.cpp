@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -132,7 +134,9 @@ int main(int argc, char** argv)
     ScanContext ctx;
     ctx.source = *source;
     ctx.db = conn.db();
-    ctx.threads = 1;
+    // Long scans are split over a few read-only connections, as the pane
+    // splits them (WAL: none of them holds up the program storing tickets).
+    ctx.threads = std::clamp(QThread::idealThreadCount(), 1, 4);
     const QString switchPath = QDir(r.dataDir).filePath(QStringLiteral("Switch.db"));
 
     bool ok = false;
