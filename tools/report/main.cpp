@@ -102,6 +102,10 @@ int main(int argc, char** argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        printLine(stdout, reportUsage());
+        return kOk;
+    }
     QString error;
     const auto request = parseReportArguments(args, error);
     if (!request) {

@@ -445,6 +445,14 @@ TEST_F(ReportCli, RefusesWhatItCannotDoAndLeavesNoFileBehind)
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << err.toStdString();
         EXPECT_FALSE(QFile::exists(out));
     }
+    // --help: the usage on standard output, nothing else done.
+    {
+        QProcess help;
+        help.start(binPath(QStringLiteral("quorvel-report")), { QStringLiteral("--help") });
+        ASSERT_TRUE(help.waitForFinished(60000));
+        EXPECT_EQ(help.exitCode(), 0);
+        EXPECT_TRUE(help.readAllStandardOutput().startsWith("usage: quorvel-report DIR"));
+    }
     // A folder without bill.db: a failure, said, nothing written.
     QProcess p;
     p.start(binPath(QStringLiteral("quorvel-report")),
