@@ -15,6 +15,8 @@
 //   bench-link-e2e [tickets] [--bin DIR]   (DIR holds Quorvel, quorvel-sim,
 //                                           quorvel-initdb, quorvel-settings;
 //                                           default: this program's folder)
+//                  [--alert-rules N]       (N call alert rules in alerts.ini,
+//                                           every ticket checked against them)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -185,11 +187,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int tickets = 1000;
+    int alertRules = 0;
     g_bin = QCoreApplication::applicationDirPath();
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--bin") && i + 1 < args.size())
             g_bin = args[++i];
+        else if (args[i] == QLatin1String("--alert-rules") && i + 1 < args.size())
+            alertRules = qMax(0, args[++i].toInt());
         else
             tickets = qMax(1, args[i].toInt());
     }
@@ -202,6 +207,31 @@ int main(int argc, char** argv)
     if (!run(QStringLiteral("quorvel-initdb"),
             { data, QStringLiteral("--admin-password"), QStringLiteral("bench-pw") }))
         return 1;
+    if (alertRules > 0) {
+        // Rules of every kind; the per-caller ones see every ticket.
+        QString rules;
+        for (int i = 0; i < alertRules; ++i) {
+            rules += QStringLiteral("[rule-%1]\n").arg(i);
+            switch (i % 4) {
+            case 0:
+                rules += QStringLiteral(
+                    "types = 国际长途, 港澳台\nfrom = 22:00\nto = 06:00\nmin_charge = 10\n");
+                break;
+            case 1:
+                rules += QStringLiteral("calls_per_hour = %1\n").arg(5 + i);
+                break;
+            case 2:
+                rules += QStringLiteral("daily_charge = %1\n").arg(100 + i);
+                break;
+            default:
+                rules += QStringLiteral("min_seconds = 60\n");
+                break;
+            }
+        }
+        QFile f(QDir(data).filePath(QStringLiteral("alerts.ini")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(rules.toUtf8()) < 0)
+            return 1;
+    }
 
     QProcess sim;
     sim.setStandardErrorFile(QProcess::nullDevice());
@@ -266,6 +296,7 @@ int main(int argc, char** argv)
 
     const double seconds = (trace.lastAckMs - trace.firstSentMs) / 1000.0;
     print("tickets", tickets, "tickets");
+    print("alert_rules", alertRules, "rules");
     print("tickets_per_second", seconds > 0 ? double(trace.latenciesMs.size()) / seconds : 0, "1/s");
     print("ceiling_tickets_per_second", kCeilingPerSecond, "1/s");
     print("ack_latency_p50_ms", percentile(trace.latenciesMs, 0.50), "ms");

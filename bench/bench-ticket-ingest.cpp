@@ -3,9 +3,11 @@
 // store of one ticket (decode, classify, one durable transaction, the
 // acknowledgement) against a bill.db of a million tickets and a Dest table of
 // ten thousand prefixes. The same store done by the sqlite3 command line on
-// the same file is printed beside it as the engine's own figure.
+// the same file is printed beside it as the engine's own figure. The check of
+// a stored ticket against twenty call alert rules, apart.
 //
 // Prints "name value unit" lines. Usage: bench-ticket-ingest [stored tickets]
+#include "alerts/AlertChecker.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "app/StatusPanes.h"
@@ -186,6 +188,54 @@ int main(int argc, char** argv)
         if (!finder.FindDestination(numbers[0]))
             return 1;
         print("dest_rebuild", t.nsecsElapsed() / 1e6, "ms");
+
+        // Twenty call alert rules of every kind, checked against tickets of
+        // 200 callers spread over a day (the per-caller counts included).
+        {
+            QString rules;
+            for (int i = 0; i < 20; ++i) {
+                rules += QStringLiteral("[rule-%1]\n").arg(i);
+                switch (i % 4) {
+                case 0:
+                    rules += QStringLiteral(
+                        "types = 国际长途, 港澳台\nfrom = 22:00\nto = 06:00\nmin_charge = 10\n");
+                    break;
+                case 1:
+                    rules += QStringLiteral("calls_per_hour = %1\ncallers = 80*\n").arg(5 + i);
+                    break;
+                case 2:
+                    rules += QStringLiteral("daily_charge = %1\n").arg(100 + i);
+                    break;
+                default:
+                    rules += QStringLiteral("min_seconds = 3600\ncallers = 8001 8002 81*\n");
+                    break;
+                }
+            }
+            AlertChecker checker;
+            checker.setRules(parseAlertRules(rules).rules);
+            std::vector<TicketRecord> tickets(4096);
+            const QDateTime day(QDate(2024, 3, 6), QTime(0, 0), Qt::UTC);
+            for (size_t i = 0; i < tickets.size(); ++i) {
+                TicketRecord& r = tickets[i];
+                r.ID = qint64(i);
+                r.Caller = QString::number(8000 + rng.bounded(200));
+                r.Recver = numbers[i % numbers.size()];
+                r.TShCls = rng.bounded(10);
+                r.StartTime = day.addSecs(qint64(i) * 21);
+                r.TimeLen = rng.bounded(4000);
+                r.Total = Money::fromFen(rng.bounded(3000));
+            }
+            std::size_t hits = 0;
+            t.restart();
+            for (int i = 0; i < kClassifyRuns; ++i) {
+                TicketRecord r = tickets[size_t(i) % tickets.size()];
+                r.StartTime = r.StartTime.addDays(i / int(tickets.size()));
+                hits += checker.check(r).size();
+            }
+            print("alert_check_20_rules_per_ticket", t.nsecsElapsed() / 1000.0 / kClassifyRuns, "us");
+            print("alert_check_limit", 20, "us");
+            print("alert_hits", double(hits), "alerts");
+        }
 
         std::vector<QString> lines;
         for (int i = 0; i < 1024; ++i)

@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "alerts/AlertWatch.h"
 #include "app/Conversions.h"
 #include "app/Log.h"
 #include "link/SwitchLink.h"
@@ -48,6 +49,7 @@ Session::~Session()
     m_paramEditor.reset();
     m_forwarder.reset();
     m_tickets.reset();
+    m_alerts.reset(); // checks the tickets still waiting
     m_link.reset();
     m_databases.close();
 }
@@ -105,6 +107,10 @@ bool Session::start()
     m_tickets = std::make_unique<TicketIntake>(
         m_databases.billDb(), m_databases.switchDb(), m_settings, m_panes, m_clock, acknowledge);
     m_tickets->setLatestTicketsGrid(&m_watch->latestTickets());
+    // Alerts look at a ticket after its transaction and its acknowledgement.
+    m_alerts = std::make_unique<AlertWatch>(m_dataDir, m_databases.billDb(), m_panes, m_clock);
+    QObject::connect(m_tickets.get(), &TicketIntake::ticketStored, m_alerts.get(),
+        [this](const TicketRecord& t) { m_alerts->ticketStored(t); });
 
     m_forwarder = std::make_unique<TicketForwarder>(
         m_settings, m_panes, send,

@@ -26,6 +26,7 @@ class SwitchClock;
 class SwitchServices;
 class TrafficWatch;
 class TicketIntake;
+class AlertWatch;
 class TicketForwarder;
 
 // The composition root: owns every module of core, creates them in start-up
@@ -62,6 +63,9 @@ public:
     TicketForwarder* forwarder() { return m_forwarder.get(); }
     // Wake-up calls and transfers (exists once start() has opened the databases).
     SwitchServices* services() { return m_services.get(); }
+    // Call alerts on the stored tickets (exists once start() has opened the
+    // databases).
+    AlertWatch* alerts() { return m_alerts.get(); }
 
     // Who is logged in and with which rights (changed() on every login).
     Operators& operators() { return m_operators; }
@@ -112,6 +116,7 @@ private:
     std::unique_ptr<TrafficWatch> m_watch;
     std::unique_ptr<TicketIntake> m_tickets;
     std::unique_ptr<TicketForwarder> m_forwarder;
+    std::unique_ptr<AlertWatch> m_alerts;
     std::unique_ptr<ParamEditor> m_paramEditor;
     std::unique_ptr<SwitchServices> m_services;
     bool m_started = false;

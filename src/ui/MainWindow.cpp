@@ -14,6 +14,7 @@
 #include "ui/ChineseLocale.h"
 #include "ui/PaneHost.h"
 #include "ui/about/AboutDialog.h"
+#include "ui/alerts/AlertsDialog.h"
 #include "ui/monitor/WatchPane.h"
 #include "ui/operators/LoginDialog.h"
 #include "ui/operators/PermissionDialog.h"
@@ -222,6 +223,7 @@ void MainWindow::bindCommands()
     c.setHandler(CommandId::Permissions, [this] { permissions(); });
     c.setHandler(CommandId::BackupRestore, [this] { startBackup(); });
     registerServiceCommands(c, m_session, this);
+    c.setHandler(CommandId::CallAlerts, [this] { showAlertsDialog(m_session, this); });
 }
 
 void MainWindow::RunRibbonCommand(CommandId id)

@@ -32,6 +32,7 @@ enum class CommandId : int {
     VoiceDownload = 5019, // 语音下传
     OnlineUpgrade = 5020, // 在线升级
     BackupRestore = 5021, // 备份恢复
+    CallAlerts = 5023,    // 话单告警 (5022 is the number of a ribbon group)
 };
 
 // The command's number (the ribbon's button id, the number in the log).

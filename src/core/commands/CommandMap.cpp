@@ -174,6 +174,9 @@ QList<Command> standardCommands()
         { C::QuickWakeUp, "快速叫醒", nullptr, &home, &common, kCommonGroup, R::QuickWakeUp, "wakeup", 0 },
         { C::WakeUpRecords, "叫醒记录", nullptr, &home, &common, kCommonGroup, R::WakeUpRecords,
             "wakeup-records", 0 },
+        // The call alerts belong to the tickets: the right 话单管理 guards them.
+        { C::CallAlerts, "话单告警", "呼叫告警记录：查看与确认", &home, &common, kCommonGroup,
+            R::TicketManage, "alerts", 0 },
         { C::About, "关于我们", nullptr, &home, &common, kCommonGroup, {}, "about", 0 },
         { C::Exit, "退出系统", nullptr, &home, &common, kCommonGroup, {}, "exit", 0 },
         { C::SysPara, "综合参数", nullptr, &params, &host, kHostGroup, R::SysPara, "sys-para", 1 },

@@ -129,6 +129,18 @@ bool addRepeatWindowBill(QSqlDatabase db, QString& error)
             db, { QStringLiteral("CREATE INDEX IF NOT EXISTS idxBadTicketLine ON BadTicket (Line)") }, error);
 }
 
+// 5 -> 6: call alerts. The table starts empty: the rules look at tickets
+// stored from the upgrade on.
+bool addAlertTableBill(QSqlDatabase db, QString& error)
+{
+    return runAll(db,
+        { QStringLiteral("CREATE TABLE IF NOT EXISTS Alert (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                         "BillID INTEGER NOT NULL, Rule TEXT NOT NULL, RaisedAt TEXT NOT NULL, "
+                         "Text TEXT NOT NULL, Acknowledged INTEGER NOT NULL DEFAULT 0, AcknowledgedAt TEXT, "
+                         "AcknowledgedBy TEXT)") },
+        error);
+}
+
 bool writeVersion(QSqlDatabase db, DbFile file, int version, QString& error)
 {
     if (file == DbFile::Bill)
@@ -165,6 +177,7 @@ const std::vector<MigrationStep>& migrationSteps()
         { 3, "the outbox of the central ticket store", nullptr, &addCentralOutboxBill },
         { 4, "the repeat filter's window of recent tickets; bad lines kept once, with a count", nullptr,
             &addRepeatWindowBill },
+        { 5, "call alerts", nullptr, &addAlertTableBill },
     };
     return steps;
 }

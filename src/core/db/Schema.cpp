@@ -130,6 +130,16 @@ std::vector<TableDef> buildTables()
         { { "Seq", "INTEGER PRIMARY KEY", 5 }, { "Serial", "TEXT NOT NULL", 5 }, { "Content", kText, 5 },
             { "BillID", kInt, 5 } },
         nullptr, 5 });
+
+    // Call alerts: one row per ticket a rule of alerts.ini matched, written
+    // after the ticket's own transaction; RaisedAt is the PC's time, and an
+    // operator acknowledges the row (when, and who).
+    t.push_back({ F::Bill, kAlert,
+        { { "ID", "INTEGER PRIMARY KEY AUTOINCREMENT", 6 }, { "BillID", "INTEGER NOT NULL", 6 },
+            { "Rule", "TEXT NOT NULL", 6 }, { "RaisedAt", "TEXT NOT NULL", 6 },
+            { "Text", "TEXT NOT NULL", 6 }, { "Acknowledged", "INTEGER NOT NULL DEFAULT 0", 6 },
+            { "AcknowledgedAt", kText, 6 }, { "AcknowledgedBy", kText, 6 } },
+        nullptr, 6 });
     return t;
 }
 

@@ -26,7 +26,7 @@ namespace quorvel::db {
 // (PRAGMA user_version). A bill.db without a mark (user_version 0) that holds
 // tables is of version 1, the first structure. Every later change of the
 // structure raises kSchemaVersion and adds a step in Migrations.cpp.
-inline constexpr int kSchemaVersion = 5;
+inline constexpr int kSchemaVersion = 6;
 inline constexpr int kVersionRow = 3;
 
 // Table names.
@@ -51,6 +51,8 @@ inline constexpr const char* kPrint = "Print";
 inline constexpr const char* kCentralOutbox = "CentralOutbox";
 // The tickets stored last: what tells a repeat (RepeatFilter.h).
 inline constexpr const char* kRecentTicket = "RecentTicket";
+// Call alerts raised by the rules of alerts.ini (src/core/alerts).
+inline constexpr const char* kAlert = "Alert";
 
 // TicketState row holding the serial of the last ticket stored.
 inline constexpr int kLastTicketSerialRow = 1;

@@ -278,18 +278,20 @@ std::vector<IdRange> summaryPieces(const ScanContext& ctx, const TicketCondition
     return ok ? scanPieces(range, c, ctx.threads, false) : std::vector<IdRange> {};
 }
 
-// Tickets by caller. Each piece's rows are added up here rather than by
-// the engine's GROUP BY: its sorter allocates through one lock for the
-// whole process, which would serialise connections scanning side by side.
-bool groupByCaller(const ScanContext& ctx, const TicketCondition& c, MergedRows& merged, QString& error)
+// Tickets by a text (the caller, the called number, a part of the start
+// time). Each piece's rows are added up here rather than by the engine's
+// GROUP BY: its sorter allocates through one lock for the whole process,
+// which would serialise connections scanning side by side.
+bool groupByText(
+    const ScanContext& ctx, const TicketCondition& c, const QString& key, MergedRows& merged, QString& error)
 {
     bool ok = false;
     const std::vector<IdRange> pieces = summaryPieces(ctx, c, error, ok);
     if (!ok)
         return false;
-    const QString sql = QStringLiteral("SELECT ") + ctx.source.bytes(QStringLiteral("Caller"))
-        + QStringLiteral(", TimeLen, ") + ctx.source.money(QStringLiteral("Total"))
-        + QStringLiteral(" FROM Bill") + pieceWhere(ctx.source, c);
+    const QString sql = QStringLiteral("SELECT ") + ctx.source.bytes(key) + QStringLiteral(", TimeLen, ")
+        + ctx.source.money(QStringLiteral("Total")) + QStringLiteral(" FROM Bill")
+        + pieceWhere(ctx.source, c);
     std::mutex lock;
     std::atomic<int> done { 0 };
     const int total = int(pieces.size());
@@ -744,8 +746,35 @@ bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, const ListStart&
 
 bool callerSummary(const ScanContext& ctx, const TicketCondition& c, SummaryRows& rows, QString& error)
 {
+    return groupSummary(ctx, c, TicketGrouping::Caller, rows, error);
+}
+
+bool groupSummary(
+    const ScanContext& ctx, const TicketCondition& c, TicketGrouping by, SummaryRows& rows, QString& error)
+{
+    if (by == TicketGrouping::Type)
+        return typeSummary(ctx, c, nullptr, rows, error);
+    const TicketSource& s = ctx.source;
+    QString key;
+    switch (by) {
+    case TicketGrouping::Caller:
+        key = QStringLiteral("Caller");
+        break;
+    case TicketGrouping::Recver:
+        key = QStringLiteral("Recver");
+        break;
+    case TicketGrouping::Day:
+        key = QStringLiteral("substr(") + s.timeText(QStringLiteral("StartTime"))
+            + QStringLiteral(", 1, 10)");
+        break;
+    case TicketGrouping::Month:
+        key = QStringLiteral("substr(") + s.timeText(QStringLiteral("StartTime")) + QStringLiteral(", 1, 7)");
+        break;
+    case TicketGrouping::Type:
+        break;
+    }
     MergedRows merged;
-    if (!groupByCaller(ctx, c, merged, error))
+    if (!groupByText(ctx, c, key, merged, error))
         return false;
     rows = flatten(merged);
     return true;

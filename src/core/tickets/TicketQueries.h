@@ -104,6 +104,13 @@ bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, const ListStart&
 // Tickets by caller, in caller order (NULL first), as GROUP BY Bill.Caller
 // gives them.
 bool callerSummary(const ScanContext& ctx, const TicketCondition& c, SummaryRows& rows, QString& error);
+// What the tickets of a summary are grouped by.
+enum class TicketGrouping { Caller, Recver, Type, Day, Month };
+// Tickets by caller, by called number, by the day ("yyyy-MM-dd") or month
+// ("yyyy-MM") of their start, in the order of that text (NULL first), or by
+// type as typeSummary gives them. callerSummary is the grouping by caller.
+bool groupSummary(
+    const ScanContext& ctx, const TicketCondition& c, TicketGrouping by, SummaryRows& rows, QString& error);
 // Tickets by type code, in code order; with caller set, only that caller's.
 bool typeSummary(const ScanContext& ctx, const TicketCondition& c, const QString* caller, SummaryRows& rows,
     QString& error);

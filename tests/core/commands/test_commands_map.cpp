@@ -79,7 +79,8 @@ TEST_F(CommandMapTest, NobodyLoggedInIsRefusedEveryGuardedCommandButStillSaves)
             QStringLiteral("操作权限不够，请向管理员申请权限或登录有相应权限的帐号使用本功能。"));
         EXPECT_EQ(ui.messages[0].icon, MsgIcon::Warning);
     }
-    EXPECT_EQ(guarded, kRightCount);
+    // Every right guards its own command; 话单管理 also guards 话单告警.
+    EXPECT_EQ(guarded, kRightCount + 1);
 }
 
 TEST_F(CommandMapTest, EachRightOpensExactlyItsOwnCommand)
@@ -92,13 +93,14 @@ TEST_F(CommandMapTest, EachRightOpensExactlyItsOwnCommand)
                 continue;
             const bool allowed = map.RunRibbonCommand(c.id) == CommandMap::RunResult::Ran;
             EXPECT_EQ(allowed, *c.right == Right(r)) << commandNumber(c.id);
-            // The right guards the command of the same caption.
-            if (allowed) {
+            // The right guards the command of the same caption (and
+            // 话单管理 the call alerts, which belong to the tickets).
+            if (allowed && c.id != C::CallAlerts) {
                 EXPECT_EQ(c.caption, rightName(Right(r)));
             }
             ran += allowed ? 1 : 0;
         }
-        EXPECT_EQ(ran, 1) << rightName(Right(r)).toStdString();
+        EXPECT_EQ(ran, Right(r) == Right::TicketManage ? 2 : 1) << rightName(Right(r)).toStdString();
     }
 }
 
@@ -113,27 +115,28 @@ TEST_F(CommandMapTest, TheTableHoldsTheTwoTabsTheirGroupsAndTheOrder)
         ids << c.id;
     EXPECT_EQ(ids,
         QList<CommandId>({ C::Login, C::TrafficWatch, C::TicketManage, C::QuickGrade, C::QuickWakeUp,
-            C::WakeUpRecords, C::About, C::Exit, C::SysPara, C::ExtPara, C::AccountPara, C::TrunkPara,
-            C::PrefixPara, C::NightService, C::Discount, C::HostRate, C::TicketPrefix, C::CommSetup,
-            C::VoiceDownload, C::OnlineUpgrade, C::BackupRestore, C::Permissions }));
-    // The ribbon's numbers of the commands, 5000 to 5021, each once.
+            C::WakeUpRecords, C::CallAlerts, C::About, C::Exit, C::SysPara, C::ExtPara, C::AccountPara,
+            C::TrunkPara, C::PrefixPara, C::NightService, C::Discount, C::HostRate, C::TicketPrefix,
+            C::CommSetup, C::VoiceDownload, C::OnlineUpgrade, C::BackupRestore, C::Permissions }));
+    // The ribbon's numbers of the commands, 5000 to 5021 and 5023, each
+    // once (5022 is a group's).
     QSet<int> numbers;
     for (const Command& c : map.commands())
         numbers << commandNumber(c.id);
-    EXPECT_EQ(numbers.size(), 22);
+    EXPECT_EQ(numbers.size(), 23);
     for (int n : numbers)
-        EXPECT_TRUE(n >= 5000 && n <= 5021) << n;
+        EXPECT_TRUE((n >= 5000 && n <= 5021) || n == 5023) << n;
     EXPECT_EQ(map.find(C::Login)->toolTip, QStringLiteral("登录不同帐号管理系统"));
     // The parameter commands show the tables 1 to 9 in ribbon order; the
     // others show none.
     QList<int> tables;
     for (const Command& c : map.commands())
         tables << c.paramTable;
-    EXPECT_EQ(tables, QList<int>({ 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ(tables, QList<int>({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 0, 0 }));
     QSet<QString> icons;
     for (const Command& c : map.commands())
         icons << c.icon;
-    EXPECT_EQ(icons.size(), 22); // one icon of its own per command
+    EXPECT_EQ(icons.size(), 23); // one icon of its own per command
 }
 
 TEST_F(CommandMapTest, ACommandWithoutAHandlerOnlyShowsReadyAndAnUnknownOneNothing)
@@ -170,8 +173,8 @@ TEST_F(CommandMapTest, AddingARowReplacesInPlaceOrAppendsAndIsAnnounced)
     Command renamed = *map.find(C::About);
     renamed.caption = QStringLiteral("关于");
     map.add(renamed);
-    EXPECT_EQ(map.commands()[6].caption, QStringLiteral("关于"));
-    EXPECT_EQ(map.commands().size(), 23);
+    EXPECT_EQ(map.commands()[7].caption, QStringLiteral("关于"));
+    EXPECT_EQ(map.commands().size(), 24);
     EXPECT_EQ(changes, 2);
     trace.clear();
     EXPECT_EQ(map.RunRibbonCommand(commandFromNumber(6000)), CommandMap::RunResult::Ran);

@@ -105,9 +105,12 @@ const QStringList kUndoVersion5Bill = { QStringLiteral("DROP TABLE RecentTicket"
     QStringLiteral("DROP INDEX idxBadTicketLine"), QStringLiteral("ALTER TABLE BadTicket DROP COLUMN Count"),
     QStringLiteral("ALTER TABLE BadTicket DROP COLUMN LastReceivedAt") };
 
+// What the 5 -> 6 step adds to bill.db, undone: the call alerts.
+const QStringList kUndoVersion6Bill = { QStringLiteral("DROP TABLE Alert") };
+
 // Turns a file of the current structure back into one of version 1: the
 // version mark lowered, the indexes of the 1 -> 2 and 2 -> 3 steps and what
-// the 4 -> 5 step adds gone.
+// the 4 -> 5 and 5 -> 6 steps add gone.
 void lowerToVersion1(DataDirFixture& fx, db::DbFile file)
 {
     if (file == db::DbFile::Switch)
@@ -122,7 +125,7 @@ void lowerToVersion1(DataDirFixture& fx, db::DbFile file)
                 QStringLiteral("DROP INDEX idxBillRecver"), QStringLiteral("DROP INDEX idxBillCallerStart"),
                 QStringLiteral("DROP INDEX idxBillRecverStart"),
                 QStringLiteral("DROP INDEX idxBillTypePaid") }
-                + kUndoVersion5Bill);
+                + kUndoVersion5Bill + kUndoVersion6Bill);
 }
 
 QStringList dirEntries(const QString& dir)
@@ -297,7 +300,7 @@ TEST(SchemaVersions, AVersion4BillDbGetsTheRepeatWindowSeededWithItsLastSerial)
         SCOPED_TRACE(c.name);
         DataDirFixture fx;
         fx.writeBoth();
-        QStringList lower = kUndoVersion5Bill;
+        QStringList lower = kUndoVersion6Bill + kUndoVersion5Bill;
         lower << QStringLiteral("PRAGMA user_version = 4")
               << QStringLiteral(
                      "INSERT INTO BadTicket (ReceivedAt, Line, Reason) VALUES "
@@ -334,6 +337,41 @@ TEST(SchemaVersions, AVersion4BillDbGetsTheRepeatWindowSeededWithItsLastSerial)
                 QStringLiteral("BadTicket:ID=2,ReceivedAt=2024-03-06 12:02:01,Line=CC65ZZ,Reason=noise,"
                                "Count=1,LastReceivedAt=") }));
     }
+}
+
+// A bill.db of version 5 gets an empty Alert table, its tickets and the
+// repeat window kept; a second start upgrades nothing.
+TEST(SchemaVersions, AVersion5BillDbGetsAnEmptyAlertTableKeepingEveryRow)
+{
+    DataDirFixture fx;
+    ASSERT_NO_FATAL_FAILURE(writeFilledDir(fx));
+    const FileContent current = readContent(fx.billPath());
+    execOnFile(fx.billPath(), kUndoVersion6Bill + QStringList { QStringLiteral("PRAGMA user_version = 5") });
+    execOnFile(fx.switchPath(), { QStringLiteral("UPDATE Variant SET Value = '5' WHERE CsIndex = 3") });
+
+    ScriptedUiServices ui;
+    {
+        db::DataBaseRelated dbs;
+        ASSERT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Ok)
+            << ui.texts().join(' ').toStdString();
+        QSqlQuery q(dbs.billDb());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM Alert")));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+        // The columns a new installation's table has, in its order.
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT name FROM pragma_table_info('Alert')")));
+        QStringList columns;
+        while (q.next())
+            columns << q.value(0).toString();
+        EXPECT_EQ(columns, db::columnNames(*db::findTable(QStringLiteral("Alert"))));
+    }
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(fx.billPath() + QStringLiteral(".v5.bak")));
+    EXPECT_TRUE(QFileInfo::exists(fx.switchPath() + QStringLiteral(".v5.bak")));
+    const FileContent up = readContent(fx.billPath());
+    EXPECT_EQ(up.userVersion, db::kSchemaVersion);
+    EXPECT_EQ(up.rows, current.rows);
+    EXPECT_EQ(up.indexes, current.indexes);
 }
 
 // --- refusals: nothing written -------------------------------------------

@@ -132,6 +132,9 @@ const std::map<QString, QStringList>& expectedBillColumns()
         { "TicketState", { "CsIndex", "Value" } },
         { "CentralOutbox", { "Seq", "Op", "BillID" } },
         { "RecentTicket", { "Seq", "Serial", "Content", "BillID" } },
+        { "Alert",
+            { "ID", "BillID", "Rule", "RaisedAt", "Text", "Acknowledged", "AcknowledgedAt",
+                "AcknowledgedBy" } },
     };
     return tables;
 }

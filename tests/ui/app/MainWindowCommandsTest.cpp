@@ -92,7 +92,7 @@ TEST_F(MainWindowCommandsTest, TheRibbonShowsBothTabsAndEveryCommandWithItsIconA
     EXPECT_EQ(ribbon->tabText(1), QStringLiteral("参数设置"));
     EXPECT_EQ(ribbon->currentTab(), 0);
     const QList<Command> expected = standardCommands();
-    ASSERT_EQ(ribbon->buttonIds().size(), 22);
+    ASSERT_EQ(ribbon->buttonIds().size(), 23);
     for (int i = 0; i < expected.size(); ++i) {
         const Command& c = expected[i];
         EXPECT_EQ(ribbon->buttonIds()[i], commandNumber(c.id));
@@ -296,7 +296,7 @@ TEST_F(MainWindowCommandsTest, ACommandAddedToTheTableAppearsInTheRibbon)
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->text(), QStringLiteral("交换机复位"));
     EXPECT_EQ(window->ribbon()->groupOf(commandNumber(reset)), QStringLiteral("维护"));
-    EXPECT_EQ(window->ribbon()->buttonIds().size(), 23);
+    EXPECT_EQ(window->ribbon()->buttonIds().size(), 24);
     EXPECT_EQ(window->ribbon()->currentTab(), 1); // a rebuild keeps the tab
     session->link().clearSendQueue();
     QTest::mouseClick(b, Qt::LeftButton);

@@ -1,0 +1,125 @@
+#include "alerts/AlertStore.h"
+
+#include "db/SqlAccess.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace quorvel {
+
+namespace {
+
+QString timeText(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString errorOf(const QSqlQuery& q)
+{
+    const QSqlError e = q.lastError();
+    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
+
+} // namespace
+
+bool AlertStore::add(
+    const std::vector<NewAlert>& alerts, const QDateTime& raisedAt, std::vector<qint64>& ids, QString& error)
+{
+    ids.clear();
+    if (alerts.empty())
+        return true;
+    db::Transaction tx(m_db);
+    if (!tx.active()) {
+        error = tx.lastError();
+        return false;
+    }
+    QSqlQuery q(m_db);
+    for (const NewAlert& a : alerts) {
+        if (!db::execBound(q,
+                QStringLiteral(
+                    "INSERT INTO Alert (BillID, Rule, RaisedAt, Text, Acknowledged) VALUES (?, ?, ?, ?, 0)"),
+                { a.billId, a.rule, timeText(raisedAt), a.text })) {
+            error = errorOf(q);
+            ids.clear();
+            return false;
+        }
+        ids.push_back(q.lastInsertId().toLongLong());
+    }
+    if (!tx.commit()) {
+        error = tx.lastError();
+        ids.clear();
+        return false;
+    }
+    return true;
+}
+
+bool AlertStore::list(bool unacknowledgedOnly, int limit, std::vector<AlertRow>& rows, QString& error) const
+{
+    rows.clear();
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!db::execBound(q,
+            QStringLiteral(
+                "SELECT ID, BillID, Rule, RaisedAt, Text, Acknowledged, AcknowledgedAt, AcknowledgedBy "
+                "FROM Alert")
+                + (unacknowledgedOnly ? QStringLiteral(" WHERE Acknowledged = 0") : QString())
+                + QStringLiteral(" ORDER BY ID DESC LIMIT ?"),
+            { limit })) {
+        error = errorOf(q);
+        return false;
+    }
+    while (q.next()) {
+        AlertRow r;
+        r.id = q.value(0).toLongLong();
+        r.billId = q.value(1).toLongLong();
+        r.rule = q.value(2).toString();
+        r.raisedAt = q.value(3).toString();
+        r.text = q.value(4).toString();
+        r.acknowledged = q.value(5).toInt() != 0;
+        r.acknowledgedAt = q.value(6).toString();
+        r.acknowledgedBy = q.value(7).toString();
+        rows.push_back(std::move(r));
+    }
+    return true;
+}
+
+bool AlertStore::unacknowledged(qint64& count, QString& error) const
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM Alert WHERE Acknowledged = 0")) || !q.next()) {
+        error = errorOf(q);
+        return false;
+    }
+    count = q.value(0).toLongLong();
+    return true;
+}
+
+bool AlertStore::acknowledge(
+    const std::vector<qint64>& ids, const QString& by, const QDateTime& at, QString& error)
+{
+    if (ids.empty())
+        return true;
+    db::Transaction tx(m_db);
+    if (!tx.active()) {
+        error = tx.lastError();
+        return false;
+    }
+    QSqlQuery q(m_db);
+    for (qint64 id : ids) {
+        if (!db::execBound(q,
+                QStringLiteral("UPDATE Alert SET Acknowledged = 1, AcknowledgedAt = ?, AcknowledgedBy = ? "
+                               "WHERE ID = ? AND Acknowledged = 0"),
+                { timeText(at), by, id })) {
+            error = errorOf(q);
+            return false;
+        }
+    }
+    if (!tx.commit()) {
+        error = tx.lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace quorvel
