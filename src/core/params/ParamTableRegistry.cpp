@@ -1,6 +1,7 @@
 #include "params/ParamTableRegistry.h"
 
 #include "app/Log.h"
+#include "params/DestTable.h"
 #include "params/DiscountTable.h"
 #include "params/NightServiceTable.h"
 #include "params/SysParaTable.h"
@@ -40,6 +41,7 @@ ParamTableRegistry ParamTableRegistry::standard(const ParamTableContext& context
     r.add(std::make_unique<SysParaTable>(context));
     r.add(std::make_unique<NightServiceTable>());
     r.add(std::make_unique<DiscountTable>());
+    r.add(std::make_unique<DestTable>(context));
     return r;
 }
 
