@@ -105,7 +105,8 @@ std::optional<QString> DestTable::exchangeCoding(const QString& typed)
             out += QLatin1Char('B');
         else if (c == QLatin1Char('#'))
             out += QLatin1Char('C');
-        else if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('D')))
+        else if ((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('D')))
             out += c;
         else
             return std::nullopt;
@@ -312,8 +313,8 @@ void DestTable::deleteRow(ParamTableHost& host) const
         host.ui().messageBox(MsgIcon::Information, title(), QStringLiteral("缺省字头不能删除！"));
         return;
     }
-    if (host.ui().messageBox(MsgIcon::Question, title(), QStringLiteral("确定删除字头") + p + QStringLiteral("吗？"),
-            MsgButtons::OkCancel)
+    if (host.ui().messageBox(MsgIcon::Question, title(),
+            QStringLiteral("确定删除字头") + p + QStringLiteral("吗？"), MsgButtons::OkCancel)
         != MsgAnswer::Ok)
         return;
     if (!p.isEmpty()) {

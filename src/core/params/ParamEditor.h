@@ -111,6 +111,7 @@ public:
     bool linkUp() const override;
     void toolbarChanged() override { Q_EMIT toolbarRebuildNeeded(); }
     void setRowKeys(std::vector<QVariantList> keys) override { m_rowKeys = std::move(keys); }
+    bool shows(int number) const override;
 
 Q_SIGNALS:
     // A table was shown (its toolbar and caption are the pane's to rebuild).

@@ -80,6 +80,10 @@ public:
     // Display routines tell the keys (keyColumns' values) of the records
     // they showed, in display order, so reports can find a row by its key.
     virtual void setRowKeys(std::vector<QVariantList> keys) = 0;
+    // Whether the table numbered number is the one on screen
+    // (CurrentParaTable): a report handler that writes the database itself
+    // refills the grid only then.
+    virtual bool shows(int number) const { return false; }
 };
 
 // A parameter table: one module that declares its columns, toolbar and report

@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "params/DestTable.h"
 #include "params/DiscountTable.h"
+#include "params/HeadTable.h"
 #include "params/NightServiceTable.h"
 #include "params/SysParaTable.h"
 
@@ -39,6 +40,7 @@ ParamTableRegistry ParamTableRegistry::standard(const ParamTableContext& context
 {
     ParamTableRegistry r;
     r.add(std::make_unique<SysParaTable>(context));
+    r.add(std::make_unique<HeadTable>());
     r.add(std::make_unique<NightServiceTable>());
     r.add(std::make_unique<DiscountTable>());
     r.add(std::make_unique<DestTable>(context));
