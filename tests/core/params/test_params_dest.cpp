@@ -22,18 +22,14 @@ QSqlDatabase destDatabase()
 {
     QSqlDatabase db = periodDatabase();
     const QList<std::tuple<const char*, const char*, int>> rows = {
-        { "0", "国内长途", 1 },
-        { "00", "国际长途", 0 },
-        { "B", "星号业务", 6 },
-        { "C", "井号业务", 6 },
-        { "D", "本局业务", 9 },
-        { "0571", "杭州", 1 },
-        { "139", "杭州", 3 },
+        { "0", "国内长途", 1 }, { "00", "国际长途", 0 }, { "B", "星号业务", 6 }, { "C", "井号业务", 6 },
+        { "D", "本局业务", 9 }, { "0571", "杭州", 1 }, { "139", "杭州", 3 },
         { "0852", "香港", 12 }, // a type no list holds
     };
     for (const auto& [pre, name, type] : rows)
         db::insertRow(db, QStringLiteral("Dest"),
-            { { "csPre", QString::fromUtf8(pre) }, { "csDest", QString::fromUtf8(name) }, { "csType", type } });
+            { { "csPre", QString::fromUtf8(pre) }, { "csDest", QString::fromUtf8(name) },
+                { "csType", type } });
     return db;
 }
 
@@ -114,7 +110,8 @@ TEST(DestTable, ShowsTheStoredPrefixesInTableOrderWithTheirTicketTypes)
     EXPECT_EQ(d.column(0), (QStringList { "1", "2", "3", "4", "5", "6", "7", "8" }));
     EXPECT_EQ(d.column(kPre), (QStringList { "0", "00", "B", "C", "D", "0571", "139", "0852" }));
     EXPECT_EQ(d.column(kType),
-        (QStringList { "国内长途", "国际长途", "特服电话", "特服电话", "本局电话", "国内长途", "本地手机", "错误！" }));
+        (QStringList {
+            "国内长途", "国际长途", "特服电话", "特服电话", "本局电话", "国内长途", "本地手机", "错误！" }));
 
     QStringList captions;
     for (const ParamToolButton& b : d.rig.editor.currentTable()->toolbar())
@@ -138,17 +135,19 @@ TEST(DestTable, EditsAreStoredAtOnceNeverSentAndTellTicketClassification)
         int changes;         // times ticket classification is told
     };
     const Case cases[] = {
-        { "a default prefix keeps its prefix", 2, kPre, "01", "缺省字头不能编辑！", "00", "00", "国际长途/0", 0 },
+        { "a default prefix keeps its prefix", 2, kPre, "01", "缺省字头不能编辑！", "00", "00", "国际长途/0",
+            0 },
         { "a default prefix takes a new name", 2, kName, "国际", "", "国际", "00", "国际/0", 1 },
         { "a default prefix takes a new type", 4, kType, "港澳台", "", "港澳台", "C", "井号业务/8", 1 },
         { "a prefix is renamed", 6, kPre, "0572", "", "0572", "0572", "杭州/1", 1 },
         { "the old prefix is gone after a rename", 6, kPre, "0573", "", "0573", "0571", "", 1 },
-        { "a prefix taken by another row", 6, kPre, "139", "字头已经存在，请重新输入", "0571", "0571", "杭州/1", 0 },
+        { "a prefix taken by another row", 6, kPre, "139", "字头已经存在，请重新输入", "0571", "0571",
+            "杭州/1", 0 },
         { "a prefix typed with * and # is coded", 7, kPre, "*13#", "", "B13C", "B13C", "杭州/3", 1 },
-        { "a prefix with another character", 7, kPre, "13a-", "字头只能由0～9、*、#和A～D组成，长度1-10位", "139",
-            "139", "杭州/3", 0 },
-        { "a prefix longer than ten", 7, kPre, "12345678901", "字头只能由0～9、*、#和A～D组成，长度1-10位", "139",
-            "139", "杭州/3", 0 },
+        { "a prefix with another character", 7, kPre, "13a-", "字头只能由0～9、*、#和A～D组成，长度1-10位",
+            "139", "139", "杭州/3", 0 },
+        { "a prefix longer than ten", 7, kPre, "12345678901", "字头只能由0～9、*、#和A～D组成，长度1-10位",
+            "139", "139", "杭州/3", 0 },
         { "a name", 7, kName, "湖州", "", "湖州", "139", "湖州/3", 1 },
         { "a type not in the list", 7, kType, "长途", "", "本地手机", "139", "杭州/3", 0 },
         { "a type outside the list mended", 8, kType, "港澳台", "", "港澳台", "0852", "香港/8", 1 },
@@ -224,12 +223,9 @@ TEST(DestTable, FindsTheFirstRowWithThePrefixOrName)
         const char* message;
     };
     const Case cases[] = {
-        { 1, "0571", 6, "" },
-        { 1, "*", 3, "" }, // found as stored: "B"
-        { 1, "05", -1, "要查找的字头不存在！" },
-        { 2, "杭州", 6, "" }, // the first of two
-        { 2, "宁波", -1, "要查找的地名不存在！" },
-        { 2, "", -1, "" }, // nothing typed: nothing done
+        { 1, "0571", 6, "" }, { 1, "*", 3, "" },                       // found as stored: "B"
+        { 1, "05", -1, "要查找的字头不存在！" }, { 2, "杭州", 6, "" }, // the first of two
+        { 2, "宁波", -1, "要查找的地名不存在！" }, { 2, "", -1, "" },  // nothing typed: nothing done
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
