@@ -5,6 +5,7 @@
 #include "params/DiscountTable.h"
 #include "params/HeadTable.h"
 #include "params/NightServiceTable.h"
+#include "params/RateTable.h"
 #include "params/SysParaTable.h"
 
 namespace quorvel {
@@ -43,6 +44,7 @@ ParamTableRegistry ParamTableRegistry::standard(const ParamTableContext& context
     r.add(std::make_unique<HeadTable>());
     r.add(std::make_unique<NightServiceTable>());
     r.add(std::make_unique<DiscountTable>());
+    r.add(std::make_unique<RateTable>());
     r.add(std::make_unique<DestTable>(context));
     return r;
 }
