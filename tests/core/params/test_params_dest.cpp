@@ -307,7 +307,8 @@ TEST(DestTable, ExchangeCodingOfTypedPrefixes)
         SCOPED_TRACE(typed);
         const auto out = DestTable::exchangeCoding(QString::fromUtf8(typed));
         EXPECT_EQ(out.has_value(), coded != nullptr);
-        if (coded)
+        if (coded) {
             EXPECT_EQ(*out, QString::fromUtf8(coded));
+        }
     }
 }
