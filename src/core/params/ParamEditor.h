@@ -112,6 +112,7 @@ public:
     void toolbarChanged() override { Q_EMIT toolbarRebuildNeeded(); }
     void setRowKeys(std::vector<QVariantList> keys) override { m_rowKeys = std::move(keys); }
     bool shows(int number) const override;
+    void openEditBox() override { Q_EMIT editBoxRequested(); }
 
 Q_SIGNALS:
     // A table was shown (its toolbar and caption are the pane's to rebuild).
@@ -120,6 +121,8 @@ Q_SIGNALS:
     void toolbarRebuildNeeded();
     // The counts of the system parameters changed (reports of table 1).
     void countsUpdated();
+    // A table's routine asks for the edit box over the current cell.
+    void editBoxRequested();
 
 private:
     struct Pending {

@@ -84,6 +84,9 @@ public:
     // (CurrentParaTable): a report handler that writes the database itself
     // refills the grid only then.
     virtual bool shows(int number) const { return false; }
+    // Opens the edit box over the current cell, as a double-click that
+    // answers EditBox does (a row just added, its first cell to type in).
+    virtual void openEditBox() { }
 };
 
 // A parameter table: one module that declares its columns, toolbar and report

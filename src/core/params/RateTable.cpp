@@ -337,6 +337,7 @@ void RateTable::addRow(ParamTableHost& host) const
             "0.10", "0.00", "0.00", "0%", QString() });
     StripeGridRowsKeep(grid, row, kPrefixCol);
     grid.setTopRow(row);
+    host.openEditBox(); // the prefix is typed first
 }
 
 void RateTable::deleteRow(ParamTableHost& host) const

@@ -161,6 +161,7 @@ ParameterPane::ParameterPane(ParamEditor& editor, std::function<bool()> monitorC
     // running (a menu entry that renames its button): the buttons are
     // updated in place, never destroyed under their own click.
     connect(&editor, &ParamEditor::toolbarRebuildNeeded, this, &ParameterPane::refreshToolbar);
+    connect(&editor, &ParamEditor::editBoxRequested, this, [this] { ShowEditBox(true); });
     applyFormat();
 }
 

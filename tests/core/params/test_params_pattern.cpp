@@ -349,3 +349,14 @@ TEST(ParamPattern, TheHostSaysWhichTableIsShownAndTheGridCarriesTopRowAndColSel)
     EXPECT_EQ(sels, QList<int> { 1 });
     EXPECT_EQ(g.colSel(), 1);
 }
+
+// A routine that adds a row asks the pane for the edit box over it.
+TEST(ParamPattern, ARoutineCanAskForTheEditBox)
+{
+    Probe p;
+    int asked = 0;
+    QObject::connect(&p.rig.editor, &ParamEditor::editBoxRequested, [&] { ++asked; });
+    ParamTableHost& host = p.rig.editor;
+    host.openEditBox();
+    EXPECT_EQ(asked, 1);
+}

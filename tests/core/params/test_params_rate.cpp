@@ -215,7 +215,10 @@ TEST(RateTable, ARenamedPrefixIsAnAddOfTheNewAndADeletionOfTheOld)
 TEST(RateTable, ANewRowIsStoredWithItsDefaultsWhenItsPrefixIsCommitted)
 {
     RateRig r;
+    int editBoxes = 0;
+    QObject::connect(&r.rig.editor, &ParamEditor::editBoxRequested, [&] { ++editBoxes; });
     r.rig.editor.toolbarClick(1);
+    EXPECT_EQ(editBoxes, 1) << "the edit box opens on the new prefix";
     FlexGrid& g = r.grid();
     ASSERT_EQ(g.rows(), 9);
     EXPECT_EQ(g.rowTexts(8),
