@@ -141,8 +141,11 @@ std::vector<ParamReport> HeadTable::reports() const
 
 void HeadTable::display(ParamTableHost& host)
 {
+    // Shown again: the local-network prefixes, and the button says so.
+    const bool captionChanges = m_type != 0;
     m_type = 0;
-    host.toolbarChanged();
+    if (captionChanges)
+        host.toolbarChanged();
     FillHeadGrid(host);
 }
 

@@ -428,16 +428,19 @@ void RateTable::upload(ParamTableHost& host) const
 
 void RateTable::fetch(ParamTableHost& host) const
 {
-    FlexGrid& grid = host.grid();
-    {
-        FlexGrid::RedrawSuspender hold(grid);
-        for (int r = grid.fixedRows(); r < grid.rows(); ++r)
-            for (int c = grid.fixedCols(); c < grid.cols(); ++c)
-                grid.setForeColor(r, c, kGrey);
-    }
+    ParamTableHost* h = &host;
     LinkJob job(QStringLiteral("费率提取"));
-    job.run([this] {
+    // Every row grey until the exchange reports it: rows still grey at the
+    // end are missing there.
+    job.run([this, h] {
            m_fetch = Fetch { true, 0 };
+           FlexGrid& grid = h->grid();
+           if (!h->shows(kNumber))
+               return;
+           FlexGrid::RedrawSuspender hold(grid);
+           for (int r = grid.fixedRows(); r < grid.rows(); ++r)
+               for (int c = grid.fixedCols(); c < grid.cols(); ++c)
+                   grid.setForeColor(r, c, kGrey);
        })
         .send(QStringLiteral("CC7000FF"))
         .collectUntilQuiet([](const QString& l) { return l.startsWith(QLatin1String("CC72")); }, {},

@@ -125,6 +125,9 @@ TEST_F(PrefixTablesAgainstTheSimulator, PrefixesComeOnlyThroughTheExchangeAndAnE
     // holds a stale one the exchange does not.
     sim.command(QStringLiteral("apply CC5202110FFFFFFFFFFFFF"));
     sim.command(QStringLiteral("apply CC52000571FFFFFFFFFFFF"));
+    // Standard input and the link are two channels: the exchange holds both
+    // before the extract asks.
+    ASSERT_EQ(simTable(QStringLiteral("52")).size(), 4u);
     QSqlQuery q(db());
     ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO HeadNumber (CsHeadType, CsNumber) VALUES ('1', '168')")));
     editor->toolbarMenuClick(1, 0);
@@ -149,7 +152,10 @@ TEST_F(PrefixTablesAgainstTheSimulator, AnExtractNobodyAnswersLeavesTheListAsItW
 {
     QSqlQuery q(db());
     ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO HeadNumber (CsHeadType, CsNumber) VALUES ('0', '0571')")));
+    sim.command(QStringLiteral("apply CC52000755FFFFFFFFFFFF"));
     sim.command(QStringLiteral("swallow CC51 on"));
+    // Standard input is read in order: after this dump both are carried out.
+    ASSERT_EQ(simTable(QStringLiteral("52")).size(), 1u);
     ASSERT_TRUE(editor->showTable(HeadTable::kNumber));
     editor->toolbarClick(3); // 提取当前字头
     ASSERT_TRUE(jobDone());
