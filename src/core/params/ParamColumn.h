@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quorvel {
@@ -60,6 +61,15 @@ struct ParamColumn {
     // Alignment of the column's data cells (every column is centred unless
     // it says otherwise; the header stays centred).
     FlexAlign align = FlexAlign::Centre;
+
+    // Toggle: the text of the "on" state. A cell showing it sends "0", any
+    // other text "1" ("音频" / "脉冲", "FSK" / "DTMF").
+    QString toggleOn = QStringLiteral("√");
+    // Cycle: what a cell showing none of values sends. Unset: the entry after
+    // the first, as if it showed the first; an index: that entry;
+    // kSendNothing: nothing is sent (the cell shows no value to go on from).
+    static constexpr int kSendNothing = -1;
+    std::optional<int> unknownEntry;
 };
 
 // One change a report makes. Most are Set: the record (the table's row in

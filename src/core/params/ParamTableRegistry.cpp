@@ -1,12 +1,14 @@
 #include "params/ParamTableRegistry.h"
 
 #include "app/Log.h"
+#include "params/AccTable.h"
 #include "params/DestTable.h"
 #include "params/DiscountTable.h"
 #include "params/HeadTable.h"
 #include "params/NightServiceTable.h"
 #include "params/RateTable.h"
 #include "params/SysParaTable.h"
+#include "params/TrkTable.h"
 
 namespace quorvel {
 
@@ -44,6 +46,8 @@ ParamTableRegistry ParamTableRegistry::standard(const ParamTableContext& context
     r.add(std::make_unique<HeadTable>());
     r.add(std::make_unique<NightServiceTable>());
     r.add(std::make_unique<DiscountTable>());
+    r.add(std::make_unique<AccTable>(context));
+    r.add(std::make_unique<TrkTable>(context));
     r.add(std::make_unique<RateTable>());
     r.add(std::make_unique<DestTable>(context));
     return r;

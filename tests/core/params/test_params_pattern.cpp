@@ -359,4 +359,74 @@ TEST(ParamPattern, ARoutineCanAskForTheEditBox)
     ParamTableHost& host = p.rig.editor;
     host.openEditBox();
     EXPECT_EQ(asked, 1);
+
+namespace {
+
+// Two-state and cycling cells whose texts are not "√" and whose cycle meets
+// texts that are no entry: the description column of AutoTimes shows what
+// the test puts there.
+class ModeProbe final : public ParamTable {
+public:
+    ModeProbe()
+    {
+        ParamColumn index;
+        index.caption = QStringLiteral("序号");
+        index.dbColumn = QStringLiteral("CsIndex");
+        ParamColumn tone;
+        tone.kind = ParamCellKind::Toggle;
+        tone.toggleOn = QStringLiteral("音频");
+        tone.command = [](int, const QString& v) -> QString { return QStringLiteral("tone ") + v; };
+        ParamColumn asFirst;
+        asFirst.kind = ParamCellKind::Cycle;
+        asFirst.values = { QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙") };
+        asFirst.command = [](int, const QString& v) -> QString { return QStringLiteral("first ") + v; };
+        ParamColumn toZero = asFirst;
+        toZero.unknownEntry = 0;
+        toZero.command = [](int, const QString& v) -> QString { return QStringLiteral("zero ") + v; };
+        ParamColumn nothing = asFirst;
+        nothing.unknownEntry = ParamColumn::kSendNothing;
+        nothing.command = [](int, const QString& v) -> QString { return QStringLiteral("none ") + v; };
+        m_columns = { index, tone, asFirst, toZero, nothing };
+    }
+    int number() const override { return 8; }
+    QString caption() const override { return QStringLiteral("模式"); }
+    const std::vector<ParamColumn>& columns() const override { return m_columns; }
+    QString dbTable() const override { return QStringLiteral("AutoTimes"); }
+
+private:
+    std::vector<ParamColumn> m_columns;
+};
+
+} // namespace
+
+TEST(ParamPattern, TogglesCompareTheirOwnOnTextAndCyclesSayWhatAnUnknownTextSends)
+{
+    struct Case {
+        int col;
+        const char* shown;
+        const char* line; // nullptr: nothing sent
+    };
+    const Case cases[] = {
+        { 1, "音频", "tone 0" },
+        { 1, "脉冲", "tone 1" },
+        { 1, "√", "tone 1" },
+        { 2, "丙", "first 0" },
+        { 2, "错误", "first 1" }, // as if it showed the first entry
+        { 3, "乙", "zero 2" },
+        { 3, "错误", "zero 0" },
+        { 4, "丙", "none 0" },
+        { 4, "错误", nullptr },
+    };
+    for (const Case& c : cases) {
+        ParamTableRegistry r;
+        r.add(std::make_unique<ModeProbe>());
+        ParamRig rig(std::move(r));
+        ASSERT_TRUE(rig.editor.showTable(8));
+        rig.grid().setText(2, c.col, QString::fromUtf8(c.shown));
+        rig.grid().setCurrent(2, c.col);
+        EXPECT_EQ(rig.editor.doubleClick(), CellOutcome::Done);
+        EXPECT_EQ(rig.queued(), c.line ? QStringList { QString::fromUtf8(c.line) } : QStringList {})
+            << c.col << " " << c.shown;
+        EXPECT_EQ(rig.grid().currentRow(), 3) << "the cursor moves on either way";
+    }
 }
