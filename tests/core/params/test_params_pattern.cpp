@@ -359,6 +359,7 @@ TEST(ParamPattern, ARoutineCanAskForTheEditBox)
     ParamTableHost& host = p.rig.editor;
     host.openEditBox();
     EXPECT_EQ(asked, 1);
+}
 
 namespace {
 
