@@ -2,11 +2,13 @@
 // whether Dest changed, once per ticket, apart), decoding alone, and the whole
 // store of one ticket (decode, classify, one durable transaction, the
 // acknowledgement) against a bill.db of a million tickets and a Dest table of
-// ten thousand prefixes. The same store done by the sqlite3 command line on
-// the same file is printed beside it as the engine's own figure. The check of
-// a stored ticket against twenty call alert rules, apart.
+// ten thousand prefixes (or as many as --dest-prefixes says). The same store
+// done by the sqlite3 command line on the same file is printed beside it as
+// the engine's own figure. The check of a stored ticket against twenty call
+// alert rules, apart.
 //
-// Prints "name value unit" lines. Usage: bench-ticket-ingest [stored tickets]
+// Prints "name value unit" lines.
+// Usage: bench-ticket-ingest [stored tickets] [--dest-prefixes N]
 #include "alerts/AlertChecker.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
@@ -34,7 +36,7 @@ using namespace quorvel;
 namespace {
 
 constexpr int kBillRows = 1000000;
-constexpr int kDestRows = 10000;
+constexpr int kDefaultDestRows = 10000;
 constexpr int kClassifyRuns = 50000;
 constexpr int kDecodeRuns = 200000;
 
@@ -99,14 +101,14 @@ bool fillBill(QSqlDatabase bill)
     return exec(bill, QStringLiteral("COMMIT"));
 }
 
-bool fillDest(QSqlDatabase sw, std::vector<QString>& prefixes)
+bool fillDest(QSqlDatabase sw, int rows, std::vector<QString>& prefixes)
 {
     if (!exec(sw, QStringLiteral("BEGIN")))
         return false;
     QSqlQuery q(sw);
     q.prepare(QStringLiteral("INSERT OR IGNORE INTO Dest (csPre, csDest, csType) VALUES (?, ?, ?)"));
     QRandomGenerator rng(11);
-    while (int(prefixes.size()) < kDestRows) {
+    while (int(prefixes.size()) < rows) {
         const QString pre = digits(rng, 2 + rng.bounded(7));
         q.bindValue(0, pre);
         q.bindValue(1, QString(QStringLiteral("地名") + pre));
@@ -124,7 +126,20 @@ bool fillDest(QSqlDatabase sw, std::vector<QString>& prefixes)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int storeRuns = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
+    int storeRuns = 1000;
+    int destRows = kDefaultDestRows;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--dest-prefixes") && i + 1 < args.size()) {
+            // Random prefixes of 2-8 digits: at most about 111 million differ.
+            destRows = qBound(1, args[++i].toInt(), 10000000);
+        } else if (args[i].toInt() > 0) {
+            storeRuns = args[i].toInt();
+        } else {
+            std::fprintf(stderr, "usage: bench-ticket-ingest [stored tickets] [--dest-prefixes N]\n");
+            return 2;
+        }
+    }
     QString script; // the engine's run of the same stores
     double storeUsAll = 0;
 
@@ -151,7 +166,7 @@ int main(int argc, char** argv)
         if (!fillBill(bill))
             return 1;
         std::vector<QString> prefixes;
-        if (!fillDest(sw, prefixes))
+        if (!fillDest(sw, destRows, prefixes))
             return 1;
         // Start from a checkpointed file, as a program that has been running for a while.
         if (!exec(bill, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
@@ -167,6 +182,10 @@ int main(int argc, char** argv)
         }
 
         DestinationFinder finder(sw);
+        // The tree is built by the first look-up; its cost is dest_rebuild
+        // below, not part of a look-up.
+        if (!finder.FindDestination(numbers[0]))
+            return 1;
         t.restart();
         int matched = 0;
         for (int i = 0; i < kClassifyRuns; ++i) {

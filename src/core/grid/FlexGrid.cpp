@@ -378,6 +378,22 @@ bool FlexGrid::setCurrent(int row, int col)
     return true;
 }
 
+void FlexGrid::setTopRow(int row)
+{
+    if (row < 0 || row >= rows())
+        return;
+    m_topRow = row;
+    Q_EMIT topRowChanged(row);
+}
+
+void FlexGrid::setColSel(int col)
+{
+    if (col < 0 || col >= m_cols)
+        return;
+    m_colSel = col;
+    Q_EMIT colSelChanged(col);
+}
+
 void FlexGrid::suspendRedraw()
 {
     ++m_suspend;

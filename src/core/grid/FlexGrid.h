@@ -168,6 +168,13 @@ public:
     int currentRow() const { return m_row; }
     int currentCol() const { return m_col; }
     bool setCurrent(int row, int col);
+    // TopRow and ColSel: scrolls the views so that row is the first data row
+    // shown, and selects the current row from the current column to col
+    // (a find that shows what it found). Neither changes a cell.
+    void setTopRow(int row);
+    int topRow() const { return m_topRow; }
+    void setColSel(int col);
+    int colSel() const { return m_colSel; }
 
     // ---- redraw
     // Nested: redraw comes back when every suspend has been resumed.
@@ -204,6 +211,9 @@ Q_SIGNALS:
     // Widths, heights, alignment, fonts, tool tip or grid colours changed.
     void formatChanged();
     void currentChanged(int row, int col);
+    void topRowChanged(int row);
+    // The current row is selected from the current column to col.
+    void colSelChanged(int col);
 
 private:
     using Row = std::vector<FlexCell>;
@@ -218,6 +228,8 @@ private:
     std::vector<quint64> m_rowIds; // parallel to m_cells
     quint64 m_nextRowId = 1;
     int m_viewRefreshMs = 0;
+    int m_topRow = 0;
+    int m_colSel = -1;
     int m_cols = 0;
     int m_fixedRows = 0;
     int m_fixedCols = 0;

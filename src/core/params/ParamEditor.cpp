@@ -477,6 +477,11 @@ bool ParamEditor::openDialog(std::shared_ptr<DialogModel> model)
     return m_dialogs->open(std::move(model));
 }
 
+bool ParamEditor::shows(int number) const
+{
+    return m_state.CurrentParaTable() == number && currentTable() != nullptr;
+}
+
 bool ParamEditor::linkUp() const
 {
     return m_link.LinkUp();

@@ -116,6 +116,8 @@ public:
     bool linkUp() const override;
     void toolbarChanged() override { Q_EMIT toolbarRebuildNeeded(); }
     void setRowKeys(std::vector<QVariantList> keys) override { m_rowKeys = std::move(keys); }
+    bool shows(int number) const override;
+    void openEditBox() override { Q_EMIT editBoxRequested(); }
 
 Q_SIGNALS:
     // A table was shown (its toolbar and caption are the pane's to rebuild).
@@ -124,6 +126,8 @@ Q_SIGNALS:
     void toolbarRebuildNeeded();
     // The counts of the system parameters changed (reports of table 1).
     void countsUpdated();
+    // A table's routine asks for the edit box over the current cell.
+    void editBoxRequested();
 
 private:
     struct Pending {

@@ -80,6 +80,13 @@ public:
     // Display routines tell the keys (keyColumns' values) of the records
     // they showed, in display order, so reports can find a row by its key.
     virtual void setRowKeys(std::vector<QVariantList> keys) = 0;
+    // Whether the table numbered number is the one on screen
+    // (CurrentParaTable): a report handler that writes the database itself
+    // refills the grid only then.
+    virtual bool shows(int number) const { return false; }
+    // Opens the edit box over the current cell, as a double-click that
+    // answers EditBox does (a row just added, its first cell to type in).
+    virtual void openEditBox() { }
 };
 
 // A parameter table: one module that declares its columns, toolbar and report

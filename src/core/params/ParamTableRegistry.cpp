@@ -2,9 +2,12 @@
 
 #include "app/Log.h"
 #include "params/AccTable.h"
+#include "params/DestTable.h"
 #include "params/DiscountTable.h"
 #include "params/ExtTable.h"
+#include "params/HeadTable.h"
 #include "params/NightServiceTable.h"
+#include "params/RateTable.h"
 #include "params/SysParaTable.h"
 #include "params/TrkTable.h"
 
@@ -42,10 +45,13 @@ ParamTableRegistry ParamTableRegistry::standard(const ParamTableContext& context
     ParamTableRegistry r;
     r.add(std::make_unique<SysParaTable>(context));
     r.add(std::make_unique<ExtTable>(context));
+    r.add(std::make_unique<HeadTable>());
     r.add(std::make_unique<NightServiceTable>());
     r.add(std::make_unique<DiscountTable>());
     r.add(std::make_unique<AccTable>(context));
     r.add(std::make_unique<TrkTable>(context));
+    r.add(std::make_unique<RateTable>());
+    r.add(std::make_unique<DestTable>(context));
     return r;
 }
 

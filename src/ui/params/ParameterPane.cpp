@@ -133,6 +133,21 @@ ParameterPane::ParameterPane(ParamEditor& editor, std::function<bool()> monitorC
         });
     FlexGrid& g = editor.grid();
     connect(&g, &FlexGrid::currentChanged, this, [this] { syncCurrentToView(); });
+    // TopRow: the row a find found is scrolled to the top; ColSel: its cells
+    // from the current column on are selected.
+    connect(&g, &FlexGrid::topRowChanged, this, [this](int row) {
+        const QModelIndex index = m_model->index(m_model->modelRow(row), 0);
+        if (index.isValid())
+            m_view->scrollTo(index, QAbstractItemView::PositionAtTop);
+    });
+    connect(&g, &FlexGrid::colSelChanged, this, [this](int col) {
+        const FlexGrid& grid = m_editor.grid();
+        const int row = m_model->modelRow(grid.currentRow());
+        const QModelIndex from = m_model->index(row, grid.currentCol());
+        const QModelIndex to = m_model->index(row, col);
+        if (from.isValid() && to.isValid())
+            m_view->selectionModel()->select(QItemSelection(from, to), QItemSelectionModel::ClearAndSelect);
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         applyFormat();
         syncCurrentToView();
@@ -147,6 +162,7 @@ ParameterPane::ParameterPane(ParamEditor& editor, std::function<bool()> monitorC
     // running (a menu entry that renames its button): the buttons are
     // updated in place, never destroyed under their own click.
     connect(&editor, &ParamEditor::toolbarRebuildNeeded, this, &ParameterPane::refreshToolbar);
+    connect(&editor, &ParamEditor::editBoxRequested, this, [this] { ShowEditBox(true); });
     applyFormat();
 }
 

@@ -323,6 +323,44 @@ TEST(ParamPattern, DialogsOpenThroughTheFormTheUiRegistered)
     EXPECT_EQ(closed, 1);
 }
 
+// A handler that writes its tables itself asks whether its table is on
+// screen before it refills the grid; a find asks the views to scroll a row
+// to the top and to select its cells.
+TEST(ParamPattern, TheHostSaysWhichTableIsShownAndTheGridCarriesTopRowAndColSel)
+{
+    Probe p;
+    EXPECT_FALSE(p.rig.editor.shows(5));
+    ASSERT_TRUE(p.rig.editor.showTable(5));
+    EXPECT_TRUE(p.rig.editor.shows(5));
+    EXPECT_FALSE(p.rig.editor.shows(7));
+    EXPECT_FALSE(p.rig.editor.shows(9)) << "no such table";
+
+    FlexGrid& g = p.rig.grid();
+    QList<int> tops;
+    QList<int> sels;
+    QObject::connect(&g, &FlexGrid::topRowChanged, [&](int row) { tops << row; });
+    QObject::connect(&g, &FlexGrid::colSelChanged, [&](int col) { sels << col; });
+    g.setTopRow(3);
+    g.setTopRow(g.rows()); // no such row: nothing
+    g.setColSel(1);
+    g.setColSel(5);
+    EXPECT_EQ(tops, QList<int> { 3 });
+    EXPECT_EQ(g.topRow(), 3);
+    EXPECT_EQ(sels, QList<int> { 1 });
+    EXPECT_EQ(g.colSel(), 1);
+}
+
+// A routine that adds a row asks the pane for the edit box over it.
+TEST(ParamPattern, ARoutineCanAskForTheEditBox)
+{
+    Probe p;
+    int asked = 0;
+    QObject::connect(&p.rig.editor, &ParamEditor::editBoxRequested, [&] { ++asked; });
+    ParamTableHost& host = p.rig.editor;
+    host.openEditBox();
+    EXPECT_EQ(asked, 1);
+}
+
 namespace {
 
 // Two-state and cycling cells whose texts are not "√" and whose cycle meets

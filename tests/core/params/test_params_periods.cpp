@@ -7,6 +7,7 @@
 #include "params/NightServiceTable.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -390,9 +391,17 @@ TEST(ParamPeriodTables, TheEditorKnowsNoTableByName)
         for (const ParamColumn& c : t->columns())
             names << c.caption << c.dbColumn;
         for (const QString& name : names) {
-            if (!name.isEmpty() && name != QStringLiteral("CsIndex")) {
+            if (name.isEmpty() || name == QStringLiteral("CsIndex"))
+                continue;
+            // A column name is looked for as a whole identifier ("State" is
+            // no part of ParamTableState, "HeadType" none of cboHeadType);
+            // captions as they are.
+            if (db::isPlainIdentifier(name))
+                EXPECT_FALSE(source.contains(QRegularExpression(
+                    QStringLiteral("(?<![A-Za-z0-9_])") + name + QStringLiteral("(?![A-Za-z0-9_])"))))
+                    << name.toStdString();
+            else
                 EXPECT_FALSE(source.contains(name)) << name.toStdString();
-            }
         }
         EXPECT_FALSE(source.contains(QStringLiteral("== %1)").arg(n))) << n;
         EXPECT_FALSE(source.contains(QStringLiteral("case %1:").arg(n))) << n;

@@ -388,3 +388,24 @@ TEST_F(PaneFixture, TheFixedColumnsStayWhileTheOthersScroll)
     grid().setCurrent(7, 1);
     EXPECT_EQ(fixed->currentIndex(), fixed->model()->index(6, 1));
 }
+
+// A table's routine may ask for the edit box (a rate row just added opens
+// over its prefix cell); a find selects the row it found from its first
+// editable cell to the last.
+TEST_F(PaneFixture, ATableOpensTheEditBoxAndAFindSelectsTheRowItFound)
+{
+    ASSERT_TRUE(pane->showTable(8));
+    pane->toolbar()->actions().at(0)->trigger(); // 新增字头
+    ASSERT_TRUE(pane->editBox()->isVisible());
+    EXPECT_EQ(grid().currentCol(), 1);
+    EXPECT_EQ(grid().currentRow(), grid().rows() - 1);
+
+    ASSERT_TRUE(pane->showTable(SwitchTable::kNumber));
+    ASSERT_TRUE(grid().setCurrent(kSwitchRows, 1));
+    grid().setTopRow(kSwitchRows);
+    grid().setColSel(grid().cols() - 1);
+    const QModelIndexList selected = view()->selectionModel()->selectedIndexes();
+    EXPECT_EQ(selected.size(), grid().cols() - 1);
+    for (const QModelIndex& i : selected)
+        EXPECT_EQ(i.row(), view()->currentIndex().row());
+}
