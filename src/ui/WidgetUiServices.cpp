@@ -29,9 +29,14 @@ public:
         lay->setContentsMargins(4, 4, 4, 4);
         lay->addWidget(bar);
         // 17400 x 375 twips at 15 twips a pixel; 3200 twips from the top.
-        setFixedSize(1160, 25 + 8);
+        // On a screen narrower than that (1024x768) it keeps a margin of the
+        // screen's width.
+        int width = 1160;
+        if (const QScreen* s = QGuiApplication::primaryScreen())
+            width = qMin(width, s->availableGeometry().width() - 24);
+        setFixedSize(qMax(width, 200), 25 + 8);
         if (const QScreen* s = QGuiApplication::primaryScreen()) {
-            const int left = (s->geometry().width() - 17490 / 15) / 2;
+            const int left = (s->geometry().width() - (width + 6)) / 2; // 17490 twips at 1160
             move(qMax(0, left), 3200 / 15);
         }
     }

@@ -68,7 +68,8 @@ TicketCharts::TicketCharts(QWidget* parent)
     m_callerView->setObjectName(QStringLiteral("callerChart"));
     for (QChartView* v : { m_typeView, m_callerView }) {
         v->setRenderHint(QPainter::Antialiasing);
-        v->setMinimumSize(360, 300);
+        // Small enough for the summaries to fit a 1024x768 screen.
+        v->setMinimumSize(240, 170);
         box->addWidget(v);
     }
     clear();
