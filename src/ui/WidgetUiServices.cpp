@@ -1,5 +1,7 @@
 #include "ui/WidgetUiServices.h"
 
+#include "ui/FileDialogs.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -148,7 +150,7 @@ std::optional<QString> WidgetUiServices::inputBox(
 
 std::optional<QString> WidgetUiServices::openFileDialog(const QString& title, const QString& filter)
 {
-    const QString path = QFileDialog::getOpenFileName(m_parent, title, QString(), filter);
+    const QString path = FileDialogs::openFileName(m_parent, title, QString(), filter);
     if (path.isEmpty())
         return std::nullopt;
     return path;
@@ -157,7 +159,7 @@ std::optional<QString> WidgetUiServices::openFileDialog(const QString& title, co
 std::optional<QString> WidgetUiServices::saveFileDialog(
     const QString& title, const QString& filter, const QString& suggested)
 {
-    const QString path = QFileDialog::getSaveFileName(m_parent, title, suggested, filter);
+    const QString path = FileDialogs::saveFileName(m_parent, title, suggested, filter);
     if (path.isEmpty())
         return std::nullopt;
     return path;
