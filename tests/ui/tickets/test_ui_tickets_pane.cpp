@@ -364,3 +364,35 @@ TEST_F(PaneFixture, ReportsRenderToPdfAndExportsWriteTheirFiles)
     EXPECT_TRUE(ui.messages.back().text.startsWith(QStringLiteral("错误描述：")));
     EXPECT_TRUE(ui.messages.back().text.contains(QStringLiteral("\n错误代码：")));
 }
+
+// The charts' money axis runs in round steps from 0 past the largest bar;
+// each bar's amount reads with two decimals.
+TEST(TicketChartsAxis, RoundStepsAndTwoDecimals)
+{
+    struct Case {
+        double largest;
+        double step;
+        double top;
+    };
+    const Case cases[] = {
+        { 0, 1, 1 },
+        { 0.3, 0.05, 0.35 },
+        { 7.5, 2, 10 },
+        { 97, 20, 120 },
+        { 100, 20, 120 },
+        { 1234.56, 200, 1400 },
+        { 99999, 20000, 120000 },
+        { 3.2e9, 5e8, 4e9 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.largest);
+        const ui::TicketCharts::MoneyAxis a = ui::TicketCharts::moneyAxis(c.largest);
+        EXPECT_DOUBLE_EQ(a.step, c.step);
+        EXPECT_NEAR(a.top, c.top, c.step * 1e-9);
+        EXPECT_GT(a.top, c.largest);
+        EXPECT_LE(a.top / a.step, 8.0 + 1e-9);
+    }
+    EXPECT_EQ(ui::TicketCharts::moneyLabel(12.5), QStringLiteral("12.50"));
+    EXPECT_EQ(ui::TicketCharts::moneyLabel(3), QStringLiteral("3.00"));
+    EXPECT_EQ(ui::TicketCharts::moneyLabel(0.005), QStringLiteral("0.01"));
+}
