@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QScreen>
+#include <QTimer>
 
 namespace quorvel {
 
@@ -71,6 +72,8 @@ int runHeadOffice(const QString& dataDir, UiServices& ui)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());
     window.showMaximized();
+    // The first query at once: every ticket of every site (不限定, 全部话单).
+    QTimer::singleShot(0, pane, &ui::TicketPane::queryTickets);
     const int rc = QApplication::exec();
     delete pane;
     return rc;

@@ -139,6 +139,9 @@ TicketPane::TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, 
         // deleted at their own sites.
         btnSettleTicket->setEnabled(false);
         btnDeleteTicket->setEnabled(false);
+        // Head office looks at every ticket of every site first.
+        optNoLimit->setChecked(true);
+        optAllFeetab->setChecked(true);
         loadSites();
     }
 }

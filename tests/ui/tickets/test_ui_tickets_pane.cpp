@@ -15,6 +15,7 @@
 
 #include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
@@ -395,4 +396,24 @@ TEST(TicketChartsAxis, RoundStepsAndTwoDecimals)
     EXPECT_EQ(ui::TicketCharts::moneyLabel(12.5), QStringLiteral("12.50"));
     EXPECT_EQ(ui::TicketCharts::moneyLabel(3), QStringLiteral("3.00"));
     EXPECT_EQ(ui::TicketCharts::moneyLabel(0.005), QStringLiteral("0.01"));
+}
+
+// At head office the pane starts with the filter that shows every ticket of
+// every site, and never offers to settle or delete.
+TEST_F(PaneFixture, AtHeadOfficeTheFilterShowsEveryTicketOfEverySite)
+{
+    CentralConnection c;
+    c.host = QStringLiteral("127.0.0.1");
+    c.port = 9; // nobody listens: the list of sites stays 全部 alone
+    c.database = QStringLiteral("tickets");
+    c.user = QStringLiteral("head");
+    pane = std::make_unique<TicketPane>(dbs, state, ui, TicketSource::central(c));
+    EXPECT_TRUE(child<QRadioButton>("optNoLimit")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>("optAllFeetab")->isChecked());
+    auto* site = pane->findChild<QComboBox*>(QStringLiteral("cboSite"));
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->currentText(), QStringLiteral("全部"));
+    EXPECT_FALSE(pane->button(QStringLiteral("btnSettleTicket"))->isEnabled());
+    EXPECT_FALSE(pane->button(QStringLiteral("btnDeleteTicket"))->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return !pane->working(); }, 60000));
 }
