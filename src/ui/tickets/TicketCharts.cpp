@@ -37,7 +37,7 @@ QChart* barChart(
         labelled << categories.at(i) + QStringLiteral("  ") + TicketCharts::moneyLabel(values.value(i));
     names->append(labelled);
     QFont small = names->labelsFont();
-    small.setPointSize(8);
+    small.setPointSize(7);
     names->setLabelsFont(small);
     chart->setMargins(QMargins(4, 4, 4, 4));
     auto* money = new QValueAxis;
@@ -48,6 +48,7 @@ QChart* barChart(
     money->setTickAnchor(0);
     money->setTickInterval(axis.step);
     money->setLabelFormat(axis.step < 1 ? QStringLiteral("%.2f") : QStringLiteral("%.0f"));
+    money->setLabelsFont(small);
     chart->addAxis(names, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(money, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(names);
@@ -68,12 +69,12 @@ TicketCharts::MoneyAxis TicketCharts::moneyAxis(double largest)
     if (!(largest > 0))
         return a; // 0 to 1 in steps of 1
     // Room above the largest bar, then the smallest round step that needs
-    // at most eight steps.
+    // at most four steps (the charts are narrow on a small screen).
     const double wanted = largest * 1.1;
-    const double power = std::pow(10.0, std::floor(std::log10(wanted / 8)));
+    const double power = std::pow(10.0, std::floor(std::log10(wanted / 4)));
     for (double m : { 1.0, 2.0, 2.5, 5.0, 10.0 }) {
         a.step = m * power;
-        if (wanted / a.step <= 8)
+        if (wanted / a.step <= 4)
             break;
     }
     a.top = std::ceil(wanted / a.step - 1e-9) * a.step;

@@ -28,7 +28,7 @@ public:
     const SummaryRows& topCallers() const { return m_top; }
 
     // The money axis: from 0 to the top in round steps (1, 2, 2.5 or 5 times
-    // a power of ten, four to eight of them), the top above the largest
+    // a power of ten, two to four of them), the top above the largest
     // value.
     struct MoneyAxis {
         double step = 1;

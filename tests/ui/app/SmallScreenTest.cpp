@@ -81,6 +81,17 @@ protected:
                 << window->minimumSizeHint().height() << ")";
         if (!window->statusBar()->isVisible() || !QRect(QPoint(0, 0), size).contains(bar))
             return ::testing::AssertionFailure() << where << ": the status bar is not inside the window";
+        // The watch pane and the ticket pane fit whole: nothing to scroll.
+        const QString id = window->panes().currentPaneId();
+        if (id == QString::fromLatin1(ui::PaneHost::kWatch)
+            || id == QString::fromLatin1(ui::PaneHost::kTicket)) {
+            auto* page = qobject_cast<QAbstractScrollArea*>(window->panes().currentWidget());
+            QWidget* shown = window->panes().pane(id);
+            if (page && shown->minimumSizeHint().height() > page->viewport()->height())
+                return ::testing::AssertionFailure()
+                    << where << ": the pane needs " << shown->minimumSizeHint().height()
+                    << " pixels down, the window gives it " << page->viewport()->height();
+        }
         // The pane on screen fits across: nothing to scroll sideways.
         QWidget* pane = window->panes().pane(window->panes().currentPaneId());
         auto* area = qobject_cast<QAbstractScrollArea*>(window->panes().currentWidget());

@@ -377,13 +377,13 @@ TEST(TicketChartsAxis, RoundStepsAndTwoDecimals)
     };
     const Case cases[] = {
         { 0, 1, 1 },
-        { 0.3, 0.05, 0.35 },
-        { 7.5, 2, 10 },
-        { 97, 20, 120 },
-        { 100, 20, 120 },
-        { 1234.56, 200, 1400 },
-        { 99999, 20000, 120000 },
-        { 3.2e9, 5e8, 4e9 },
+        { 0.3, 0.1, 0.4 },
+        { 7.5, 2.5, 10 },
+        { 97, 50, 150 },
+        { 100, 50, 150 },
+        { 1234.56, 500, 1500 },
+        { 99999, 50000, 150000 },
+        { 3.2e9, 1e9, 4e9 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.largest);
@@ -391,7 +391,7 @@ TEST(TicketChartsAxis, RoundStepsAndTwoDecimals)
         EXPECT_DOUBLE_EQ(a.step, c.step);
         EXPECT_NEAR(a.top, c.top, c.step * 1e-9);
         EXPECT_GT(a.top, c.largest);
-        EXPECT_LE(a.top / a.step, 8.0 + 1e-9);
+        EXPECT_LE(a.top / a.step, 4.0 + 1e-9);
     }
     EXPECT_EQ(ui::TicketCharts::moneyLabel(12.5), QStringLiteral("12.50"));
     EXPECT_EQ(ui::TicketCharts::moneyLabel(3), QStringLiteral("3.00"));
