@@ -68,6 +68,7 @@ TEST_F(ToolsCli, EveryProgramAnswersHelpOnStandardOutputAndExitsZero)
         { "quorvel-ship", "--once" },
 #ifndef QUORVEL_NO_MAIN_PROGRAM
         { "Quorvel", "--central" },
+        { "Quorvelbak", "ACCESS-CODE" },
 #endif
     };
     for (const Case& c : cases) {
@@ -202,7 +203,7 @@ TEST_F(ToolsCli, TheInitialPasswordsSayPlainlyWhichLoginNeedsNone)
 }
 
 #ifndef QUORVEL_NO_MAIN_PROGRAM
-TEST_F(ToolsCli, QuorvelWithoutADisplayExitsOneWithAMessage)
+TEST_F(ToolsCli, QuorvelAndQuorvelbakWithoutADisplayExitOneWithAMessage)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -211,6 +212,9 @@ TEST_F(ToolsCli, QuorvelWithoutADisplayExitsOneWithAMessage)
 
     env.remove(QStringLiteral("DISPLAY"));
     ToolRun r = run(QStringLiteral("Quorvel"), {}, env);
+    EXPECT_EQ(r.rc, 1) << "no abort, no core dump";
+    EXPECT_TRUE(r.err.contains(QStringLiteral("no graphical display"))) << qPrintable(r.err);
+    r = run(QStringLiteral("Quorvelbak"), { QStringLiteral("507914268830152947") }, env);
     EXPECT_EQ(r.rc, 1) << "no abort, no core dump";
     EXPECT_TRUE(r.err.contains(QStringLiteral("no graphical display"))) << qPrintable(r.err);
 
