@@ -14,38 +14,62 @@
 #include <QHash>
 #include <QMap>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace quorvel;
 using namespace quorvel::test;
 
-TEST(JobsAgainstTheSimulator, EachCommandIsWrittenOnceWhenAStatusLineFollowsItsEcho)
-{
-    constexpr int kCommands = 200;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    SimProcess sim;
-    ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0") }));
-    sim.command(QStringLiteral("echotail on"));
+namespace {
 
-    Settings settings(dir.path());
-    settings.writeLong(slot::LinkType, 1);
-    settings.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-    settings.writeLong(slot::LinkTcpPort, sim.port());
+// quorvel-sim on a loopback port and a link to it with the real ticks.
+class JobsAgainstTheSimulator : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0") }));
+    }
+    // Connects the link; `before` sets its hooks before it starts.
+    void connectLink(const std::function<void(SwitchLink&)>& before = {})
+    {
+        settings.writeLong(slot::LinkType, 1);
+        settings.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
+        settings.writeLong(slot::LinkTcpPort, sim.port());
+        link = std::make_unique<SwitchLink>(settings, clock, timing, ui, panes, dir.path());
+        if (before)
+            before(*link);
+        link->start();
+        ASSERT_TRUE(waitFor([&] { return link->transport() && link->transport()->isConnected(); }, 30000));
+    }
+
+    QTemporaryDir dir;
+    SimProcess sim;
+    Settings settings { dir.path() };
     SystemClock clock;
     Timing timing;
     ScriptedUiServices ui;
     StatusPanes panes;
-    SwitchLink link(settings, clock, timing, ui, panes, dir.path());
+    std::unique_ptr<SwitchLink> link;
+};
+
+} // namespace
+
+TEST_F(JobsAgainstTheSimulator, EachCommandIsWrittenOnceWhenAStatusLineFollowsItsEcho)
+{
+    constexpr int kCommands = 200;
+    sim.command(QStringLiteral("echotail on"));
     QHash<QString, int> sent;
     int statusLines = 0;
-    link.setSentLineHook([&](const QString& l) { ++sent[l]; });
-    link.setReceivedLineHook([&](const QString& l) {
-        if (l.startsWith(QLatin1String("CC91")))
-            ++statusLines;
+    connectLink([&](SwitchLink& l) {
+        l.setSentLineHook([&](const QString& line) { ++sent[line]; });
+        l.setReceivedLineHook([&](const QString& line) {
+            if (line.startsWith(QLatin1String("CC91")))
+                ++statusLines;
+        });
     });
-    link.start();
-    ASSERT_TRUE(waitFor([&] { return link.transport() && link.transport()->isConnected(); }, 30000));
+    SwitchLink& link = *this->link;
 
     // One job of 200 confirmed commands, as a batch write would send them.
     LinkJob job(QStringLiteral("批量替换"));
@@ -67,12 +91,8 @@ TEST(JobsAgainstTheSimulator, EachCommandIsWrittenOnceWhenAStatusLineFollowsItsE
         EXPECT_EQ(sent.value(l), 1) << l.toStdString();
 }
 
-TEST(JobsAgainstTheSimulator, ARangeReadOfEveryWidthArrivesWholeAndExactlyAsTheExchangeHoldsIt)
+TEST_F(JobsAgainstTheSimulator, ARangeReadOfEveryWidthArrivesWholeAndExactlyAsTheExchangeHoldsIt)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    SimProcess sim;
-    ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0") }));
     // Values that differ port by port, so a port out of place shows.
     for (int port = 0; port < 256; port += 7) {
         const QString p = QStringLiteral("%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
@@ -83,17 +103,8 @@ TEST(JobsAgainstTheSimulator, ARangeReadOfEveryWidthArrivesWholeAndExactlyAsTheE
             + QStringLiteral("%1").arg(port % 100, 4, 10, QLatin1Char('0')));
     }
 
-    Settings settings(dir.path());
-    settings.writeLong(slot::LinkType, 1);
-    settings.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-    settings.writeLong(slot::LinkTcpPort, sim.port());
-    SystemClock clock;
-    Timing timing;
-    ScriptedUiServices ui;
-    StatusPanes panes;
-    SwitchLink link(settings, clock, timing, ui, panes, dir.path());
-    link.start();
-    ASSERT_TRUE(waitFor([&] { return link.transport() && link.transport()->isConnected(); }, 30000));
+    connectLink();
+    SwitchLink& link = *this->link;
 
     struct Case {
         const char* code;
@@ -132,7 +143,11 @@ TEST(JobsAgainstTheSimulator, ARangeReadOfEveryWidthArrivesWholeAndExactlyAsTheE
         }
         ASSERT_EQ(held.size(), c.last + 1);
 
-        RangeRead read { QString::fromLatin1(c.code), c.item, 0, c.last, c.width };
+        RangeRead read;
+        read.code = QString::fromLatin1(c.code);
+        read.item = c.item;
+        read.last = c.last;
+        read.width = c.width;
         QMap<int, QString> got;
         int lines = 0;
         std::optional<bool> whole;

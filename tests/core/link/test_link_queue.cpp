@@ -299,8 +299,9 @@ TEST_F(SendPacingTest, NoTwoLinesWithinTheTickWhateverIsQueued)
             ASSERT_GE(writtenAt[i].second - writtenAt[i - 1].second, timing.sendTickMs) << i;
         for (size_t i = 0; i < writtenAt.size(); ++i)
             ASSERT_EQ(writtenAt[i].first, QStringLiteral("CC65%1").arg(int(i), 2, 10, QLatin1Char('0')));
-        if (step <= 50) // polled often enough, the queue drains at the full rate
+        if (step <= 50) { // polled often enough, the queue drains at the full rate
             EXPECT_LE(writtenAt.back().second - writtenAt.front().second, 39 * (timing.sendTickMs + step));
+        }
         clock.advanceMs(1000);
     }
 }

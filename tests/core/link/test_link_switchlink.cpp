@@ -222,9 +222,10 @@ TEST_F(SwitchLinkTest, UnderAFloodEveryAckLeavesOnItsTicketsTickAndThePacingHold
     ASSERT_EQ(framedAt.size(), size_t(kTickets));
     int acks = 0;
     for (size_t i = 0; i < writes.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(writes[i].second - writes[i - 1].second, timing.sendTickMs)
                 << writes[i].first.toStdString();
+        }
         if (writes[i].first.startsWith(QLatin1String("CC65"))) {
             ++acks;
             EXPECT_EQ(writes[i].second, framedAt[writes[i].first.mid(4, 2)])
