@@ -159,4 +159,12 @@ TEST_F(SmallScreenTest, EveryPaneFitsTheScreenBeforeAndAfterATicketQuery)
     EXPECT_TRUE(fits("the traffic watch after the query"));
     window->RunRibbonCommand(CommandId::SysPara);
     EXPECT_TRUE(fits("the system parameters after the query"));
+
+    // And every pane the window holds, whichever command shows it.
+    ui::PaneHost& panes = window->panes();
+    for (int i = 0; i < panes.count(); ++i) {
+        panes.setCurrentIndex(i);
+        const std::string name = "pane " + panes.currentPaneId().toStdString();
+        EXPECT_TRUE(fits(name.c_str()));
+    }
 }
