@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo: install what is missing, build, create a demo data directory,
 # start the exchange simulator on a free loopback port and Quorvel connected
-# to it. Closing Quorvel stops the simulator.
+# to it. Closing Quorvel (or Ctrl+C here) stops the simulator.
+# JOBS=N limits the build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)

@@ -15,6 +15,8 @@ PACKAGES=(
   libqt6sql6-psql postgresql
   # pdftoppm: turns the ticket reports' PDF pages into pictures to look at
   poppler-utils
+  # scripts/package.sh checks the desktop entry and the package with these
+  desktop-file-utils lintian
 )
 
 missing=()

@@ -2,6 +2,7 @@
 // directory, opens the databases and the link, and shows frmMain.
 #include "HeadOffice.h"
 #include "Session.h"
+#include "StartOptions.h"
 #include "TerminationSignals.h"
 #include "app/Clock.h"
 #include "app/DataDir.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <cstdio>
 
 using namespace quorvel;
 
@@ -23,9 +25,24 @@ int main(int argc, char** argv)
     // Before anything is written: the databases, the slot files and the log
     // are for the operator's account alone.
     restrictNewFilesToOwner();
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+
+    // --help and --version answer without a display; without one, the
+    // program says so and ends instead of aborting.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const StartOptions options = readStartOptions(arguments);
+    if (options.exitNow >= 0)
+        return options.exitNow;
+    if (const QString why = missingDisplay(options.platform); !why.isEmpty()) {
+        std::fputs(why.toLocal8Bit().constData(), stderr);
+        return 1;
+    }
+    endQuietlyWithoutDisplay();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    restoreFatalHandling();
 
     // SIGTERM and SIGINT close in order from the first moment on: before the
     // window exists there is nothing to save yet, so the start simply ends.
@@ -52,7 +69,7 @@ int main(int argc, char** argv)
     ui::WidgetUiServices ui;
 
     // Head office: the ticket pane on the central store, nothing else.
-    if (QCoreApplication::arguments().contains(QStringLiteral("--central")))
+    if (options.central)
         return runHeadOffice(dataDir, ui);
 
     InstanceGuard guard(dataDir);

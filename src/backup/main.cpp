@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QScreen>
 #include <QStyle>
+#include <cstdio>
+#include <cstring>
 
 using namespace quorvel;
 
@@ -21,6 +23,22 @@ int main(int argc, char** argv)
     // Backups hold the operators' password hashes and every call: what this
     // tool writes (and its log) is for the account that runs it alone.
     restrictNewFilesToOwner();
+    // Before any window: --help answers on the terminal; without a display
+    // the tool says so instead of aborting.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::puts(
+            "usage: Quorvelbak ACCESS-CODE\n"
+            "The window that backs up, restores and compacts Switch.db and bill.db. Quorvel starts it\n"
+            "(ribbon command 备份恢复) with the access code of backup.ini; started any other way it ends\n"
+            "with exit code 2. For scripts and schedules use quorvel-backup.");
+        return 0;
+    }
+    const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (!platformChosen && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("Quorvelbak: no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvelbak"));
 

@@ -3,6 +3,8 @@
 #include "app/Log.h"
 #include "commands/CommandMap.h"
 
+#include <QScrollArea>
+
 namespace quorvel::ui {
 
 PaneHost::PaneHost(QWidget* parent)
@@ -18,14 +20,23 @@ void PaneHost::registerPane(
         return;
     auto it = m_panes.find(id);
     if (it != m_panes.end() && it->widget != pane) {
-        removeWidget(it->widget);
-        it->widget->deleteLater();
+        removeWidget(it->page);
+        it->page->deleteLater();
     }
     if (pane->objectName().isEmpty())
         pane->setObjectName(id);
-    addWidget(pane);
+    // Each pane in a scroll area of its own: a pane taller or wider than a
+    // small screen scrolls, and never makes the window grow past the screen
+    // (a stacked widget asks for the largest of its pages).
+    auto* page = new QScrollArea(this);
+    page->setObjectName(id + QStringLiteral("Scroll"));
+    page->setFrameShape(QFrame::NoFrame);
+    page->setWidgetResizable(true);
+    page->setWidget(pane);
+    addWidget(page);
     Entry e;
     e.widget = pane;
+    e.page = page;
     e.onShow = std::move(onShow);
     e.onClose = std::move(onClose);
     m_panes.insert(id, std::move(e));
@@ -54,7 +65,7 @@ void PaneHost::show(Entry& e, const QString& id, CommandId command)
     e.shownBy = command;
     e.closed = false;
     e.widget->setEnabled(true);
-    setCurrentWidget(e.widget);
+    setCurrentWidget(e.page);
     if (e.onShow)
         e.onShow();
     Q_EMIT paneShown(id);
@@ -63,7 +74,7 @@ void PaneHost::show(Entry& e, const QString& id, CommandId command)
 QString PaneHost::currentPaneId() const
 {
     for (auto it = m_panes.constBegin(); it != m_panes.constEnd(); ++it) {
-        if (it->widget == currentWidget())
+        if (it->page == currentWidget())
             return it.key();
     }
     return {};
@@ -114,7 +125,7 @@ QStringList PaneHost::closeRefusedPanes(const QString& fallback)
         if (it->onClose)
             it->onClose();
         it->widget->setEnabled(false);
-        if (it->widget == currentWidget())
+        if (it->page == currentWidget())
             current = true;
         closed << it.key();
         qCInfo(lcApp).noquote() << "pane" << it.key() << "closed: the operator may not run command"

@@ -84,6 +84,7 @@ Q_SIGNALS:
 private:
     struct Entry {
         QWidget* widget = nullptr;
+        QWidget* page = nullptr; // the scroll area the widget lies in
         std::function<void()> onShow;
         std::function<void()> onClose;
         CommandId shownBy = CommandId::None;

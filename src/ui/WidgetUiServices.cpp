@@ -1,5 +1,7 @@
 #include "ui/WidgetUiServices.h"
 
+#include "ui/FileDialogs.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -29,9 +31,14 @@ public:
         lay->setContentsMargins(4, 4, 4, 4);
         lay->addWidget(bar);
         // 17400 x 375 twips at 15 twips a pixel; 3200 twips from the top.
-        setFixedSize(1160, 25 + 8);
+        // On a screen narrower than that (1024x768) it keeps a margin of the
+        // screen's width.
+        int width = 1160;
+        if (const QScreen* s = QGuiApplication::primaryScreen())
+            width = qMin(width, s->availableGeometry().width() - 24);
+        setFixedSize(qMax(width, 200), 25 + 8);
         if (const QScreen* s = QGuiApplication::primaryScreen()) {
-            const int left = (s->geometry().width() - 17490 / 15) / 2;
+            const int left = (s->geometry().width() - (width + 6)) / 2; // 17490 twips at 1160
             move(qMax(0, left), 3200 / 15);
         }
     }
@@ -143,7 +150,7 @@ std::optional<QString> WidgetUiServices::inputBox(
 
 std::optional<QString> WidgetUiServices::openFileDialog(const QString& title, const QString& filter)
 {
-    const QString path = QFileDialog::getOpenFileName(m_parent, title, QString(), filter);
+    const QString path = FileDialogs::openFileName(m_parent, title, QString(), filter);
     if (path.isEmpty())
         return std::nullopt;
     return path;
@@ -152,7 +159,7 @@ std::optional<QString> WidgetUiServices::openFileDialog(const QString& title, co
 std::optional<QString> WidgetUiServices::saveFileDialog(
     const QString& title, const QString& filter, const QString& suggested)
 {
-    const QString path = QFileDialog::getSaveFileName(m_parent, title, suggested, filter);
+    const QString path = FileDialogs::saveFileName(m_parent, title, suggested, filter);
     if (path.isEmpty())
         return std::nullopt;
     return path;

@@ -182,7 +182,8 @@ TEST(CentralSettings, TheSettingsToolTurnsTheCentralStoreOnAndOff)
         SCOPED_TRACE(r.says);
         EXPECT_EQ(runProgram(QStringLiteral("quorvel-settings"),
                       QStringList { dir.path(), QStringLiteral("central") } + r.args, &out),
-            1);
+            2)
+            << "a wrong URI or site is a usage error";
         EXPECT_TRUE(out.contains(QString::fromUtf8(r.says))) << out.toStdString();
         EXPECT_FALSE(CentralSettings::load(dir.path()).enabled) << "a refused command changes nothing";
     }

@@ -232,7 +232,15 @@ TEST_F(CentralShip, RefusesWhatItCannotUse)
         const char* says;
     };
     const std::vector<Case> cases = {
-        { "off", [](SiteDir&) {}, 0, "central store is off" },
+        { "not-configured", [](SiteDir&) {}, 0, "shipping is not configured" },
+        { "turned-off",
+            [](SiteDir& s) {
+                s.pointAt(pg());
+                central::CentralSettings c = central::CentralSettings::load(s.dir());
+                c.enabled = false;
+                ASSERT_TRUE(c.save(s.dir()));
+            },
+            0, "shipping is off" },
         { "wrong-password",
             [](SiteDir& s) { s.pointAt(pg().host(), pg().port(), pg().user(), pg().database(), "not-it"); },
             3, "central store refused the login" },

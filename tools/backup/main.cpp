@@ -1,12 +1,15 @@
 // quorvel-backup: the work of Quorvelbak's window from the command line, for
 // scheduled backups and scripts. One line on standard output says what was
-// done; a failure exits non-zero with its reason on standard error.
+// done; a failure exits non-zero with its reason on standard error and in
+// quorvel.log. Its own texts are English; the reasons the backup engine gives
+// are those of Quorvelbak's window.
 //
 //   quorvel-backup DIR backup switch|bill FILE
 //   quorvel-backup DIR restore switch|bill FILE
 //   quorvel-backup DIR compact
 #include "app/DataDirPermissions.h"
 #include "app/Log.h"
+#include "app/ToolLog.h"
 #include "backup/BackupEngine.h"
 
 #include <QCoreApplication>
@@ -28,21 +31,30 @@ void printLine(FILE* to, const QString& text)
     std::fflush(to);
 }
 
-// The log file gets every line; the terminal (and cron's mail) only the one
-// line of the outcome and what is critical.
-void quietOnTerminal(QtMsgType type, const QMessageLogContext&, const QString& msg)
+const char* const kUsageText = "usage: quorvel-backup DIR backup switch|bill FILE\n"
+                               "       quorvel-backup DIR restore switch|bill FILE\n"
+                               "       quorvel-backup DIR compact\n"
+                               "       quorvel-backup --help";
+
+int usage(const QString& why)
 {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        printLine(stderr, msg);
+    printLine(stderr, QStringLiteral("quorvel-backup: %1\n").arg(why) + QString::fromLatin1(kUsageText));
+    return kUsage;
 }
 
-int usage()
+void help()
 {
-    printLine(stderr,
-        QStringLiteral("usage: quorvel-backup DIR backup switch|bill FILE\n"
-                       "       quorvel-backup DIR restore switch|bill FILE\n"
-                       "       quorvel-backup DIR compact"));
-    return kUsage;
+    printLine(stdout,
+        QString::fromLatin1(kUsageText)
+            + QStringLiteral(
+                "\n\n"
+                "Backs up, restores and compacts Switch.db (switch) and bill.db (bill) of the data\n"
+                "directory DIR, as Quorvelbak's window does. A backup runs beside Quorvel; a restore\n"
+                "and a compaction refuse while Quorvel runs on DIR. One line on standard output says\n"
+                "what was done; a failure or refusal says why on standard error and in DIR/quorvel.log.\n"
+                "\n"
+                "Exit codes: 0 done, 1 failed, 2 usage (a wrong argument), 3 refused (Quorvel runs,\n"
+                "the file is the live one or of the other kind, a backup unusable for a restore)."));
 }
 
 std::optional<DatabaseKind> kindOf(const QString& word)
@@ -77,8 +89,9 @@ QString reason(DatabaseKind kind, const BackupResult& r)
 
 int failure(const QString& what, DatabaseKind kind, const BackupResult& r)
 {
-    printLine(stderr, QStringLiteral("quorvel-backup: %1 failed: %2").arg(what, reason(kind, r)));
-    return r.status == BackupResult::Status::Failed ? kFailed : kRefused;
+    return toolFailure(QStringLiteral("quorvel-backup"),
+        QStringLiteral("%1 failed: %2").arg(what, reason(kind, r)),
+        r.status == BackupResult::Status::Failed ? kFailed : kRefused);
 }
 
 } // namespace
@@ -91,16 +104,17 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvel-backup"));
     const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        help();
+        return kOk;
+    }
     if (args.size() < 2)
-        return usage();
+        return usage(QStringLiteral("give a data directory and a command"));
     const QString dir = args.at(0);
     const QString verb = args.at(1);
-    if (!QFileInfo(dir).isDir()) {
-        printLine(stderr, QStringLiteral("quorvel-backup: no such data directory: %1").arg(dir));
-        return kUsage;
-    }
-    qInstallMessageHandler(quietOnTerminal);
-    installFileLog(dir);
+    if (!QFileInfo(dir).isDir())
+        return usage(QStringLiteral("no such data directory: %1").arg(dir));
+    installToolLog(dir);
     tightenDataDirectory(dir); // as the program's start does
     BackupEngine engine(dir);
 
@@ -117,12 +131,23 @@ int main(int argc, char** argv)
         return rc;
     }
 
-    if ((verb != QLatin1String("backup") && verb != QLatin1String("restore")) || args.size() != 4)
-        return usage();
+    if (verb == QLatin1String("compact"))
+        return usage(QStringLiteral("compact takes nothing after it"));
+    if (verb != QLatin1String("backup") && verb != QLatin1String("restore"))
+        return usage(QStringLiteral("unknown command \"%1\" (backup, restore, compact)").arg(verb));
+    if (args.size() != 4)
+        return usage(QStringLiteral("%1 takes switch|bill FILE").arg(verb));
     const auto kind = kindOf(args.at(2));
     if (!kind)
-        return usage();
+        return usage(QStringLiteral("unknown database \"%1\" (switch or bill)").arg(args.at(2)));
     const QString file = QFileInfo(args.at(3)).absoluteFilePath();
+    // A folder the operator named and is not there is said as such before
+    // the engine tries.
+    if (verb == QLatin1String("backup") && !QFileInfo(QFileInfo(file).absolutePath()).isDir())
+        return toolFailure(QStringLiteral("quorvel-backup"),
+            QStringLiteral("backup %1 failed: folder not found: %2")
+                .arg(args.at(2), QDir::toNativeSeparators(QFileInfo(file).absolutePath())),
+            kFailed);
     const QString live = QDir::toNativeSeparators(engine.livePath(*kind));
     const QString what = verb + QLatin1Char(' ') + args.at(2);
 
@@ -134,6 +159,12 @@ int main(int argc, char** argv)
         return kOk;
     }
     const BackupResult r = engine.restore(*kind, file);
+    // A file that is not there is said as such, not as the engine's failure
+    // to open it (the live file, named in any case, is refused first).
+    if (r.status == BackupResult::Status::Failed && !QFileInfo::exists(file))
+        return toolFailure(QStringLiteral("quorvel-backup"),
+            QStringLiteral("%1 failed: file not found: %2").arg(what, QDir::toNativeSeparators(file)),
+            kFailed);
     if (!r.ok())
         return failure(what, *kind, r);
     printLine(stdout, QStringLiteral("restored %1 from %2").arg(live, QDir::toNativeSeparators(file)));

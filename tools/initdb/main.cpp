@@ -97,6 +97,8 @@ int main(int argc, char** argv)
     if (!givenAdmin)
         out << "  超级用户: " << pw.superUser << "\n";
     out << "  管理员: " << pw.admin << "\n";
-    out << "  操作员: " << pw.operatorPw << " (the default login; it starts without a password)\n";
+    out << "  操作员: " << pw.operatorPw << "\n";
+    out << "Quorvel starts logged in as 操作员 without asking for any password; the password above\n"
+           "is asked only when 操作员 logs in again (登录). Every other account needs its password.\n";
     return 0;
 }

@@ -1,55 +1,121 @@
 // quorvel-settings DIR ...: reads and writes the saved-state slots of a data
-// directory from the shell (installers, scripts, technicians).
-//
-//   quorvel-settings DIR get KIND SLOT
-//   quorvel-settings DIR set KIND SLOT VALUE
-//   quorvel-settings DIR link tcp HOST PORT      link to the exchange over TCP
-//   quorvel-settings DIR link serial N           link over serial port N (1-16)
-//   quorvel-settings DIR central URI SITE        ship tickets to a central store
-//   quorvel-settings DIR central off             stop shipping them
-//
-// KIND is one of boolean, long, currency, string, huastr, lastticket.
+// directory from the shell (installers, scripts, technicians). Every write
+// says what it changed ("long slot 3 (TCP port of the link): 4000 → 5000");
+// a slot the system does not use is refused. Messages are English; a
+// refusal or failure also goes to DIR/quorvel.log.
 #include "app/DataDirPermissions.h"
+#include "app/SettingSlots.h"
 #include "app/Settings.h"
+#include "app/ToolLog.h"
 #include "central/CentralSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
+#include <cstdio>
 
 using namespace quorvel;
 
 namespace {
 
+const QString kTool = QStringLiteral("quorvel-settings");
+
+QString helpText()
+{
+    QString text = QStringLiteral(
+        "usage: quorvel-settings DIR get KIND SLOT\n"
+        "       quorvel-settings DIR set KIND SLOT VALUE\n"
+        "       quorvel-settings DIR link tcp HOST PORT      link to the exchange over TCP\n"
+        "       quorvel-settings DIR link serial N           link over serial port N (1-16)\n"
+        "       quorvel-settings DIR central postgresql://USER@HOST:PORT/DB[?sslmode=MODE] SITE\n"
+        "                                                    ship tickets to a central store\n"
+        "       quorvel-settings DIR central off             stop shipping them\n"
+        "       quorvel-settings --help\n"
+        "\n"
+        "Reads and writes the saved-state slots of the data directory DIR; each\n"
+        "kind is a file of its own there (Long.sie, String.sie ...).\n"
+        "\n"
+        "KIND:\n"
+        "  long        a whole number (-2147483648 to 2147483647)\n"
+        "  string      a text of up to 126 bytes\n"
+        "  boolean     True or False\n"
+        "  currency    an amount in yuan, four decimals\n"
+        "  huastr      a text of up to 126 bytes\n"
+        "  lastticket  a text of up to 126 bytes\n"
+        "\n"
+        "Slots in use (others are refused):\n");
+    for (const SettingSlot& s : settingSlots())
+        text += QStringLiteral("  %1 %2  %3\n")
+                    .arg(settingKindName(s.kind), -6)
+                    .arg(s.number, 2)
+                    .arg(QString::fromLatin1(s.holds));
+    text += QStringLiteral("\n"
+                           "Exit codes: 0 done, 1 failed (a file not written), 2 usage (a wrong argument),\n"
+                           "3 refused (a slot not in use, a value the slot cannot take).\n");
+    return text;
+}
+
+int usage(const QString& why)
+{
+    QTextStream(stderr) << kTool << ": " << why << "\n(see quorvel-settings --help)\n";
+    return kToolUsage;
+}
+
 bool parseKind(const QString& name, SettingKind& kind)
 {
-    static const QStringList names
-        = { QStringLiteral("boolean"), QStringLiteral("long"), QStringLiteral("currency"),
-              QStringLiteral("string"), QStringLiteral("huastr"), QStringLiteral("lastticket") };
-    const auto i = names.indexOf(name.toLower());
-    if (i < 0)
-        return false;
-    kind = SettingKind(i);
-    return true;
+    for (SettingKind k : { SettingKind::Boolean, SettingKind::Long, SettingKind::Currency,
+             SettingKind::String, SettingKind::HuaStr, SettingKind::LastTicket }) {
+        if (settingKindName(k) == name.toLower()) {
+            kind = k;
+            return true;
+        }
+    }
+    return false;
 }
 
-int usage()
+// The kind and slot of arguments KIND SLOT, or the exit code of a refusal.
+int parseSlot(const QString& kindText, const QString& slotText, SettingKind& kind, const SettingSlot*& found)
 {
-    QTextStream(stderr)
-        << "usage: quorvel-settings DIR get KIND SLOT\n"
-           "       quorvel-settings DIR set KIND SLOT VALUE\n"
-           "       quorvel-settings DIR link tcp HOST PORT\n"
-           "       quorvel-settings DIR link serial N\n"
-           "       quorvel-settings DIR central postgresql://USER@HOST:PORT/DB[?sslmode=MODE] SITE\n"
-           "       quorvel-settings DIR central off\n"
-           "KIND: boolean long currency string huastr lastticket\n";
-    return 2;
+    if (!parseKind(kindText, kind))
+        return usage(QStringLiteral("unknown KIND \"%1\" (one of boolean long currency string huastr "
+                                    "lastticket)")
+                         .arg(kindText));
+    bool ok = false;
+    const int number = slotText.toInt(&ok);
+    if (!ok)
+        return usage(QStringLiteral("SLOT must be a number: \"%1\"").arg(slotText));
+    found = findSettingSlot(kind, number);
+    if (!found)
+        return toolFailure(kTool,
+            QStringLiteral("%1 slot %2 does not exist (the slots in use are listed by --help)")
+                .arg(settingKindName(kind))
+                .arg(number),
+            kToolRefused);
+    return kToolDone;
 }
 
-int fail(const QString& why)
+QString shown(const QVariant& v)
 {
-    QTextStream(stderr) << "quorvel-settings: " << why << "\n";
-    return 1;
+    return QLatin1Char('"') + v.toString() + QLatin1Char('"');
+}
+
+// Writes one slot and says what changed.
+int writeSlot(const Settings& settings, SettingKind kind, int number, const QVariant& value)
+{
+    const SettingSlot* s = findSettingSlot(kind, number);
+    const QVariant before = settings.ReadSetting(kind, number);
+    if (!settings.WriteSetting(kind, value, number, number))
+        return toolFailure(kTool,
+            QStringLiteral("%1 slot %2 was not written: %3 does not fit it (or %4 cannot be written)")
+                .arg(settingKindName(kind))
+                .arg(number)
+                .arg(shown(value), SaveClass::fileName(kind)),
+            kToolRefused);
+    const QVariant after = settings.ReadSetting(kind, number);
+    QTextStream(stdout) << settingKindName(kind) << " slot " << number << " ("
+                        << (s ? QString::fromLatin1(s->holds) : QString()) << "): " << shown(before) << " → "
+                        << shown(after) << "\n";
+    return kToolDone;
 }
 
 } // namespace
@@ -59,12 +125,18 @@ int main(int argc, char** argv)
     // A slot file made here is for the data directory's owner alone.
     restrictNewFilesToOwner();
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(kTool);
     const QStringList args = app.arguments().mid(1);
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        QTextStream(stdout) << helpText();
+        return kToolDone;
+    }
     if (args.size() < 2)
-        return usage();
+        return usage(QStringLiteral("give a data directory and a command"));
     const QString dir = args[0];
     if (!QDir(dir).exists())
-        return fail(QStringLiteral("no such directory: %1").arg(dir));
+        return usage(QStringLiteral("no such data directory: %1").arg(dir));
+    installToolLog(dir);
     Settings settings(dir);
     const QString verb = args[1];
     // Before writing into a folder from before: it is closed like the
@@ -72,67 +144,87 @@ int main(int argc, char** argv)
     if (verb == QLatin1String("set") || verb == QLatin1String("link") || verb == QLatin1String("central"))
         tightenDataDirectory(dir);
 
-    if (verb == QLatin1String("get") && args.size() == 4) {
+    if (verb == QLatin1String("get")) {
+        if (args.size() != 4)
+            return usage(QStringLiteral("get takes KIND SLOT"));
         SettingKind kind;
-        bool ok = false;
-        const int slotNo = args[3].toInt(&ok);
-        if (!parseKind(args[2], kind) || !ok)
-            return usage();
-        QTextStream(stdout) << settings.ReadSetting(kind, slotNo).toString() << "\n";
-        return 0;
+        const SettingSlot* s = nullptr;
+        if (const int rc = parseSlot(args[2], args[3], kind, s); rc != kToolDone)
+            return rc;
+        QTextStream(stdout) << settings.ReadSetting(kind, s->number).toString() << "\n";
+        return kToolDone;
     }
-    if (verb == QLatin1String("set") && args.size() == 5) {
+    if (verb == QLatin1String("set")) {
+        if (args.size() != 5)
+            return usage(QStringLiteral("set takes KIND SLOT VALUE"));
         SettingKind kind;
-        bool ok = false;
-        const int slotNo = args[3].toInt(&ok);
-        if (!parseKind(args[2], kind) || !ok)
-            return usage();
-        if (!settings.WriteSetting(kind, args[4], slotNo, slotNo))
-            return fail(QStringLiteral("slot %1 was not written").arg(slotNo));
-        return 0;
+        const SettingSlot* s = nullptr;
+        if (const int rc = parseSlot(args[2], args[3], kind, s); rc != kToolDone)
+            return rc;
+        return writeSlot(settings, kind, s->number, args[4]);
     }
-    if (verb == QLatin1String("link") && args.size() == 5 && args[2] == QLatin1String("tcp")) {
-        bool ok = false;
-        const int port = args[4].toInt(&ok);
-        if (!ok || port <= 0 || port > 65535)
-            return fail(QStringLiteral("bad TCP port: %1").arg(args[4]));
-        if (!settings.writeLong(slot::LinkType, -1)
-            || !settings.writeString(slot::LinkHost, args[3].trimmed())
-            || !settings.writeLong(slot::LinkTcpPort, port))
-            return fail(QStringLiteral("the link settings were not written"));
-        return 0;
-    }
-    if (verb == QLatin1String("link") && args.size() == 4 && args[2] == QLatin1String("serial")) {
-        bool ok = false;
-        const int n = args[3].toInt(&ok);
-        if (!ok || n < 1 || n > 16)
-            return fail(QStringLiteral("serial port number must be 1-16: %1").arg(args[3]));
-        if (!settings.writeLong(slot::LinkType, 0) || !settings.writeLong(slot::LinkSerialPort, n))
-            return fail(QStringLiteral("the link settings were not written"));
-        return 0;
+    if (verb == QLatin1String("link")) {
+        if (args.size() == 5 && args[2] == QLatin1String("tcp")) {
+            bool ok = false;
+            const int port = args[4].toInt(&ok);
+            if (!ok || port <= 0 || port > 65535)
+                return usage(QStringLiteral("PORT must be 1-65535: \"%1\"").arg(args[4]));
+            const QString host = args[3].trimmed();
+            if (host.isEmpty())
+                return usage(QStringLiteral("HOST must not be empty"));
+            int rc = writeSlot(settings, SettingKind::Long, slot::LinkType, -1);
+            if (rc == kToolDone)
+                rc = writeSlot(settings, SettingKind::String, slot::LinkHost, host);
+            if (rc == kToolDone)
+                rc = writeSlot(settings, SettingKind::Long, slot::LinkTcpPort, port);
+            return rc;
+        }
+        if (args.size() == 4 && args[2] == QLatin1String("serial")) {
+            bool ok = false;
+            const int n = args[3].toInt(&ok);
+            if (!ok || n < 1 || n > 16)
+                return usage(QStringLiteral("the serial port number must be 1-16: \"%1\"").arg(args[3]));
+            int rc = writeSlot(settings, SettingKind::Long, slot::LinkType, 0);
+            if (rc == kToolDone)
+                rc = writeSlot(settings, SettingKind::Long, slot::LinkSerialPort, n);
+            return rc;
+        }
+        return usage(QStringLiteral("link takes tcp HOST PORT or serial N"));
     }
 
     // The central ticket store (central.ini; the password stays in
     // central.pass, never on this command line).
-    if (verb == QLatin1String("central") && args.size() == 3 && args[2] == QLatin1String("off")) {
-        central::CentralSettings c = central::CentralSettings::load(dir);
-        c.enabled = false;
-        if (!c.save(dir))
-            return fail(QStringLiteral("central.ini was not written"));
-        return 0;
+    if (verb == QLatin1String("central")) {
+        const QString ini = QDir(dir).filePath(QString::fromLatin1(central::kSettingsFileName));
+        if (args.size() == 3 && args[2] == QLatin1String("off")) {
+            central::CentralSettings c = central::CentralSettings::load(dir);
+            const bool was = c.enabled;
+            c.enabled = false;
+            if (!c.save(dir))
+                return toolFailure(kTool, QStringLiteral("%1 was not written").arg(ini), kToolFailed);
+            QTextStream(stdout) << ini << ": shipping " << (was ? "on" : "off") << " → off\n";
+            return kToolDone;
+        }
+        if (args.size() == 4) {
+            QString why;
+            std::optional<central::CentralSettings> c = central::CentralSettings::fromUri(args[2], why);
+            if (!c)
+                return usage(QStringLiteral("URI: ") + why);
+            c->site = args[3];
+            if (!central::CentralSettings::isValidSite(c->site))
+                return usage(QStringLiteral("bad site name \"%1\" (1-32 letters, digits, '.', '_' or '-')")
+                                 .arg(c->site));
+            const central::CentralSettings before = central::CentralSettings::load(dir);
+            if (!c->save(dir))
+                return toolFailure(kTool, QStringLiteral("%1 was not written").arg(ini), kToolFailed);
+            QTextStream out(stdout);
+            out << ini << ": shipping " << (before.enabled ? "on" : "off") << " → on\n";
+            out << ini << ": store " << (before.host.isEmpty() ? QStringLiteral("(none)") : before.uri())
+                << " → " << c->uri() << "\n";
+            out << ini << ": site " << shown(before.site) << " → " << shown(c->site) << "\n";
+            return kToolDone;
+        }
+        return usage(QStringLiteral("central takes URI SITE or off"));
     }
-    if (verb == QLatin1String("central") && args.size() == 4) {
-        QString why;
-        std::optional<central::CentralSettings> c = central::CentralSettings::fromUri(args[2], why);
-        if (!c)
-            return fail(why);
-        c->site = args[3];
-        if (!central::CentralSettings::isValidSite(c->site))
-            return fail(
-                QStringLiteral("bad site name \"%1\" (1-32 letters, digits, '.', '_' or '-')").arg(c->site));
-        if (!c->save(dir))
-            return fail(QStringLiteral("central.ini was not written"));
-        return 0;
-    }
-    return usage();
+    return usage(QStringLiteral("unknown command \"%1\" (get, set, link, central)").arg(verb));
 }

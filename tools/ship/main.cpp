@@ -12,10 +12,14 @@
 // It never holds up Quorvel: bill.db is read in single statements and its
 // outbox trimmed in short transactions.
 //
-// Exit codes of --once: 0 all shipped; 3 the central store refused the login
-// (password, user); 1 anything else that stopped it (the central store
-// unreachable, not answering or failing, bill.db unusable, a bad option).
+// Exit codes of --once: 0 all shipped (or shipping not configured); 3 the
+// central store refused the login (password, user); 1 anything else that
+// stopped it (the central store unreachable, not answering or failing,
+// bill.db unusable); 2 a wrong option or argument. Messages are English; a
+// refusal or failure also goes to DIR/quorvel.log.
 #include "app/DataDirPermissions.h"
+#include "app/Log.h"
+#include "app/ToolLog.h"
 #include "central/CentralSettings.h"
 #include "central/CentralStore.h"
 #include "central/Shipper.h"
@@ -25,6 +29,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 #include <QThread>
 #include <csignal>
@@ -54,8 +59,7 @@ constexpr int kExitLoginRefused = 3;
 
 int fail(const QString& why, int code = kExitFailed)
 {
-    QTextStream(stderr) << "quorvel-ship: " << why << Qt::endl;
-    return code;
+    return toolFailure(QStringLiteral("quorvel-ship"), why, code);
 }
 
 // Sleeps for ms, waking early when asked to stop.
@@ -83,7 +87,7 @@ int main(int argc, char** argv)
         "Ships the tickets of a data directory's bill.db to the central ticket store.\n"
         "Exit codes of --once: 0 all shipped; 3 the central store refused the login (password, user); "
         "1 anything else that stopped it (central store unreachable, not answering or failing, bill.db "
-        "unusable, a bad option)."));
+        "unusable); 2 a wrong option or argument."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("the data directory"));
     const QCommandLineOption once(
@@ -111,29 +115,53 @@ int main(int argc, char** argv)
                        "later."),
         QStringLiteral("S"), QStringLiteral("30"));
     parser.addOptions({ once, resync, batch, maxRate, pollMs, retryMaxMs, connectTimeout, statementTimeout });
-    parser.process(app);
-    if (parser.positionalArguments().size() != 1) {
-        QTextStream(stderr) << parser.helpText();
-        return kExitUsage;
+    if (!parser.parse(QCoreApplication::arguments()))
+        return fail(parser.errorText() + QStringLiteral(" (see quorvel-ship --help)"), kExitUsage);
+    if (parser.isSet(QStringLiteral("help"))) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
     }
+    if (parser.positionalArguments().size() != 1)
+        return fail(QStringLiteral("give exactly one data directory (see quorvel-ship --help)"), kExitUsage);
     const QString dir = parser.positionalArguments().first();
     if (!QDir(dir).exists())
-        return fail(QStringLiteral("no such directory: %1").arg(dir));
+        return fail(QStringLiteral("no such data directory: %1").arg(dir), kExitUsage);
+    installToolLog(dir);
+    QString badOption;
     auto number = [&](const QCommandLineOption& o, qint64 low, qint64 high, qint64& out) {
         bool ok = false;
         out = parser.value(o).toLongLong(&ok);
-        return ok && out >= low && out <= high;
+        if (ok && out >= low && out <= high)
+            return true;
+        badOption = QStringLiteral("--%1 must be %2-%3: \"%4\"")
+                        .arg(o.names().first())
+                        .arg(low)
+                        .arg(high)
+                        .arg(parser.value(o));
+        return false;
     };
     qint64 batchSize = 0, rate = 0, poll = 0, retryMax = 0, timeout = 0, statementLimit = 0;
     if (!number(batch, 1, 2000, batchSize) || !number(maxRate, 0, 10000000, rate)
         || !number(pollMs, 10, 3600000, poll) || !number(retryMaxMs, 10, 3600000, retryMax)
         || !number(connectTimeout, 2, 600, timeout) || !number(statementTimeout, 1, 3600, statementLimit))
-        return fail(QStringLiteral("an option's value is out of range (see --help)"));
+        return fail(badOption + QStringLiteral(" (see quorvel-ship --help)"), kExitUsage);
 
     const CentralSettings settings = CentralSettings::load(dir);
+    const QString iniPath = QDir(dir).filePath(QString::fromLatin1(kSettingsFileName));
+    if (!QFileInfo::exists(iniPath)) {
+        say(QStringLiteral(
+            "shipping is not configured: %1 does not exist; nothing to ship.\n"
+            "Configure it with: quorvel-settings %2 central postgresql://USER@HOST:PORT/DB SITE\n"
+            "and put the password on the first line of %3 (mode 0600).")
+                .arg(iniPath, dir, QDir(dir).filePath(QString::fromLatin1(kPasswordFileName))));
+        qCInfo(lcApp).noquote() << "quorvel-ship: not configured," << iniPath << "does not exist";
+        return 0;
+    }
     if (!settings.enabled) {
-        say(QStringLiteral("central store is off in %1; nothing to ship")
-                .arg(QDir(dir).filePath(QString::fromLatin1(kSettingsFileName))));
+        say(QStringLiteral(
+            "shipping is off in %1; nothing to ship (turn it on with: quorvel-settings %2 central "
+            "URI SITE)")
+                .arg(iniPath, dir));
         return 0;
     }
     if (const QString why = settings.problem(); !why.isEmpty())

@@ -11,7 +11,8 @@ namespace quorvel {
 // 128-byte records in the data directory.
 enum class SettingKind { Boolean = 0, Long = 1, Currency = 2, String = 3, HuaStr = 4, LastTicket = 5 };
 
-// Slots in use (1-based).
+// Slots in use (1-based). Each is also named in SettingSlots.cpp: the
+// settings tool refuses a slot that is not.
 namespace slot {
 // Long.sie
 inline constexpr int LinkType = 1;       // 0 serial, non-zero TCP

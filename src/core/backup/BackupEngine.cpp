@@ -205,9 +205,9 @@ std::optional<BackupResult> replaceFile(const QString& from, const QString& to)
         std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()), ec);
     if (!ec)
         return std::nullopt;
-    return BackupResult::failed(QStringLiteral("无法把%1换成%2：%3")
-                                    .arg(QDir::toNativeSeparators(to), QDir::toNativeSeparators(from),
-                                        QString::fromLocal8Bit(ec.message().c_str())),
+    return BackupResult::failed(
+        QStringLiteral("无法写成%1：%2")
+            .arg(QDir::toNativeSeparators(to), QString::fromLocal8Bit(ec.message().c_str())),
         ec.value());
 }
 
@@ -219,8 +219,11 @@ std::optional<BackupResult> createTemp(const QString& temp)
     int number = -1;
     if (createOwnerOnlyFile(temp, reason, &number))
         return std::nullopt;
-    return BackupResult::failed(
-        QStringLiteral("无法创建%1：%2").arg(QDir::toNativeSeparators(temp), reason), number);
+    // The message names the folder: the temporary name means nothing to
+    // the one who reads it.
+    return BackupResult::failed(QStringLiteral("无法在%1中创建文件：%2")
+                                    .arg(QDir::toNativeSeparators(QFileInfo(temp).absolutePath()), reason),
+        number);
 }
 
 BackupResult unusable(const QString& text)

@@ -136,8 +136,16 @@ DataBaseRelated::OpenResult DataBaseRelated::open(const QString& dataDir, UiServ
 
     // The parameter database must be there.
     if (!QFileInfo(switchPath).isFile()) {
-        qCWarning(lcDb).noquote() << "parameter database not found:" << switchPath;
-        ui.messageBox(MsgIcon::None, title, QStringLiteral("Switch.db文件未找到！"), MsgButtons::Ok);
+        // The full path and the command that makes one, on the terminal
+        // (the log goes on to stderr) as in the box.
+        const QString native = QDir::toNativeSeparators(QFileInfo(switchPath).absoluteFilePath());
+        const QString folder = QDir::toNativeSeparators(QFileInfo(switchPath).absolutePath());
+        qCWarning(lcDb).noquote() << "parameter database not found:" << native
+                                  << "- create the data directory with: quorvel-initdb" << folder;
+        ui.messageBox(MsgIcon::None, title,
+            QStringLiteral("Switch.db文件未找到！\n%1\n请先用 quorvel-initdb %2 创建数据目录。")
+                .arg(native, folder),
+            MsgButtons::Ok);
         return OpenResult::Failed;
     }
 

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quorvel::ui {
 
@@ -43,7 +44,7 @@ WatchPane::WatchPane(TrafficWatch& watch, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildLegend());
     layout->addLayout(top);
-    layout->addWidget(m_views[TrafficWatch::OverviewGrid]);
+    layout->addWidget(m_views[TrafficWatch::OverviewGrid], 2);
     layout->addWidget(m_views[TrafficWatch::LatestTicketsGrid], 1);
 
     // Only the newest-tickets grid has a menu; a click on any grid does nothing.
@@ -170,8 +171,12 @@ void WatchPane::applyFormat(int index)
         const int frame = 2 * view->frameWidth();
         view->setFixedSize(width + frame, rowPx * grid.rows() + frame);
     } else if (g == TrafficWatch::OverviewGrid) {
+        // Every row when there is room; on a low screen (1024x768) it gives
+        // way to the newest tickets down to four rows, and scrolls.
         view->setMinimumWidth(200);
-        view->setFixedHeight(rowPx * grid.rows() + 2 * view->frameWidth());
+        view->setMaximumHeight(rowPx * grid.rows() + 2 * view->frameWidth());
+        view->setMinimumHeight(rowPx * std::min(grid.rows(), 4) + 2 * view->frameWidth());
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
 }
 

@@ -67,6 +67,8 @@ PermissionDialog::PermissionDialog(
         auto* button = new QPushButton(QString::fromUtf8(b.caption), accounts);
         button->setObjectName(QString::fromLatin1(b.name));
         button->setAutoDefault(false);
+        // Wide enough for its whole text in any style.
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
         grid->addWidget(button, 1 + i / 2, i % 2);
         connect(button, &QPushButton::clicked, this, b.slot);
         ++i;

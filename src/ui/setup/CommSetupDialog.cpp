@@ -11,6 +11,7 @@
 #include "ui/WidgetUiServices.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSerialPortInfo>
 #include <QSet>
 #include <QStandardItemModel>
@@ -120,6 +122,21 @@ CommSetupDialog::CommSetupDialog(
     top->addLayout(columns);
     top->addLayout(buttons);
 
+    // Tab goes through the groups as they stand on screen: the link, the
+    // forwarding below it, the module on the right, then 确认 and 取消.
+    QList<QWidget*> order = { m_optCom, m_cboCom, m_optNet, m_txtIPAddr, m_txtNetPort, m_rbnNoRetrans,
+        m_rbnComRetrans, m_rbnNetRetrans, m_cboRetransCommPort, m_cboBaud, m_cboParity, m_cboDataBit,
+        m_cboStopBit, m_txtRetransIP, m_txtRetransPort, m_rbnOnlyTicket, m_rbnSetup, m_rbnFlexibleCode,
+        m_cboNetAdapter };
+    for (const char* name : { "btnSearch" })
+        order << findChild<QWidget*>(QString::fromLatin1(name));
+    order << m_listView << m_txtDeviceName << m_txtDeviceIP << m_txtDevicePort;
+    for (const char* name : { "btnBindDevice", "btnModify" })
+        order << findChild<QWidget*>(QString::fromLatin1(name));
+    order << ok << cancel;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+
     // The module's requests go to a loopback address only when a simulator
     // on this PC plays the module; then the loopback adapter is offered.
     const bool loopback = QHostAddress(moduleSettings.broadcastAddress).isLoopback();
@@ -188,6 +205,26 @@ void CommSetupDialog::buildModule(QWidget* box)
     m_listView->setRootIsDecorated(false);
     m_listView->setHeaderLabels({ QStringLiteral("设备名称"), QStringLiteral("IP地址"),
         QStringLiteral("MAC地址"), QStringLiteral("版本") });
+    // Every column in view at once: each as wide as its longest text can be
+    // (a name of eight characters, an address, a MAC, a version number).
+    {
+        const QFontMetrics fm(m_listView->font());
+        const int pad = 3 * fm.horizontalAdvance(QLatin1Char('0'));
+        const int widths[] = { fm.horizontalAdvance(QStringLiteral("设备名称设备名称")) + pad,
+            fm.horizontalAdvance(QStringLiteral("255.255.255.255")) + pad,
+            fm.horizontalAdvance(QStringLiteral("00-00-00-00-00-00")) + pad,
+            std::max(
+                fm.horizontalAdvance(QStringLiteral("版本")), fm.horizontalAdvance(QStringLiteral("9999")))
+                + pad };
+        int total = 0;
+        for (int c = 0; c < 4; ++c) {
+            m_listView->setColumnWidth(c, widths[c]);
+            total += widths[c];
+        }
+        m_listView->header()->setStretchLastSection(true);
+        m_listView->setMinimumWidth(
+            total + 2 * m_listView->frameWidth() + m_listView->verticalScrollBar()->sizeHint().width());
+    }
     m_txtDeviceName = lineEdit("txtDeviceName", box);
     m_txtDeviceIP = lineEdit("txtDeviceIP", box);
     m_txtDevicePort = lineEdit("txtDevicePort", box);

@@ -7,10 +7,12 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -48,8 +50,11 @@ SignalMonitorWindow::SignalMonitorWindow(Session& session, QWidget* parent)
     m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 4);
     m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_list->setColumnWidth(SignalMonitorModel::TimeStampColumn, toPixels(1400));
-    m_list->setColumnWidth(SignalMonitorModel::ReceivedColumn, toPixels(5300));
-    m_list->horizontalHeader()->setStretchLastSection(true);
+    // The received and the sent lines share the rest of the width equally,
+    // however wide the window is.
+    m_list->horizontalHeader()->setSectionResizeMode(
+        SignalMonitorModel::ReceivedColumn, QHeaderView::Stretch);
+    m_list->horizontalHeader()->setSectionResizeMode(SignalMonitorModel::SentColumn, QHeaderView::Stretch);
     m_list->setWordWrap(false);
 
     m_pause = new QCheckBox(QStringLiteral("暂停监控"), this);
@@ -107,8 +112,20 @@ void SignalMonitorWindow::open()
                 m_model->addSent(timeStamp, line);
         });
     m_session.setMonitorOn(true);
+    // Its own size, and the place it was left at, on the screen however
+    // small the screen is (a place kept from a larger screen is pulled in).
     const Settings& s = m_session.settings();
-    move(toPixels(s.readLong(slot::MonitorLeft)), toPixels(s.readLong(slot::MonitorTop)));
+    QRect place(QPoint(toPixels(s.readLong(slot::MonitorLeft)), toPixels(s.readLong(slot::MonitorTop))),
+        QSize(toPixels(12855), toPixels(7575)));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        place.setSize(place.size().boundedTo(room.size()));
+        // At least its title and a corner stay on the screen.
+        place.moveLeft(qBound(room.left(), place.left(), room.right() - 160));
+        place.moveTop(qBound(room.top(), place.top(), room.bottom() - 80));
+    }
+    resize(place.size());
+    move(place.topLeft());
     show();
     raise();
 }

@@ -9,6 +9,7 @@
 #include <QHorizontalBarSeries>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 namespace quorvel::ui {
 
@@ -28,21 +29,26 @@ QChart* barChart(
     QAbstractBarSeries* series = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
                                             : static_cast<QAbstractBarSeries*>(new QBarSeries);
     series->append(set);
-    series->setLabelsVisible(true);
-    series->setLabelsFormat(QStringLiteral("@value"));
-    series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
     chart->addSeries(series);
+    // Each bar's amount, with two decimals, stands in its name.
     auto* names = new QBarCategoryAxis;
-    names->append(categories);
+    QStringList labelled;
+    for (int i = 0; i < categories.size(); ++i)
+        labelled << categories.at(i) + QStringLiteral("  ") + TicketCharts::moneyLabel(values.value(i));
+    names->append(labelled);
     QFont small = names->labelsFont();
-    small.setPointSize(8);
+    small.setPointSize(7);
     names->setLabelsFont(small);
     chart->setMargins(QMargins(4, 4, 4, 4));
     auto* money = new QValueAxis;
-    money->setLabelFormat(QStringLiteral("%.0f"));
-    const qreal top
-        = values.isEmpty() ? 1 : std::max<qreal>(1, *std::max_element(values.begin(), values.end()));
-    money->setRange(0, top * 1.15);
+    const TicketCharts::MoneyAxis axis
+        = TicketCharts::moneyAxis(values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end()));
+    money->setRange(0, axis.top);
+    money->setTickType(QValueAxis::TicksDynamic);
+    money->setTickAnchor(0);
+    money->setTickInterval(axis.step);
+    money->setLabelFormat(axis.step < 1 ? QStringLiteral("%.2f") : QStringLiteral("%.0f"));
+    money->setLabelsFont(small);
     chart->addAxis(names, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(money, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(names);
@@ -57,6 +63,29 @@ qreal yuan(Money m)
 
 } // namespace
 
+TicketCharts::MoneyAxis TicketCharts::moneyAxis(double largest)
+{
+    MoneyAxis a;
+    if (!(largest > 0))
+        return a; // 0 to 1 in steps of 1
+    // Room above the largest bar, then the smallest round step that needs
+    // at most four steps (the charts are narrow on a small screen).
+    const double wanted = largest * 1.1;
+    const double power = std::pow(10.0, std::floor(std::log10(wanted / 4)));
+    for (double m : { 1.0, 2.0, 2.5, 5.0, 10.0 }) {
+        a.step = m * power;
+        if (wanted / a.step <= 4)
+            break;
+    }
+    a.top = std::ceil(wanted / a.step - 1e-9) * a.step;
+    return a;
+}
+
+QString TicketCharts::moneyLabel(double yuan)
+{
+    return QString::number(yuan, 'f', 2);
+}
+
 TicketCharts::TicketCharts(QWidget* parent)
     : QWidget(parent)
 {
@@ -68,7 +97,8 @@ TicketCharts::TicketCharts(QWidget* parent)
     m_callerView->setObjectName(QStringLiteral("callerChart"));
     for (QChartView* v : { m_typeView, m_callerView }) {
         v->setRenderHint(QPainter::Antialiasing);
-        v->setMinimumSize(360, 300);
+        // Small enough for the summaries to fit a 1024x768 screen.
+        v->setMinimumSize(240, 170);
         box->addWidget(v);
     }
     clear();

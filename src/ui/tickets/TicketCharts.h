@@ -27,6 +27,17 @@ public:
     // The callers the second chart shows, highest charge first.
     const SummaryRows& topCallers() const { return m_top; }
 
+    // The money axis: from 0 to the top in round steps (1, 2, 2.5 or 5 times
+    // a power of ten, two to four of them), the top above the largest
+    // value.
+    struct MoneyAxis {
+        double step = 1;
+        double top = 1;
+    };
+    static MoneyAxis moneyAxis(double largest);
+    // A bar's label: its amount in yuan with two decimals.
+    static QString moneyLabel(double yuan);
+
 private:
     QChartView* m_typeView = nullptr;
     QChartView* m_callerView = nullptr;

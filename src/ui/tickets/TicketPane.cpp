@@ -27,6 +27,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
@@ -137,6 +139,9 @@ TicketPane::TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, 
         // deleted at their own sites.
         btnSettleTicket->setEnabled(false);
         btnDeleteTicket->setEnabled(false);
+        // Head office looks at every ticket of every site first.
+        optNoLimit->setChecked(true);
+        optAllFeetab->setChecked(true);
         loadSites();
     }
 }
@@ -162,7 +167,18 @@ QPushButton* TicketPane::button(const QString& objectName) const
 void TicketPane::build()
 {
     auto* split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(buildFilter());
+    // The filter column scrolls on a screen too low for it (1024x768 with
+    // the progress row showing); it keeps its width.
+    QWidget* filter = buildFilter();
+    auto* filterArea = new QScrollArea(split);
+    filterArea->setObjectName(QStringLiteral("filterScroll"));
+    filterArea->setFrameShape(QFrame::NoFrame);
+    filterArea->setWidgetResizable(true);
+    filterArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    filterArea->setWidget(filter);
+    filterArea->setMinimumWidth(
+        filter->minimumSizeHint().width() + filterArea->verticalScrollBar()->sizeHint().width());
+    split->addWidget(filterArea);
     split->addWidget(buildResults());
     split->setStretchFactor(1, 1);
     auto* box = new QVBoxLayout(this);
@@ -283,6 +299,8 @@ QWidget* TicketPane::buildFilter()
     lblSummary = new QLabel(QStringLiteral("话单合计:0条    话费合计:0元"), summary);
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
     lblSummary->setAlignment(Qt::AlignCenter);
+    // Long totals wrap instead of widening the column (and the window).
+    lblSummary->setWordWrap(true);
     sg->addWidget(lblSummary);
     v->addWidget(summary);
 

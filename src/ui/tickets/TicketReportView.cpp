@@ -1,5 +1,7 @@
 #include "ui/tickets/TicketReportView.h"
 
+#include "ui/FileDialogs.h"
+
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -161,7 +163,7 @@ void showTicketReportPreview(const TicketReportData& data, QWidget* parent)
         QAction* pdf = bar->addAction(QStringLiteral("保存为PDF"));
         pdf->setObjectName(QStringLiteral("savePdf"));
         QObject::connect(pdf, &QAction::triggered, &dialog, [&dialog, &data] {
-            const QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("保存为PDF"),
+            const QString path = FileDialogs::saveFileName(&dialog, QStringLiteral("保存为PDF"),
                 data.title + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
             if (path.isEmpty())
                 return;

@@ -44,6 +44,10 @@ void execOn(const QString& path, const QString& sql)
     QSqlDatabase::removeDatabase(name);
 }
 
+// The path and the command that creates the data directory follow the text.
+const QString kNoSwitchDb
+    = QStringLiteral("Switch.db文件未找到！\n{switch}\n请先用 quorvel-initdb {dir} 创建数据目录。");
+
 struct OpenFailureCase {
     const char* name;
     std::function<void(DataDirFixture&)> prepare;
@@ -68,7 +72,14 @@ TEST_P(OpenFailure, ShowsItsMessageEndsAndCreatesNothing)
     EXPECT_FALSE(dbs.isOpen());
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].icon, c.icon);
-    EXPECT_EQ(ui.messages[0].text, c.text);
+    // {switch} and {dir} stand for the full path of Switch.db and its folder.
+    QString expected = c.text;
+    expected
+        .replace(QStringLiteral("{switch}"),
+            QDir::toNativeSeparators(QFileInfo(fx.switchPath()).absoluteFilePath()))
+        .replace(
+            QStringLiteral("{dir}"), QDir::toNativeSeparators(QFileInfo(fx.switchPath()).absolutePath()));
+    EXPECT_EQ(ui.messages[0].text, expected);
     EXPECT_EQ(ui.messages[0].buttons, MsgButtons::Ok);
 
     // Neither file is ever created, and no connection is left behind.
@@ -81,9 +92,8 @@ TEST_P(OpenFailure, ShowsItsMessageEndsAndCreatesNothing)
 INSTANTIATE_TEST_SUITE_P(Databases, OpenFailure,
     ::testing::Values(OpenFailureCase { "NoSwitchDb",
                           [](DataDirFixture& fx) { test::writeSchemaFile(fx.billPath(), db::DbFile::Bill); },
-                          MsgIcon::None, QStringLiteral("Switch.db文件未找到！") },
-        OpenFailureCase { "EmptyDirectory", [](DataDirFixture&) {}, MsgIcon::None,
-            QStringLiteral("Switch.db文件未找到！") },
+                          MsgIcon::None, kNoSwitchDb },
+        OpenFailureCase { "EmptyDirectory", [](DataDirFixture&) {}, MsgIcon::None, kNoSwitchDb },
         // The engine's error number, a line feed and its description.
         OpenFailureCase { "NoBillDb",
             [](DataDirFixture& fx) { test::writeSchemaFile(fx.switchPath(), db::DbFile::Switch); },

@@ -119,11 +119,11 @@ TEST(BackupCli, RefusalsAndMistakesExitNonZeroWithTheReasonOnStandardError)
         { "vanished file",
             { d.data, QStringLiteral("restore"), QStringLiteral("switch"),
                 d.file(QStringLiteral("gone.db")) },
-            "unable to open database file (14)" },
+            "file not found: " },
         { "backup into a missing folder",
             { d.data, QStringLiteral("backup"), QStringLiteral("switch"),
                 d.file(QStringLiteral("no/such/folder/s.db")) },
-            "无法创建" },
+            "folder not found: " },
     };
     const QByteArray billBefore = fileBytes(d.billPath());
     for (const Case& c : cases) {

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -378,3 +379,46 @@ TEST_F(CommSetupTest, StrayAnswersFromASecondSenderLeaveTheDialogAsItWas)
 }
 
 } // namespace
+
+// The device list shows all four columns whole, the dialog fits 1024x768,
+// and Tab walks the groups as they stand: the link, the forwarding below
+// it, the module on the right, then 确认 and 取消.
+TEST_F(CommSetupTest, EveryDeviceColumnShowsAndTabFollowsTheGroupsOnScreen)
+{
+    CommSetupDialog dialog(*settings, ui, nullptr);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_LE(dialog.width(), 1024);
+    EXPECT_LE(dialog.height(), 768);
+
+    auto* list = child<QTreeWidget>(dialog, "ListView1");
+    auto* item = new QTreeWidgetItem(list,
+        { QStringLiteral("前台模块一号"), QStringLiteral("192.168.100.200"),
+            QStringLiteral("00-1A-2B-3C-4D-5E"), QStringLiteral("12") });
+    QApplication::processEvents();
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        const QRect cell = list->visualItemRect(item).intersected(
+            QRect(list->header()->sectionViewportPosition(c), 0, list->columnWidth(c), 1000));
+        EXPECT_LE(cell.right(), list->viewport()->width()) << "column cut off at the right";
+        EXPECT_GE(list->columnWidth(c), list->fontMetrics().horizontalAdvance(item->text(c)));
+    }
+
+    const std::vector<const char*> order = { "OptCom", "cboCom", "OptNet", "txtIPAddr", "txtNetPort",
+        "cboRetransCommPort", "cboBaud", "cboParity", "cboDataBit", "cboStopBit", "txtRetransIP",
+        "txtRetransPort", "cboNetAdapter", "btnSearch", "ListView1", "txtDeviceName", "txtDeviceIP",
+        "txtDevicePort", "btnBindDevice", "btnModify", "cmdOK", "cmdCancel" };
+    // The focus chain as Tab walks it: what takes no Tab focus (labels,
+    // frames) and the radio buttons between the named ones are passed over.
+    for (size_t i = 1; i < order.size(); ++i) {
+        SCOPED_TRACE(order[i]);
+        QWidget* from = dialog.findChild<QWidget*>(QString::fromLatin1(order[i - 1]));
+        QWidget* to = dialog.findChild<QWidget*>(QString::fromLatin1(order[i]));
+        ASSERT_NE(from, nullptr);
+        ASSERT_NE(to, nullptr);
+        QWidget* w = from->nextInFocusChain();
+        while (w != to && (qobject_cast<QRadioButton*>(w) || !(w->focusPolicy() & Qt::TabFocus)))
+            w = w->nextInFocusChain();
+        EXPECT_EQ(w, to) << "after " << order[i - 1] << " comes " << qPrintable(w->objectName());
+    }
+}

@@ -11,8 +11,10 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -203,4 +205,28 @@ TEST_F(SignalMonitorWindowTest, ReopeningComesBackWhereItWasLeftWithAnEmptyList)
     EXPECT_EQ(m->model()->listRowCount(), 1);
     EXPECT_FALSE(m->pauseBox()->isChecked());
     EXPECT_TRUE(session->MonitorOn());
+}
+
+// The received and the sent lines share the width; a place kept from a
+// larger screen is pulled onto this one, at the window's own size.
+TEST_F(SignalMonitorWindowTest, ReceivedAndSentShareTheWidthAndTheWindowOpensOnTheScreen)
+{
+    session->settings().writeLong(slot::MonitorLeft, 5000 * 15);
+    session->settings().writeLong(slot::MonitorTop, 4000 * 15);
+    ui::SignalMonitorWindow* m = openByF11();
+    ASSERT_NE(m, nullptr);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(room.contains(m->pos())) << m->pos().x() << "," << m->pos().y();
+    EXPECT_LE(m->width(), room.width());
+    EXPECT_LE(m->height(), room.height());
+
+    for (int width : { 700, 1000 }) {
+        m->resize(width, 400);
+        QApplication::processEvents();
+        QTableView* list = m->list();
+        const int received = list->columnWidth(SignalMonitorModel::ReceivedColumn);
+        const int sent = list->columnWidth(SignalMonitorModel::SentColumn);
+        EXPECT_LE(std::abs(received - sent), 1) << width << ": " << received << " vs " << sent;
+        EXPECT_GT(received, width / 3) << width;
+    }
 }

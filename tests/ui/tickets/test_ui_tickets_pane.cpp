@@ -15,6 +15,7 @@
 
 #include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
@@ -363,4 +364,56 @@ TEST_F(PaneFixture, ReportsRenderToPdfAndExportsWriteTheirFiles)
     ASSERT_EQ(ui.messages.size(), messages + 1);
     EXPECT_TRUE(ui.messages.back().text.startsWith(QStringLiteral("错误描述：")));
     EXPECT_TRUE(ui.messages.back().text.contains(QStringLiteral("\n错误代码：")));
+}
+
+// The charts' money axis runs in round steps from 0 past the largest bar;
+// each bar's amount reads with two decimals.
+TEST(TicketChartsAxis, RoundStepsAndTwoDecimals)
+{
+    struct Case {
+        double largest;
+        double step;
+        double top;
+    };
+    const Case cases[] = {
+        { 0, 1, 1 },
+        { 0.3, 0.1, 0.4 },
+        { 7.5, 2.5, 10 },
+        { 97, 50, 150 },
+        { 100, 50, 150 },
+        { 1234.56, 500, 1500 },
+        { 99999, 50000, 150000 },
+        { 3.2e9, 1e9, 4e9 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.largest);
+        const ui::TicketCharts::MoneyAxis a = ui::TicketCharts::moneyAxis(c.largest);
+        EXPECT_DOUBLE_EQ(a.step, c.step);
+        EXPECT_NEAR(a.top, c.top, c.step * 1e-9);
+        EXPECT_GT(a.top, c.largest);
+        EXPECT_LE(a.top / a.step, 4.0 + 1e-9);
+    }
+    EXPECT_EQ(ui::TicketCharts::moneyLabel(12.5), QStringLiteral("12.50"));
+    EXPECT_EQ(ui::TicketCharts::moneyLabel(3), QStringLiteral("3.00"));
+    EXPECT_EQ(ui::TicketCharts::moneyLabel(0.005), QStringLiteral("0.01"));
+}
+
+// At head office the pane starts with the filter that shows every ticket of
+// every site, and never offers to settle or delete.
+TEST_F(PaneFixture, AtHeadOfficeTheFilterShowsEveryTicketOfEverySite)
+{
+    CentralConnection c;
+    c.host = QStringLiteral("127.0.0.1");
+    c.port = 9; // nobody listens: the list of sites stays 全部 alone
+    c.database = QStringLiteral("tickets");
+    c.user = QStringLiteral("head");
+    pane = std::make_unique<TicketPane>(dbs, state, ui, TicketSource::central(c));
+    EXPECT_TRUE(child<QRadioButton>("optNoLimit")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>("optAllFeetab")->isChecked());
+    auto* site = pane->findChild<QComboBox*>(QStringLiteral("cboSite"));
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->currentText(), QStringLiteral("全部"));
+    EXPECT_FALSE(pane->button(QStringLiteral("btnSettleTicket"))->isEnabled());
+    EXPECT_FALSE(pane->button(QStringLiteral("btnDeleteTicket"))->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return !pane->working(); }, 60000));
 }
