@@ -4,6 +4,7 @@
 // installer does. Refuses, changing nothing, when DIR already holds either.
 
 #include "DataDirCreator.h"
+#include "app/ToolLog.h"
 
 #include "app/DataDirPermissions.h"
 #include "db/PasswordHash.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
 
@@ -85,8 +87,12 @@ int main(int argc, char** argv)
     QString error;
     const auto result = initdb::DataDirCreator(dir).create(pw, error);
     if (result != initdb::DataDirCreator::Result::Created) {
-        err << "quorvel-initdb: " << error << "\n";
-        return 1;
+        // A refused folder is left exactly as it was (no log written into
+        // it); a failure to create one is logged there when the folder exists.
+        if (result == initdb::DataDirCreator::Result::Failed && QFileInfo(dir).isDir())
+            installToolLog(dir);
+        return toolFailure(QStringLiteral("quorvel-initdb"), error,
+            result == initdb::DataDirCreator::Result::Refused ? kToolRefused : kToolFailed);
     }
     // A folder that existed before (made by hand, 0755) is closed as well.
     tightenDataDirectory(dir);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTextStream>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace quorvel::sim;
@@ -60,7 +61,16 @@ bool parseOptions(QCoreApplication& app, SimOptions* o, QString* error)
         QStringLiteral("DIR"));
     p.addOptions({ tcp, host, pty, scenario, repeat, log, seed, busy, peer, serial, exts, trunks, netModule,
         transferOut });
-    p.process(app);
+    // A wrong option is a usage error (exit 2, as every tool), not the
+    // parser's own exit 1.
+    if (!p.parse(app.arguments())) {
+        *error = p.errorText();
+        return false;
+    }
+    if (p.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(p.helpText()), stdout);
+        std::exit(0);
+    }
 
     auto number = [&](const QCommandLineOption& opt, int lo, int hi, int* out) {
         bool ok = false;

@@ -67,6 +67,7 @@ TEST_F(ToolsCli, EveryProgramAnswersHelpOnStandardOutputAndExitsZero)
         { "quorvel-backup", "Exit codes" },
         { "quorvel-ship", "--once" },
         { "quorvel-report", "--from" },
+        { "quorvel-sim", "--tcp" },
 #ifndef QUORVEL_NO_MAIN_PROGRAM
         { "Quorvel", "--central" },
         { "Quorvelbak", "ACCESS-CODE" },
@@ -116,6 +117,9 @@ TEST_F(ToolsCli, AWrongArgumentExitsTwoAndNamesIt)
             "--batch must be 1-2000" },
         { "quorvel-ship", { data, QStringLiteral("--speed"), QStringLiteral("3") }, "speed" },
         { "quorvel-ship", {}, "exactly one data directory" },
+        { "quorvel-sim", { QStringLiteral("--tcpp"), QStringLiteral("0") }, "tcpp" },
+        { "quorvel-sim", { QStringLiteral("--tcp"), QStringLiteral("70000") }, "--tcp must be 0 to 65535" },
+        { "quorvel-report", { data, QStringLiteral("--form"), QStringLiteral("csv") }, "form" },
 #ifndef QUORVEL_NO_MAIN_PROGRAM
         { "Quorvel", { QStringLiteral("--centrale") }, "centrale" },
 #endif

@@ -470,7 +470,7 @@ TEST_P(InitdbRefuses, ADirectoryThatHoldsADatabaseAndChangesNothing)
         bytes[f] = fileBytes(QDir(dir).filePath(f));
 
     const InitdbRun r = runInitdb({ dir });
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 3) << "refused";
     EXPECT_TRUE(r.err.contains(QStringLiteral("already exists"))) << r.err.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("超级用户"))); // no password printed for nothing
     EXPECT_EQ(entries(dir), before);
