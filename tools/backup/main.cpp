@@ -2,9 +2,13 @@
 // scheduled backups and scripts. One line on standard output says what was
 // done; a failure exits non-zero with its reason on standard error.
 //
-//   quorvel-backup DIR backup switch|bill FILE
-//   quorvel-backup DIR restore switch|bill FILE
-//   quorvel-backup DIR compact
+//   quorvel-backup DIR backup switch|bill FILE [--full-check]
+//   quorvel-backup DIR restore switch|bill FILE [--full-check]
+//   quorvel-backup DIR compact [--full-check]
+//
+// Every copy is checked before it replaces anything: by default with the
+// quick check (seconds on a large bill.db), with --full-check by PRAGMA
+// integrity_check (minutes on ten million tickets; a monthly run is enough).
 #include "app/DataDirPermissions.h"
 #include "app/Log.h"
 #include "backup/BackupEngine.h"
@@ -39,9 +43,9 @@ void quietOnTerminal(QtMsgType type, const QMessageLogContext&, const QString& m
 int usage()
 {
     printLine(stderr,
-        QStringLiteral("usage: quorvel-backup DIR backup switch|bill FILE\n"
-                       "       quorvel-backup DIR restore switch|bill FILE\n"
-                       "       quorvel-backup DIR compact"));
+        QStringLiteral("usage: quorvel-backup DIR backup switch|bill FILE [--full-check]\n"
+                       "       quorvel-backup DIR restore switch|bill FILE [--full-check]\n"
+                       "       quorvel-backup DIR compact [--full-check]"));
     return kUsage;
 }
 
@@ -90,7 +94,8 @@ int main(int argc, char** argv)
     restrictNewFilesToOwner();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvel-backup"));
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const bool fullCheck = args.removeAll(QStringLiteral("--full-check")) > 0;
     if (args.size() < 2)
         return usage();
     const QString dir = args.at(0);
@@ -103,6 +108,7 @@ int main(int argc, char** argv)
     installFileLog(dir);
     tightenDataDirectory(dir); // as the program's start does
     BackupEngine engine(dir);
+    engine.setFullCheck(fullCheck);
 
     if (verb == QLatin1String("compact") && args.size() == 2) {
         int rc = kOk;
