@@ -8,6 +8,7 @@
 #include "params/PortByCode.h"
 #include "params/SwitchClock.h"
 #include "params/SysParaCounts.h"
+#include "services/SwitchServices.h"
 #include "tickets/TicketForwarder.h"
 #include "tickets/TicketIntake.h"
 
@@ -43,6 +44,7 @@ void Session::monitorLine(MonitorDirection direction, const QString& line)
 Session::~Session()
 {
     // Modules holding database connections go before the connections close.
+    m_services.reset();
     m_paramEditor.reset();
     m_forwarder.reset();
     m_tickets.reset();
@@ -122,10 +124,15 @@ bool Session::start()
     context.settings = &m_settings;
     context.destChanged = [this] { m_tickets->destinations().destChanged(); };
     context.syncSwitchClock = [this] { m_switchClock->SyncSwitchClock(); };
+    context.setExtCode
+        = [this](int port, const QString& code) { m_watch->extCodeTable().setCode(port, code); };
     m_paramEditor = std::make_unique<ParamEditor>(
         ParamTableRegistry::standard(context), m_paramTables, m_databases.switchDb(), m_ui, *m_link, m_clock);
     m_paramEditor->setContext(context);
     m_paramEditor->setDialogs(&m_dialogs);
+
+    // Wake-up calls and transfers.
+    m_services = std::make_unique<SwitchServices>(m_databases.switchDb(), m_clock, m_counts, m_ui, *m_link);
 
     registerHandlers();
 
@@ -161,6 +168,9 @@ void Session::registerHandlers()
 
     // The parameter tables' report handlers, each table's own.
     m_paramEditor->registerHandlers(link);
+
+    // Wake-up reports and the transfers' answers.
+    m_services->registerHandlers(link);
 }
 
 QString Session::LastTicketSerial() const

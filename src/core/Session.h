@@ -23,6 +23,7 @@ class Clock;
 class ParamEditor;
 class SwitchLink;
 class SwitchClock;
+class SwitchServices;
 class TrafficWatch;
 class TicketIntake;
 class TicketForwarder;
@@ -59,6 +60,8 @@ public:
     // Both exist once start() has opened the databases.
     TicketIntake* tickets() { return m_tickets.get(); }
     TicketForwarder* forwarder() { return m_forwarder.get(); }
+    // Wake-up calls and transfers (exists once start() has opened the databases).
+    SwitchServices* services() { return m_services.get(); }
 
     // Who is logged in and with which rights (changed() on every login).
     Operators& operators() { return m_operators; }
@@ -110,6 +113,7 @@ private:
     std::unique_ptr<TicketIntake> m_tickets;
     std::unique_ptr<TicketForwarder> m_forwarder;
     std::unique_ptr<ParamEditor> m_paramEditor;
+    std::unique_ptr<SwitchServices> m_services;
     bool m_started = false;
     bool m_monitorOn = false;
     MonitorSink m_monitorSink;

@@ -17,8 +17,11 @@
 #include "ui/monitor/WatchPane.h"
 #include "ui/operators/LoginDialog.h"
 #include "ui/operators/PermissionDialog.h"
+#include "ui/params/ExtForms.h"
 #include "ui/params/ParameterPane.h"
+#include "ui/params/PortTableForms.h"
 #include "ui/ribbon/Ribbon.h"
+#include "ui/services/ServiceCommands.h"
 #include "ui/setup/CommSetupDialog.h"
 #include "ui/signalmonitor/SignalMonitorWindow.h"
 #include "ui/tickets/TicketPane.h"
@@ -71,6 +74,8 @@ MainWindow::MainWindow(Session& session, UiServices& ui, QWidget* parent)
     bindCommands();
 
     buildPanes();
+    registerExtForms(m_session.dialogs(), this);
+    registerPortTableForms(m_session.dialogs(), this);
     // The ribbon's images, the ribbon, the status bar.
     LoadRibbonImages();
     BuildRibbon();
@@ -222,8 +227,7 @@ void MainWindow::bindCommands()
     c.setHandler(CommandId::Exit, [this] { close(); });
     c.setHandler(CommandId::Permissions, [this] { permissions(); });
     c.setHandler(CommandId::BackupRestore, [this] { startBackup(); });
-    // 叫醒记录, 快速等级, 快速叫醒, 语音下传 and 在线升级 get their handlers
-    // with their dialogs; until then they show "就绪".
+    registerServiceCommands(c, m_session, this);
 }
 
 void MainWindow::RunRibbonCommand(CommandId id)

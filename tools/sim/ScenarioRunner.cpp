@@ -210,6 +210,47 @@ int ScenarioRunner::execute(const QString& raw, QString* error)
         return status(args, error);
     if (word == QLatin1String("channel"))
         return channel(args, error);
+    if (word == QLatin1String("acks")) {
+        // acks normal | drop N | repeat N | corrupt N | none
+        bool ok = true;
+        const int every = args.size() > 1 ? args.at(1).toInt(&ok) : 1;
+        if (args.isEmpty() || args.size() > 2 || !ok || every < 1) {
+            *error = QStringLiteral("acks takes normal, drop N, repeat N, corrupt N or none");
+            return 0;
+        }
+        m_sim.setAckFault(args.at(0), every, error);
+        return 0;
+    }
+    if (word == QLatin1String("transferout")) {
+        if (args.size() > 1) {
+            *error = QStringLiteral("transferout takes a folder (none: stop writing)");
+            return 0;
+        }
+        m_sim.setTransferOutput(args.value(0));
+        return 0;
+    }
+    if (word == QLatin1String("wake")) {
+        // wake PORT ok|fail|OUTCOME [LEFT]
+        const int port = parsePort(args.value(0));
+        const QString what = args.value(1);
+        bool ok = false;
+        const int outcome = what == QLatin1String("ok") ? 1
+            : what == QLatin1String("fail")             ? 2
+                                                        : what.toInt(&ok);
+        const bool outcomeOk = what == QLatin1String("ok") || what == QLatin1String("fail") || ok;
+        int left = -1;
+        if (args.size() > 2) {
+            left = args.at(2).toInt(&ok);
+            if (!ok || left < 0 || left > 255)
+                left = -2;
+        }
+        if (port < 0 || !outcomeOk || args.size() < 2 || args.size() > 3 || left == -2) {
+            *error = QStringLiteral("wake takes a port, ok, fail or an outcome, and the calls left (0-255)");
+            return 0;
+        }
+        m_sim.wakeCall(port, outcome, left, error);
+        return 0;
+    }
     if (word == QLatin1String("quit"))
         return kQuit;
     *error = QStringLiteral("unknown command '%1'").arg(word);

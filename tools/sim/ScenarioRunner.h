@@ -41,6 +41,14 @@ class Simulator;
 //   channel LAMP on|off  a "92" line
 //   busyhour on|off      random calls, each ending in a ticket
 //   send LINE            LINE + CR to the forwarding program
+//   acks normal | drop N | repeat N | corrupt N | none
+//                        every N-th firmware frame acknowledgement is lost,
+//                        replaced by the one before, or sent with a wrong
+//                        digit; none: no frame is acknowledged
+//   transferout [DIR]    write received voice and firmware into DIR
+//                        (voice-00.bin, voice-02.bin, firmware.bin); none: stop
+//   wake PORT ok|fail|NN [LEFT]   a wake-up call to the port and its "81"
+//                        report (calls left: one less than stored unless given)
 //   quit
 class ScenarioRunner : public QObject {
     Q_OBJECT

@@ -20,6 +20,7 @@ struct SimOptions {
     int extensions = 32; // ports 0.. that random calls use
     int trunks = 8;      // trunks 0.. that random calls use
     QString netModule;   // "ADDR:PORT" of the network module's UDP responder; empty: none
+    QString transferOut; // where received voice and firmware files are written; empty: nowhere
 };
 
 } // namespace quorvel::sim

@@ -10,8 +10,11 @@
 #include "TcpTransport.h"
 #include "TicketSender.h"
 #include "Transfers.h"
+#include "WakeCalls.h"
 #include "app/Log.h"
+
 #include "handlers/SetCommandHandler.h"
+#include <QHash>
 
 namespace quorvel::sim {
 
@@ -73,6 +76,7 @@ bool Simulator::start(QString* error)
         connect(m_channel.get(), &LineChannel::clientConnected, this, [this] { m_tickets->resend(); });
         m_transfers = std::make_unique<Transfers>(*m_channel, m_log,
             [this](const QString& request, const QString& line) { replyTo(request, line); });
+        m_transfers->setOutputDir(m_options.transferOut);
     }
     if (m_options.forwardPeerPort >= 0) {
         m_peer = std::make_unique<ForwardPeer>(m_log);
@@ -275,6 +279,44 @@ bool Simulator::sendToPeer(const QString& line)
         return false;
     }
     return m_peer->send(line);
+}
+
+bool Simulator::setAckFault(const QString& mode, int every, QString* why)
+{
+    if (!m_transfers) {
+        *why = QStringLiteral("acks needs the exchange link (--tcp or --pty)");
+        return false;
+    }
+    static const QHash<QString, Transfers::AckFault> modes {
+        { QStringLiteral("normal"), Transfers::AckFault::None },
+        { QStringLiteral("drop"), Transfers::AckFault::Drop },
+        { QStringLiteral("repeat"), Transfers::AckFault::Repeat },
+        { QStringLiteral("corrupt"), Transfers::AckFault::Corrupt },
+        { QStringLiteral("none"), Transfers::AckFault::Silent },
+    };
+    if (!modes.contains(mode)) {
+        *why = QStringLiteral("acks takes normal, drop N, repeat N, corrupt N or none");
+        return false;
+    }
+    m_transfers->setAckFault(modes.value(mode), every);
+    return true;
+}
+
+void Simulator::setTransferOutput(const QString& dir)
+{
+    m_options.transferOut = dir;
+    if (m_transfers)
+        m_transfers->setOutputDir(dir);
+}
+
+bool Simulator::wakeCall(int port, int outcome, int callsLeft, QString* why)
+{
+    const QString report = WakeCalls::call(m_tables, port, outcome, callsLeft, why);
+    if (report.isEmpty())
+        return false;
+    m_log.note(QStringLiteral("wake-up call to port %1: ").arg(port) + report);
+    sendLine(report);
+    return true;
 }
 
 } // namespace quorvel::sim

@@ -77,6 +77,13 @@ public:
     // Carries out a set command without answering it.
     bool applyQuietly(const QString& line, QString* why);
     bool hasExchangeLink() const { return m_channel != nullptr; }
+    // Transfers: faults of the frame acknowledgements, and where received
+    // files are written.
+    bool setAckFault(const QString& mode, int every, QString* why);
+    void setTransferOutput(const QString& dir);
+    // One wake-up call to the port and its "81" report (outcome 1 answered,
+    // 2 not); callsLeft -1 takes it from the stored wake-up.
+    bool wakeCall(int port, int outcome, int callsLeft, QString* why);
 
     QDateTime exchangeNow() const;
     QStringList extensionCodes() const;

@@ -4,6 +4,8 @@
 #include "app/Log.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QSaveFile>
 
 namespace quorvel::sim {
 
@@ -226,6 +228,7 @@ void Transfers::voiceDone(const QString& area, const QByteArray& data)
                    .arg(data.size() / kVoiceBlock)
                    .arg(data.size())
                    .arg(sha1(data)));
+    writeOutput(QStringLiteral("voice-%1.bin").arg(area), data);
     endIntake();
     m_answer(QStringLiteral("CC030C") + area, QStringLiteral("CC030C") + area + QStringLiteral("OK"));
 }
@@ -234,6 +237,7 @@ void Transfers::startFirmware()
 {
     endIntake();
     m_frames.clear();
+    m_lastAck.clear();
     m_firmware = std::make_unique<FirmwareIntake>(*this);
     m_channel.setRawIntake(m_firmware.get());
     m_log.note(QStringLiteral("firmware upgrade: taking frames"));
@@ -244,7 +248,64 @@ void Transfers::firmwareFrame(const QString& address, const QByteArray& data)
     const QString ack = QStringLiteral("CC03") + address;
     m_log.received(ack, QStringLiteral("firmware frame, %1 raw bytes").arg(data.size()));
     m_frames.insert(address.toInt(nullptr, 16), data);
-    m_answer(ack, ack);
+    acknowledgeFrame(ack);
+}
+
+void Transfers::setAckFault(AckFault fault, int every)
+{
+    m_ackFault = fault;
+    m_ackEvery = qMax(1, every);
+    m_ackCount = 0;
+    m_log.note(QStringLiteral("frame acknowledgements: fault %1 every %2").arg(int(fault)).arg(m_ackEvery));
+}
+
+void Transfers::acknowledgeFrame(const QString& ack)
+{
+    const bool faulty
+        = m_ackFault == AckFault::Silent || (m_ackFault != AckFault::None && ++m_ackCount % m_ackEvery == 0);
+    const QString previous = std::exchange(m_lastAck, ack);
+    if (!faulty) {
+        m_answer(ack, ack);
+        return;
+    }
+    switch (m_ackFault) {
+    case AckFault::None:
+        break;
+    case AckFault::Drop:
+    case AckFault::Silent:
+        m_log.note(QStringLiteral("acknowledgement dropped: ") + ack);
+        return;
+    case AckFault::Repeat:
+        if (previous.isEmpty()) {
+            m_log.note(QStringLiteral("acknowledgement dropped (none before it to repeat): ") + ack);
+        } else {
+            m_log.note(
+                QStringLiteral("acknowledgement %1 answered with the one before: %2").arg(ack, previous));
+            m_answer(ack, previous);
+        }
+        return;
+    case AckFault::Corrupt: {
+        QString bad = ack;
+        bad[bad.size() - 1]
+            = bad.at(bad.size() - 1) == QLatin1Char('F') ? QLatin1Char('E') : QLatin1Char('F');
+        m_log.note(QStringLiteral("acknowledgement %1 corrupted: %2").arg(ack, bad));
+        m_answer(ack, bad);
+        return;
+    }
+    }
+}
+
+void Transfers::writeOutput(const QString& name, const QByteArray& data)
+{
+    if (m_outputDir.isEmpty())
+        return;
+    // Whole or not at all: a reader waiting for the file never sees half of it.
+    QSaveFile f(QDir(m_outputDir).filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+        qCWarning(lcLink).noquote() << "cannot write" << f.fileName() << ":" << f.errorString();
+        return;
+    }
+    m_log.note(QStringLiteral("received data written to ") + f.fileName());
 }
 
 void Transfers::endFirmware()
@@ -260,6 +321,7 @@ void Transfers::endFirmware()
                    .arg(m_frames.size())
                    .arg(image.size())
                    .arg(sha1(image)));
+    writeOutput(QStringLiteral("firmware.bin"), image);
     endIntake();
     m_answer(QStringLiteral("CC05FF"), QStringLiteral("CC0500"));
 }

@@ -54,6 +54,17 @@ public:
     // A transfer command: "CC03...", "CC0200", "CC05...".
     void onLine(const QString& line);
 
+    // Faults of the frame acknowledgements, for tests of the program's
+    // stop-and-wait: every n-th acknowledgement (counted from the fault's
+    // setting) is dropped, replaced by the one before it (a repeat), or
+    // sent with its last digit changed; Silent answers no frame at all.
+    enum class AckFault { None, Drop, Repeat, Corrupt, Silent };
+    void setAckFault(AckFault fault, int every);
+    // Where what was received is written once a transfer is complete:
+    // voice-00.bin / voice-02.bin (the blocks of that area) and firmware.bin
+    // (the frames in address order). Empty: nowhere.
+    void setOutputDir(const QString& dir) { m_outputDir = dir; }
+
 private:
     class VoiceIntake;
     class FirmwareIntake;
@@ -67,6 +78,8 @@ private:
     // Takes the intakes off the link; they go once the current call is over
     // (an intake may be the caller).
     void endIntake();
+    void writeOutput(const QString& name, const QByteArray& data);
+    void acknowledgeFrame(const QString& ack);
 
     LineChannel& m_channel;
     SimLog& m_log;
@@ -78,6 +91,11 @@ private:
     std::unique_ptr<FirmwareIntake> m_firmware;
     QMap<int, QByteArray> m_frames;
     std::vector<std::unique_ptr<RawIntake>> m_retired;
+    AckFault m_ackFault = AckFault::None;
+    int m_ackEvery = 0;
+    int m_ackCount = 0;
+    QString m_lastAck;
+    QString m_outputDir;
 };
 
 } // namespace quorvel::sim

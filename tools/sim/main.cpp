@@ -25,7 +25,7 @@ bool parseOptions(QCoreApplication& app, SimOptions* o, QString* error)
     p.setApplicationDescription(QStringLiteral(
         "The exchange simulator. Scenario commands (file and standard input): ticket, tickets, serial, raw, "
         "rawnocr, silent, drop, garbage, noack, noecho, echotail, swallow, delay, dump, apply, wait, status, "
-        "channel, busyhour, send, quit."));
+        "channel, busyhour, send, acks, transferout, wake, quit."));
     p.addHelpOption();
     const QCommandLineOption tcp(
         QStringLiteral("tcp"), QStringLiteral("Listen on PORT (0: a free one)."), QStringLiteral("PORT"));
@@ -55,8 +55,11 @@ bool parseOptions(QCoreApplication& app, SimOptions* o, QString* error)
         QStringLiteral(
             "Answer the network module's configuration datagrams on UDP ADDR:PORT (0: a free one)."),
         QStringLiteral("ADDR:PORT"));
-    p.addOptions(
-        { tcp, host, pty, scenario, repeat, log, seed, busy, peer, serial, exts, trunks, netModule });
+    const QCommandLineOption transferOut(QStringLiteral("transfer-out"),
+        QStringLiteral("Write received voice and firmware files (voice-02.bin, firmware.bin ...) into DIR."),
+        QStringLiteral("DIR"));
+    p.addOptions({ tcp, host, pty, scenario, repeat, log, seed, busy, peer, serial, exts, trunks, netModule,
+        transferOut });
     p.process(app);
 
     auto number = [&](const QCommandLineOption& opt, int lo, int hi, int* out) {
@@ -95,6 +98,7 @@ bool parseOptions(QCoreApplication& app, SimOptions* o, QString* error)
     o->logFile = p.value(log);
     o->busyHour = p.isSet(busy);
     o->netModule = p.value(netModule);
+    o->transferOut = p.value(transferOut);
     o->firstSerial = p.value(serial).toUpper();
     if (p.isSet(serial) && !TicketFactory::isSerial(o->firstSerial)) {
         *error = QStringLiteral("--serial takes two hex digits");

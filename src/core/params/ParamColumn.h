@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quorvel {
@@ -60,6 +61,15 @@ struct ParamColumn {
     // Alignment of the column's data cells (every column is centred unless
     // it says otherwise; the header stays centred).
     FlexAlign align = FlexAlign::Centre;
+
+    // Toggle: the text of the "on" state. A cell showing it sends "0", any
+    // other text "1" ("音频" / "脉冲", "FSK" / "DTMF").
+    QString toggleOn = QStringLiteral("√");
+    // Cycle: what a cell showing none of values sends. Unset: the entry after
+    // the first, as if it showed the first; an index: that entry;
+    // kSendNothing: nothing is sent (the cell shows no value to go on from).
+    static constexpr int kSendNothing = -1;
+    std::optional<int> unknownEntry;
 };
 
 // One change a report makes. Most are Set: the record (the table's row in
@@ -72,10 +82,14 @@ struct ParamColumn {
 //              again afterwards, keeping the cursor.
 //   DeleteRows every row whose column rowValues[0].first equals its value
 //              (all rows with an empty rowValues); displayed again likewise.
+//   Splice     value (text) replaces the characters of the stored text from
+//              position at (0-based; a shorter stored text is first filled
+//              with fill); the grid shows textOf(new text). One slot of a
+//              packed column (the eight talk limits of an extension).
 // fore, when set, gives the cell (col < 0: the whole row) that text colour;
 // an update with only fore and no value is a colour change alone.
 struct ParamCellUpdate {
-    enum class Kind { Set, Add, InsertRow, DeleteRows };
+    enum class Kind { Set, Add, InsertRow, DeleteRows, Splice };
 
     int record = -1;
     int col = 0;
@@ -89,6 +103,9 @@ struct ParamCellUpdate {
     std::function<QString(const QVariant& stored)> textOf;
     FlexColor fore;
     bool colourOnly = false;
+    // Splice: where the value goes in the stored text, and the filler.
+    int at = 0;
+    QChar fill = QLatin1Char('0');
 
     ParamCellUpdate() = default;
     ParamCellUpdate(int record, int col, QVariant value, QString text)
@@ -124,6 +141,17 @@ struct ParamCellUpdate {
         ParamCellUpdate u;
         u.kind = Kind::DeleteRows;
         u.rowValues = std::move(where);
+        return u;
+    }
+    static ParamCellUpdate splice(QVariantList key, int col, int at, QString part,
+        std::function<QString(const QVariant&)> textOf, QChar fill = QLatin1Char('0'))
+    {
+        ParamCellUpdate u(-1, col, std::move(part), QString());
+        u.key = std::move(key);
+        u.kind = Kind::Splice;
+        u.at = at;
+        u.fill = fill;
+        u.textOf = std::move(textOf);
         return u;
     }
     static ParamCellUpdate colour(int record, int col, FlexColor fore)
@@ -187,6 +215,14 @@ struct ParamToolButton {
     std::function<void(ParamTableHost& host, int entry)> menuAction;
 };
 
+// A pop-up menu a cell opens (CellOutcome::PopupMenu): its caption and
+// entries. The table's popupChosen gets the 0-based entry taken; leaving the
+// menu without a choice does nothing.
+struct ParamPopupMenu {
+    QString caption;
+    QStringList entries;
+};
+
 struct ParamTip {
     QString title;
     QString text;
@@ -195,6 +231,8 @@ struct ParamTip {
 
 // What a cell routine did; the editor moves the cursor down one row unless
 // an in-place editor was opened or the routine asked to keep the row.
-enum class CellOutcome { Done, EditBox, ChoiceList, KeepRow };
+// PopupMenu: the pane shows the table's popupMenu(record, col) at the mouse;
+// the entry taken goes to the table's popupChosen.
+enum class CellOutcome { Done, EditBox, ChoiceList, KeepRow, PopupMenu };
 
 } // namespace quorvel

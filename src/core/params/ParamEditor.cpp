@@ -125,6 +125,12 @@ CellOutcome ParamEditor::doubleClick()
         qCWarning(lcParams) << "cell" << row << col << "not sent:" << e.message();
     }
     m_keepRow = outcome == CellOutcome::KeepRow;
+    m_popup = {};
+    if (outcome == CellOutcome::PopupMenu) {
+        m_popup = t->popupMenu(row - 1, col);
+        m_popupRow = row;
+        m_popupCol = col;
+    }
     if (outcome == CellOutcome::Done && row < m_grid.rows() - 1)
         m_grid.setCurrent(row + 1, col);
     return outcome;
@@ -148,6 +154,26 @@ void ParamEditor::chooseEntry(const QString& entry)
     const int row = m_grid.currentRow();
     if (t && row >= m_grid.fixedRows())
         commitAt(*t, row - 1, m_grid.currentCol(), entry);
+}
+
+void ParamEditor::choosePopupEntry(int entry)
+{
+    ParamTable* t = currentTable();
+    const int row = m_popupRow;
+    const int col = m_popupCol;
+    const int count = int(m_popup.entries.size());
+    m_popup = {};
+    if (!t || entry < 0 || entry >= count || !m_grid.contains(row, col) || row < m_grid.fixedRows())
+        return;
+    if (isPending(row, col)) {
+        qCInfo(lcParams) << "cell" << row << col << "waits for the exchange; the menu entry is not sent";
+        return;
+    }
+    try {
+        t->popupChosen(*this, row - 1, col, entry);
+    } catch (const ConversionError& e) {
+        qCWarning(lcParams) << "menu entry" << entry << "for column" << col << "not sent:" << e.message();
+    }
 }
 
 void ParamEditor::commitAt(ParamTable& table, int record, int col, const QString& value)
@@ -288,6 +314,26 @@ std::vector<ParamCellUpdate> ParamEditor::applyReport(
         }
         ParamCellUpdate done = u;
         QVariant value = u.value;
+        if (u.kind == Kind::Splice) {
+            QSqlQuery q(m_db);
+            if (!db::execBound(q,
+                    QStringLiteral("SELECT ") + c->dbColumn + QStringLiteral(" FROM ") + dbTable
+                        + QStringLiteral(" WHERE ") + *where,
+                    keyValues))
+                return {};
+            if (!q.next()) {
+                qCInfo(lcParams) << "report for a row" << dbTable << "does not hold:" << keyValues;
+                continue;
+            }
+            const QString part = u.value.toString();
+            QString stored = q.value(0).toString();
+            if (stored.size() < u.at + part.size())
+                stored = stored.leftJustified(u.at + int(part.size()), u.fill);
+            stored.replace(u.at, part.size(), part);
+            value = stored;
+            done.value = value;
+            done.text = u.textOf ? u.textOf(value) : stored;
+        }
         if (u.kind == Kind::Add) {
             QSqlQuery q(m_db);
             if (!db::execBound(q,

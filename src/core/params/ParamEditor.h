@@ -78,6 +78,11 @@ public:
     // still in the column of the last tip (no tip is built again).
     std::optional<ParamTip> toolTipAt(int col);
     bool keepRow() const { return m_keepRow; }
+    // The pop-up menu the last double-click opened (empty entries: none),
+    // and the entry the operator took from it; the menu acts on the cell it
+    // was opened on.
+    const ParamPopupMenu& popupMenu() const { return m_popup; }
+    void choosePopupEntry(int entry);
 
     // --- reports
     // Writes the updates into the table's database rows in one transaction
@@ -148,6 +153,9 @@ private:
     int m_pendingMs = kDefaultPendingMs;
     bool m_keepRow = false;
     int m_lastTipCol = -1;
+    ParamPopupMenu m_popup;
+    int m_popupRow = -1;
+    int m_popupCol = -1;
 };
 
 } // namespace quorvel

@@ -103,10 +103,17 @@ CellOutcome ParamTable::cellAction(ParamTableHost& host, int record, int col, co
     case ParamCellKind::Cycle: {
         QString value;
         if (c->kind == ParamCellKind::Toggle) {
-            value = (text == QStringLiteral("√")) ? QStringLiteral("0") : QStringLiteral("1");
+            value = (text == c->toggleOn) ? QStringLiteral("0") : QStringLiteral("1");
         } else {
             const qsizetype n = std::max<qsizetype>(c->values.size(), 1);
-            value = QString::number((std::max<qsizetype>(c->values.indexOf(text), 0) + 1) % n);
+            const qsizetype at = c->values.indexOf(text);
+            if (at < 0 && c->unknownEntry) {
+                if (*c->unknownEntry == ParamColumn::kSendNothing)
+                    return CellOutcome::Done;
+                value = QString::number(*c->unknownEntry);
+            } else {
+                value = QString::number((std::max<qsizetype>(at, 0) + 1) % n);
+            }
         }
         const QString line = c->command ? c->command(record, value) : QString();
         if (!line.isEmpty())

@@ -137,6 +137,10 @@ public:
     virtual void toolbarMenuClick(ParamTableHost& host, int index, int entry) { }
     // The balloon tip for a column: the column's tipTitle and tipText.
     virtual ParamTip toolTip(int col) const;
+    // The pop-up menu of a cell whose routine answered PopupMenu, and the
+    // entry the operator took from it (0-based).
+    virtual ParamPopupMenu popupMenu(int record, int col) const { return {}; }
+    virtual void popupChosen(ParamTableHost& host, int record, int col, int entry) { }
 
     // The column declaration, or nullptr out of range.
     const ParamColumn* column(int col) const;

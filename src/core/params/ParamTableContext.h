@@ -23,6 +23,10 @@ struct ParamTableContext {
     std::function<void()> destChanged;
     // SyncSwitchClock: the exchange's clock set from the PC's.
     std::function<void()> syncSwitchClock;
+    // Writes ExtCodeByPort (ExtCodeTable::setCode): the extension table
+    // calls it for every CsCode it stores, so extCodes stays equal to
+    // InsideExt.
+    std::function<void(int port, const QString& code)> setExtCode;
 };
 
 } // namespace quorvel

@@ -1,9 +1,12 @@
 #include "params/ParamTableRegistry.h"
 
 #include "app/Log.h"
+#include "params/AccTable.h"
 #include "params/DiscountTable.h"
+#include "params/ExtTable.h"
 #include "params/NightServiceTable.h"
 #include "params/SysParaTable.h"
+#include "params/TrkTable.h"
 
 namespace quorvel {
 
@@ -38,8 +41,11 @@ ParamTableRegistry ParamTableRegistry::standard(const ParamTableContext& context
 {
     ParamTableRegistry r;
     r.add(std::make_unique<SysParaTable>(context));
+    r.add(std::make_unique<ExtTable>(context));
     r.add(std::make_unique<NightServiceTable>());
     r.add(std::make_unique<DiscountTable>());
+    r.add(std::make_unique<AccTable>(context));
+    r.add(std::make_unique<TrkTable>(context));
     return r;
 }
 

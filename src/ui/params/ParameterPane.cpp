@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -385,10 +386,37 @@ void ParameterPane::gridDoubleClick()
     case CellOutcome::ChoiceList:
         ShowHeadTypeCombo(true);
         break;
+    case CellOutcome::PopupMenu:
+        showPopupMenu();
+        break;
     case CellOutcome::Done:
     case CellOutcome::KeepRow:
         break;
     }
+}
+
+void ParameterPane::showPopupMenu()
+{
+    const ParamPopupMenu& entries = m_editor.popupMenu();
+    if (entries.entries.isEmpty())
+        return;
+    if (m_popup)
+        m_popup->close();
+    m_popup = new QMenu(entries.caption, this);
+    m_popup->setObjectName(QStringLiteral("cellPopupMenu"));
+    m_popup->setAttribute(Qt::WA_DeleteOnClose);
+    for (int i = 0; i < int(entries.entries.size()); ++i) {
+        QAction* entry = m_popup->addAction(entries.entries.at(i));
+        connect(entry, &QAction::triggered, this,
+            [this, i] { act([this, i] { m_editor.choosePopupEntry(i); }); });
+    }
+    // At the mouse when it is over the grid (a double-click), else below the
+    // current cell (Enter).
+    const QPoint mouse = QCursor::pos();
+    const QPoint at = m_view->viewport()->rect().contains(m_view->viewport()->mapFromGlobal(mouse))
+        ? mouse
+        : m_view->viewport()->mapToGlobal(currentCellRect().bottomLeft());
+    m_popup->popup(at);
 }
 
 void ParameterPane::commitEditBox()

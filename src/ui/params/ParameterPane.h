@@ -4,10 +4,13 @@
 #include "ui/PaneHost.h"
 
 #include <QGroupBox>
+#include <QMenu>
+#include <QPointer>
 #include <functional>
 
 class QComboBox;
 class QLineEdit;
+
 class QTableView;
 class QToolBar;
 
@@ -61,6 +64,8 @@ public:
     QLineEdit* editBox() const { return m_input; }
     QComboBox* headTypeCombo() const { return m_combo; }
     QToolBar* toolbar() const { return m_toolbar; }
+    // The pop-up menu a cell opened (a table's menu column), while it is shown.
+    QMenu* popupMenu() const { return m_popup; }
     // How many balloon tips were built, and the last one (for the
     // status of the tips; tests read them).
     int tipsBuilt() const { return m_tipsBuilt; }
@@ -78,6 +83,7 @@ private:
     void placeFixedColumns();
     void onDoubleClicked(const QModelIndex& index);
     void gridDoubleClick();
+    void showPopupMenu();
     void commitEditBox();
     void mouseMovedTo(int col, const QPoint& globalPos);
     QRect currentCellRect() const;
@@ -97,6 +103,7 @@ private:
     int m_tipsBuilt = 0;
     ParamTip m_lastTip;
     bool m_withdrawn = false;
+    QPointer<QMenu> m_popup;
 };
 
 } // namespace quorvel::ui

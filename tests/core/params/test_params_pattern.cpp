@@ -322,3 +322,171 @@ TEST(ParamPattern, DialogsOpenThroughTheFormTheUiRegistered)
     model->requestClose();
     EXPECT_EQ(closed, 1);
 }
+
+namespace {
+
+// Two-state and cycling cells whose texts are not "√" and whose cycle meets
+// texts that are no entry: the description column of AutoTimes shows what
+// the test puts there.
+class ModeProbe final : public ParamTable {
+public:
+    ModeProbe()
+    {
+        ParamColumn index;
+        index.caption = QStringLiteral("序号");
+        index.dbColumn = QStringLiteral("CsIndex");
+        ParamColumn tone;
+        tone.kind = ParamCellKind::Toggle;
+        tone.toggleOn = QStringLiteral("音频");
+        tone.command = [](int, const QString& v) -> QString { return QStringLiteral("tone ") + v; };
+        ParamColumn asFirst;
+        asFirst.kind = ParamCellKind::Cycle;
+        asFirst.values = { QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙") };
+        asFirst.command = [](int, const QString& v) -> QString { return QStringLiteral("first ") + v; };
+        ParamColumn toZero = asFirst;
+        toZero.unknownEntry = 0;
+        toZero.command = [](int, const QString& v) -> QString { return QStringLiteral("zero ") + v; };
+        ParamColumn nothing = asFirst;
+        nothing.unknownEntry = ParamColumn::kSendNothing;
+        nothing.command = [](int, const QString& v) -> QString { return QStringLiteral("none ") + v; };
+        m_columns = { index, tone, asFirst, toZero, nothing };
+    }
+    int number() const override { return 8; }
+    QString caption() const override { return QStringLiteral("模式"); }
+    const std::vector<ParamColumn>& columns() const override { return m_columns; }
+    QString dbTable() const override { return QStringLiteral("AutoTimes"); }
+
+private:
+    std::vector<ParamColumn> m_columns;
+};
+
+} // namespace
+
+TEST(ParamPattern, TogglesCompareTheirOwnOnTextAndCyclesSayWhatAnUnknownTextSends)
+{
+    struct Case {
+        int col;
+        const char* shown;
+        const char* line; // nullptr: nothing sent
+    };
+    const Case cases[] = {
+        { 1, "音频", "tone 0" },
+        { 1, "脉冲", "tone 1" },
+        { 1, "√", "tone 1" },
+        { 2, "丙", "first 0" },
+        { 2, "错误", "first 1" }, // as if it showed the first entry
+        { 3, "乙", "zero 2" },
+        { 3, "错误", "zero 0" },
+        { 4, "丙", "none 0" },
+        { 4, "错误", nullptr },
+    };
+    for (const Case& c : cases) {
+        ParamTableRegistry r;
+        r.add(std::make_unique<ModeProbe>());
+        ParamRig rig(std::move(r));
+        ASSERT_TRUE(rig.editor.showTable(8));
+        rig.grid().setText(2, c.col, QString::fromUtf8(c.shown));
+        rig.grid().setCurrent(2, c.col);
+        EXPECT_EQ(rig.editor.doubleClick(), CellOutcome::Done);
+        EXPECT_EQ(rig.queued(), c.line ? QStringList { QString::fromUtf8(c.line) } : QStringList {})
+            << c.col << " " << c.shown;
+        EXPECT_EQ(rig.grid().currentRow(), 3) << "the cursor moves on either way";
+    }
+}
+
+namespace {
+
+// Eight two-character slots packed into AutoTimes.CsInfo: "47" lines
+// ("CC47" + period + slot + two characters) replace one slot; a double-click
+// on the slots opens a pop-up menu whose entry k sends "CC48" + period + k.
+class SlotProbe final : public ParamTable {
+public:
+    SlotProbe()
+    {
+        ParamColumn index;
+        index.caption = QStringLiteral("序号");
+        index.dbColumn = QStringLiteral("CsIndex");
+        ParamColumn slots;
+        slots.caption = QStringLiteral("时段");
+        slots.dbColumn = QStringLiteral("CsInfo");
+        m_columns = { index, slots };
+    }
+    int number() const override { return 6; }
+    QString caption() const override { return QStringLiteral("时段"); }
+    const std::vector<ParamColumn>& columns() const override { return m_columns; }
+    QString dbTable() const override { return QStringLiteral("AutoTimes"); }
+    std::vector<ParamReport> reports() const override
+    {
+        return { { 47, QStringLiteral("slot"),
+            [](const QString& line) {
+                return std::vector<ParamCellUpdate> { ParamCellUpdate::splice({ line.mid(4, 2).toInt() }, 1,
+                    2 * line.mid(6, 1).toInt(), line.mid(7, 2),
+                    [](const QVariant& v) -> QString { return QStringLiteral("[") + v.toString() + "]"; }) };
+            } } };
+    }
+    CellOutcome cellAction(ParamTableHost&, int, int col, const QString&) override
+    {
+        return col == 1 ? CellOutcome::PopupMenu : CellOutcome::Done;
+    }
+    ParamPopupMenu popupMenu(int, int col) const override
+    {
+        return col == 1
+            ? ParamPopupMenu { QStringLiteral("菜单"), { QStringLiteral("甲"), QStringLiteral("乙") } }
+            : ParamPopupMenu {};
+    }
+    void popupChosen(ParamTableHost& host, int record, int, int entry) override
+    {
+        host.sendEdit(record, 1, QStringLiteral("CC48%1%2").arg(record).arg(entry));
+    }
+
+private:
+    std::vector<ParamColumn> m_columns;
+};
+
+ParamTableRegistry slotRegistry()
+{
+    ParamTableRegistry r;
+    r.add(std::make_unique<SlotProbe>());
+    return r;
+}
+
+} // namespace
+
+TEST(ParamPattern, ASpliceReportReplacesOneSlotOfThePackedText)
+{
+    ParamRig rig(slotRegistry());
+    db::updateRow(rig.db, "AutoTimes", "CsIndex", 2, { { "CsInfo", "AABBCC" } });
+    ASSERT_TRUE(rig.editor.showTable(6));
+    rig.link.ComDataHandling(QStringLiteral("CC47021XY"));
+    EXPECT_EQ(rig.value("AutoTimes", 2, "CsInfo"), "AAXYCC");
+    EXPECT_EQ(rig.grid().text(3, 1), "[AAXYCC]");
+    rig.link.ComDataHandling(QStringLiteral("CC47024ZZ")); // beyond the stored text: filled first
+    EXPECT_EQ(rig.value("AutoTimes", 2, "CsInfo"), "AAXYCC00ZZ");
+    rig.link.ComDataHandling(QStringLiteral("CC47404ZZ")); // no such row
+    EXPECT_EQ(rig.value("AutoTimes", 40, "CsInfo"), "");
+}
+
+TEST(ParamPattern, APopupMenuCellSendsTheEntryTakenForItsOwnRow)
+{
+    ParamRig rig(slotRegistry());
+    ASSERT_TRUE(rig.editor.showTable(6));
+    rig.grid().setCurrent(3, 1);
+    EXPECT_EQ(rig.editor.doubleClick(), CellOutcome::PopupMenu);
+    EXPECT_EQ(rig.editor.popupMenu().caption, "菜单");
+    EXPECT_EQ(rig.editor.popupMenu().entries, (QStringList { "甲", "乙" }));
+    EXPECT_EQ(rig.grid().currentRow(), 3) << "the cursor waits for the choice";
+    rig.grid().setCurrent(5, 1); // the cursor moved meanwhile: the menu keeps its row
+    rig.editor.choosePopupEntry(1);
+    EXPECT_EQ(rig.queued(), QStringList { "CC4821" });
+    EXPECT_EQ(rig.grid().text(3, 1), "…");
+    rig.editor.choosePopupEntry(0);
+    EXPECT_EQ(rig.queued().size(), 1) << "a menu is taken once";
+
+    rig.grid().setCurrent(4, 1);
+    rig.editor.doubleClick();
+    rig.editor.choosePopupEntry(2); // no such entry: left without a choice
+    EXPECT_EQ(rig.queued().size(), 1);
+    rig.grid().setCurrent(4, 0);
+    EXPECT_EQ(rig.editor.doubleClick(), CellOutcome::Done);
+    EXPECT_TRUE(rig.editor.popupMenu().entries.isEmpty());
+}

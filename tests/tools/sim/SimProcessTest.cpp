@@ -468,3 +468,64 @@ TEST(SimPty, OpensAPathThatWorksLikeASerialPort)
         << "the link goes with the simulator";
 }
 #endif
+
+TEST_F(SimOverTcp, FrameAcknowledgementsCanBeLostRepeatedOrCorruptedAndTheImageWritten)
+{
+    struct Case {
+        const char* mode;
+        QStringList acks; // what frames 0..3 are answered with, in order
+    };
+    const Case cases[] = {
+        { "normal", { "CC030000", "CC030010", "CC030020", "CC030030" } },
+        { "drop 2", { "CC030000", "CC030020" } },
+        { "repeat 2", { "CC030000", "CC030000", "CC030020", "CC030020" } },
+        { "corrupt 2", { "CC030000", "CC03001F", "CC030020", "CC03003F" } },
+        { "none", {} },
+    };
+    const QString out = m_tmp.filePath(QStringLiteral("received"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    m_sim.command(QStringLiteral("transferout ") + out);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        m_sim.command(QStringLiteral("acks ") + QString::fromLatin1(c.mode));
+        m_link.send("CC0200\r");
+        ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC0201")));
+        QByteArray image;
+        for (int k = 0; k < 4; ++k) {
+            const QByteArray data(256, char('a' + k));
+            image += data;
+            m_link.send(QByteArray("CC03") + QByteArray::number(k * 16, 16).toUpper().rightJustified(4, '0')
+                + data + '\r');
+        }
+        // The heartbeat's answer comes behind every answer to the frames.
+        m_link.send("CC0909\r");
+        ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC0909")));
+        QStringList acks = m_link.lines().filter(QRegularExpression(QStringLiteral("^CC03")));
+        EXPECT_EQ(acks, c.acks);
+        QFile::remove(QDir(out).filePath(QStringLiteral("firmware.bin")));
+        m_link.send("CC05FF\r");
+        ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC0500")));
+        QFile f(QDir(out).filePath(QStringLiteral("firmware.bin")));
+        ASSERT_TRUE(waitFor([&] { return f.exists(); }));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), image);
+        m_link.forget();
+    }
+}
+
+TEST_F(SimOverTcp, WakeUpCallsReportTheirOutcomeAndCountDown)
+{
+    m_link.send("CC22180005071E02\r");
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC22180005071E02")));
+    m_sim.command(QStringLiteral("wake 5 ok"));
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC81010005071E01")));
+    m_sim.command(QStringLiteral("wake 5 fail"));
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC81020005071E00")));
+    // No calls left: the service is off.
+    m_sim.command(QStringLiteral("wake 5 ok"));
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC81010005FFFF00")));
+    m_sim.command(QStringLiteral("wake 300 ok"));
+    m_sim.command(QStringLiteral("wake 0x0A 2 7"));
+    ASSERT_TRUE(m_link.waitForLine(QStringLiteral("CC8102000AFFFF07")));
+    EXPECT_TRUE(log().contains(QStringLiteral("wake takes a port")));
+}

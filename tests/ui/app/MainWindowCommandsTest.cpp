@@ -127,10 +127,20 @@ TEST_F(MainWindowCommandsTest, TheTrafficWatchAfterAParameterTableKeepsTheCurren
 {
     loginAsSuperUser();
     // A table whose module is not built yet only shows "就绪".
+    const std::pair<CommandId, int> tables[] { { CommandId::AccountPara, 3 }, { CommandId::TrunkPara, 4 },
+        { CommandId::PrefixPara, 5 }, { CommandId::HostRate, 8 }, { CommandId::TicketPrefix, 9 } };
+    for (const auto& [table, number] : tables) {
+        if (session->paramEditor()->table(number))
+            continue;
+        click(table);
+        EXPECT_EQ(session->paramTables().CurrentParaTable(), 0);
+        EXPECT_EQ(window->statusPane(StatusPanes::Idle)->text(), QStringLiteral("就绪"));
+        EXPECT_EQ(window->panes().currentPaneId(), QStringLiteral("grpWatch"));
+        break;
+    }
+
     click(CommandId::ExtPara);
-    EXPECT_EQ(session->paramTables().CurrentParaTable(), 0);
-    EXPECT_EQ(window->statusPane(StatusPanes::Idle)->text(), QStringLiteral("就绪"));
-    EXPECT_EQ(window->panes().currentPaneId(), QStringLiteral("grpWatch"));
+    EXPECT_EQ(session->paramTables().CurrentParaTable(), 2);
 
     // The period tables show in the parameter pane, under their captions.
     auto* para = qobject_cast<QGroupBox*>(window->panes().pane(QString::fromLatin1(ui::PaneHost::kPara)));

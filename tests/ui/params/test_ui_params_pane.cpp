@@ -38,6 +38,9 @@ constexpr int kSwitchRows = 40;
 // Forty switches: a toggle, a number typed in, a choice of two.
 class SwitchTable final : public ParamTable {
 public:
+    // A number no table of the program has.
+    static constexpr int kNumber = 90;
+
     SwitchTable()
     {
         ParamColumn index;
@@ -75,7 +78,7 @@ public:
         };
         m_columns = { index, flag, code, kind };
     }
-    int number() const override { return 2; }
+    int number() const override { return kNumber; }
     QString caption() const override { return QStringLiteral("开关"); }
     const std::vector<ParamColumn>& columns() const override { return m_columns; }
     QString dbTable() const override { return QStringLiteral("Switches"); }
@@ -150,7 +153,7 @@ struct PaneFixture : testing::Test {
     }
     void showSwitches(int row, int col)
     {
-        ASSERT_TRUE(pane->showTable(2));
+        ASSERT_TRUE(pane->showTable(SwitchTable::kNumber));
         ASSERT_TRUE(grid().setCurrent(row, col));
         view()->setFocus();
         ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == view(); }));
@@ -349,7 +352,7 @@ TEST_F(PaneFixture, TheToolbarIsTheTablesAndRoutesItsClicks)
     pane->toolbar()->actions().at(1)->trigger();
     EXPECT_EQ(rig.queued(), QStringList { QStringLiteral("CC0907") });
 
-    ASSERT_TRUE(pane->showTable(2));
+    ASSERT_TRUE(pane->showTable(SwitchTable::kNumber));
     EXPECT_EQ(pane->title(), QStringLiteral("开关"));
     ASSERT_EQ(pane->toolbar()->actions().size(), 3) << "the separator takes an index";
     auto* drop = pane->toolbar()->findChild<QToolButton*>(QStringLiteral("Toolbar1_1"));
