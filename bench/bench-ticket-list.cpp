@@ -1,16 +1,20 @@
-// Memory of the ticket list view: what a QTableView configured as the
-// ticket pane's list (hidden vertical header, fixed row height) holds per
-// row over its model, for a model of N rows and the list's ten columns.
+// Memory of the ticket list view: what the ticket pane's list view
+// (TicketListView, a table over a window of the list) holds over its model,
+// beside a plain QTableView with a hidden vertical header and fixed row
+// height, for a model of N rows and the list's ten columns.
 // The model here stores nothing per row (the pane's model keeps a few
 // blocks of rows around what is on screen), so the figure is the view's
 // own bookkeeping.
 //
 // Prints "name value unit" lines.
 // Usage: bench-ticket-list [--rows N]
+#include "ui/tickets/TicketListView.h"
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <cstdio>
 
@@ -64,21 +68,37 @@ int main(int argc, char** argv)
             rows = args[i + 1].toLongLong();
     }
     RowsModel model(rows);
-    QTableView view;
-    view.resize(1000, 600);
-    view.show();
-    QApplication::processEvents();
-    const double before = rssMb();
-    view.verticalHeader()->hide();
-    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view.verticalHeader()->setDefaultSectionSize(20);
-    view.setWordWrap(false);
-    view.setModel(&model);
-    view.scrollTo(model.index(model.rowCount() / 2, 0));
-    QApplication::processEvents();
-    const double after = rssMb();
     print("list_rows", double(model.rowCount()), "rows");
-    print("list_view_over_model_mb", after - before, "MB");
-    print("list_view_bytes_per_row", (after - before) * 1e6 / std::max(1, model.rowCount()), "bytes");
+    // The pane's view first: memory the other frees may stay with the process.
+    {
+        const double before = rssMb();
+        quorvel::ui::TicketListView list(&model);
+        list.view()->verticalHeader()->setDefaultSectionSize(20);
+        list.resize(1000, 600);
+        list.show();
+        QApplication::processEvents();
+        list.scrollBar()->setValue(model.rowCount() / 2);
+        QApplication::processEvents();
+        const double after = rssMb();
+        print("list_view_over_model_mb", after - before, "MB");
+    }
+    {
+        QTableView view;
+        view.resize(1000, 600);
+        view.show();
+        QApplication::processEvents();
+        const double before = rssMb();
+        view.verticalHeader()->hide();
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.verticalHeader()->setDefaultSectionSize(20);
+        view.setWordWrap(false);
+        view.setModel(&model);
+        view.scrollTo(model.index(model.rowCount() / 2, 0));
+        QApplication::processEvents();
+        const double after = rssMb();
+        print("plain_table_view_over_model_mb", after - before, "MB");
+        print("plain_table_view_bytes_per_row", (after - before) * 1e6 / std::max(1, model.rowCount()),
+            "bytes");
+    }
     return 0;
 }
