@@ -1,6 +1,7 @@
 // Central ticket store figures: tickets shipped per second from a bill.db
 // outbox to PostgreSQL on loopback by the shipper of quorvel-ship (read a
-// batch, one upsert transaction, trim the outbox), for two batch sizes;
+// batch; in one transaction COPY it into the session's batch table and
+// upsert from there; trim the outbox), for two batch sizes;
 // beside it the rate of COPY of the same rows into a table of the same
 // structure, which is as fast as the server takes rows.
 //
@@ -124,6 +125,7 @@ int main(int argc, char** argv)
     if (!pg.init(error) || !pg.start(error))
         return fail(error);
 
+    double rate500 = 0;
     for (const int batch : { 50, 500 }) {
         QTemporaryDir dir;
         const QString site = QStringLiteral("bench-%1").arg(batch);
@@ -154,6 +156,8 @@ int main(int argc, char** argv)
         }
         const double seconds = std::max<qint64>(1, t.elapsed()) / 1000.0;
         print(batch == 50 ? "central_ship_batch50" : "central_ship_batch500", shipped / seconds, "tickets/s");
+        if (batch == 500)
+            rate500 = shipped / seconds;
     }
 
     // COPY of the same rows into a table of the same structure and indexes.
@@ -178,6 +182,7 @@ int main(int argc, char** argv)
         return fail(out);
     const double seconds = std::max<qint64>(1, t.elapsed()) / 1000.0;
     print("central_copy_limit", n / seconds, "tickets/s");
+    print("central_ship_batch500_vs_copy", rate500 / (n / seconds), "x");
     print("central_tickets", n, "tickets");
     return 0;
 }

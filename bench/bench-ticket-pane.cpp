@@ -2,10 +2,9 @@
 // widest query (totals line and the first rows), the caller and type
 // summaries, the CSV export of every row, and one caller over one month,
 // each as the pane's own code does it; beside each, the same work done by
-// the sqlite3 command line running the system's own statements on the same
-// file. The file is created with N tickets (callers, dates over years,
-// types and settlement spread as in an office) when missing, reused when
-// present.
+// the sqlite3 command line running the equivalent plain statements on the
+// same file (the first screens: the totals and the first 128 rows). The file is created with N tickets
+// (callers, dates over years, types and settlement spread as in an office) when missing, reused when present.
 //
 // Prints "name value unit" lines.
 // Usage: bench-ticket-pane --rows N --db FILE [--threads T] [--no-cli]
@@ -74,11 +73,20 @@ bool createFile(const QString& path, qint64 rows)
             if (i.file == db::DbFile::Bill)
                 ok = ok && exec(db, QStringLiteral("DROP INDEX %1").arg(QString::fromUtf8(i.name)));
         }
+        // Inf holds the duration as hh:mm:ss; the charge is the rate per
+        // begun minute. The random values are drawn once per ticket (a
+        // materialized table: a subquery would be flattened and each use
+        // of d or t draw anew). The counts go in by replace(): arg() would
+        // read printf's "%02d" as one of its own placeholders.
         const qint64 span = 10LL * 365 * 86400;
         ok = ok
             && exec(db,
                 QStringLiteral(
-                    "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
+                    "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < @ROWS@), "
+                    "g AS MATERIALIZED (SELECT i, abs(random()) AS r, "
+                    "CASE abs(random()) % 20 WHEN 0 THEN 0 WHEN 1 THEN 1 WHEN 2 THEN 1 WHEN 3 THEN 2 "
+                    "WHEN 4 THEN 3 WHEN 5 THEN 3 WHEN 6 THEN 4 WHEN 7 THEN 6 WHEN 8 THEN 7 WHEN 9 THEN 7 "
+                    "WHEN 10 THEN 8 WHEN 11 THEN 9 ELSE 5 END AS t, abs(random()) % 900 AS d FROM c) "
                     "INSERT INTO Bill (Caller, Acc, Recver, Dest, TShCls, StartTime, TimeLen, Inf, Feeratio, "
                     "Total, Paid) "
                     "SELECT printf('%d', 8000 + CASE WHEN r % 10 < 4 THEN r / 10 % 8 ELSE r / 10 % 400 END), "
@@ -87,15 +95,12 @@ bool createFile(const QString& path, qint64 rows)
                     "WHEN 3 THEN '139' ELSE '' END, r / 7 % 10000000), "
                     "CASE t WHEN 0 THEN '国际' WHEN 1 THEN '国内长途' WHEN 2 THEN '异地手机' WHEN 3 THEN "
                     "'本地手机' ELSE '市话默认' END, t, "
-                    "datetime(1420070400 + i * %2 / %1, 'unixepoch'), d, "
+                    "datetime(1420070400 + i * @SPAN@ / @ROWS@, 'unixepoch'), d, "
                     "printf('%02d:%02d:%02d', d / 3600, d / 60 % 60, d % 60), 1000 * (t + 1), "
-                    "(d / 60 + 1) * 1000 * (t + 1), i < %1 * 4 / 5 "
-                    "FROM (SELECT i, abs(random()) AS r, "
-                    "CASE abs(random()) % 20 WHEN 0 THEN 0 WHEN 1 THEN 1 WHEN 2 THEN 1 WHEN 3 THEN 2 "
-                    "WHEN 4 THEN 3 WHEN 5 THEN 3 WHEN 6 THEN 4 WHEN 7 THEN 6 WHEN 8 THEN 7 WHEN 9 THEN 7 "
-                    "WHEN 10 THEN 8 WHEN 11 THEN 9 ELSE 5 END AS t, abs(random()) % 900 AS d FROM c)")
-                    .arg(rows)
-                    .arg(span));
+                    "(d + 59) / 60 * 1000 * (t + 1), i < @ROWS@ * 4 / 5 "
+                    "FROM g")
+                    .replace(QStringLiteral("@ROWS@"), QString::number(rows))
+                    .replace(QStringLiteral("@SPAN@"), QString::number(span)));
         for (const QString& s : db::createStatements(db::DbFile::Bill)) {
             if (s.startsWith(QStringLiteral("CREATE INDEX")))
                 ok = ok && exec(db, s);
@@ -234,7 +239,13 @@ int main(int argc, char** argv)
         return fetchTicketRows(ctx.db, all, std::numeric_limits<qint64>::min(), 1LL << 60, 128, first, error);
     }),
         "ms");
-    print("first_screen_sqlite3_ms", cli(file, select + literal(all)), "ms");
+    // The first screen as the command line would show it: the totals line
+    // and the first rows of the list, nothing more.
+    auto firstScreenSql = [&](const TicketCondition& c) -> QString {
+        return QStringLiteral("SELECT count(*), sum(Total), max(ID) FROM Bill WHERE") + literal(c)
+            + QStringLiteral("; ") + select + literal(c) + QStringLiteral(" ORDER BY ID LIMIT 128;");
+    };
+    print("first_screen_sqlite3_ms", cli(file, firstScreenSql(all)), "ms");
 
     const QString callerSql = QStringLiteral(
         "SELECT Bill.Caller AS 主叫, Count(Bill.TShCls) AS 话单条数, Sum(Bill.TimeLen) AS 合计时长, "
@@ -269,7 +280,9 @@ int main(int argc, char** argv)
         "ms");
     print("export_csv_mb", double(QFileInfo(csv).size()) / 1e6, "MB");
     print("export_csv_sqlite3_ms",
-        cli(file, select + literal(all), out.filePath(QStringLiteral("cli.csv")), true), "ms");
+        cli(file, select + literal(all) + QStringLiteral(" ORDER BY ID"),
+            out.filePath(QStringLiteral("cli.csv")), true),
+        "ms");
 
     TicketFilterControls month;
     month.target = TicketFilterControls::Target::Calling;
@@ -282,7 +295,7 @@ int main(int argc, char** argv)
     month.settlement = TicketFilterControls::Settlement::All;
     const TicketCondition oneMonth = BuildTicketFilter(month);
     print("one_caller_month_ms", timed([&] { return firstScreen(oneMonth); }), "ms");
-    print("one_caller_month_sqlite3_ms", cli(file, select + literal(oneMonth)), "ms");
+    print("one_caller_month_sqlite3_ms", cli(file, firstScreenSql(oneMonth)), "ms");
     if (!error.isEmpty())
         std::fprintf(stderr, "error: %s\n", qPrintable(error));
     print("peak_rss_mb", peakRssMb(), "MB");

@@ -121,29 +121,35 @@ void MainWindow::buildPanes()
     m_panes->registerPane(QString::fromLatin1(PaneHost::kWatch), new WatchPane(m_session.watch(), m_panes));
     m_panes->showPane(QString::fromLatin1(PaneHost::kWatch));
 
+    // The other panes are made when first shown: the start builds (and
+    // reads) only what its first screen needs.
     // The ticket management pane; 话单管理 shows it with today's dates.
     if (m_session.tickets()) {
-        auto* tickets = new TicketPane(m_session, m_panes);
-        // Closed for rights, its running read stops with it.
-        m_panes->registerPane(
-            QString::fromLatin1(PaneHost::kTicket), tickets, [tickets] { tickets->setDatesToToday(); },
-            [tickets] { tickets->cancelWork(); });
-        tickets->setActionGate(m_panes->gate(QString::fromLatin1(PaneHost::kTicket)));
+        m_panes->registerPaneMaker(QString::fromLatin1(PaneHost::kTicket), [this] {
+            auto* tickets = new TicketPane(m_session, m_panes);
+            // Closed for rights, its running read stops with it.
+            m_panes->registerPane(
+                QString::fromLatin1(PaneHost::kTicket), tickets, [tickets] { tickets->setDatesToToday(); },
+                [tickets] { tickets->cancelWork(); });
+            tickets->setActionGate(m_panes->gate(QString::fromLatin1(PaneHost::kTicket)));
+        });
     }
 
     // The parameter pane: one grid for every parameter table; a table's
     // command shows it with that table.
     if (ParamEditor* editor = m_session.paramEditor()) {
-        auto* para = new ParameterPane(
-            *editor, [this] { return m_session.MonitorOn(); }, m_panes);
-        m_panes->registerPane(
-            QString::fromLatin1(PaneHost::kPara), para,
-            [this, para] { para->showTable(m_session.paramTables().CurrentParaTable()); },
-            [para] { para->withdraw(); });
-        para->setActionGate(m_panes->gate(QString::fromLatin1(PaneHost::kPara)));
-        setEditBoxHider([para] {
-            para->ShowEditBox(false);
-            para->ShowHeadTypeCombo(false);
+        m_panes->registerPaneMaker(QString::fromLatin1(PaneHost::kPara), [this, editor] {
+            auto* para = new ParameterPane(
+                *editor, [this] { return m_session.MonitorOn(); }, m_panes);
+            m_panes->registerPane(
+                QString::fromLatin1(PaneHost::kPara), para,
+                [this, para] { para->showTable(m_session.paramTables().CurrentParaTable()); },
+                [para] { para->withdraw(); });
+            para->setActionGate(m_panes->gate(QString::fromLatin1(PaneHost::kPara)));
+            setEditBoxHider([para] {
+                para->ShowEditBox(false);
+                para->ShowHeadTypeCombo(false);
+            });
         });
     }
 }

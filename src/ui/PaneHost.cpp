@@ -19,7 +19,7 @@ void PaneHost::registerPane(
     if (!pane)
         return;
     auto it = m_panes.find(id);
-    if (it != m_panes.end() && it->widget != pane) {
+    if (it != m_panes.end() && it->widget && it->widget != pane) {
         removeWidget(it->page);
         it->page->deleteLater();
     }
@@ -42,12 +42,43 @@ void PaneHost::registerPane(
     m_panes.insert(id, std::move(e));
 }
 
-bool PaneHost::showPane(const QString& id)
+void PaneHost::registerPaneMaker(const QString& id, std::function<void()> make)
+{
+    if (!make || m_panes.contains(id))
+        return;
+    Entry e;
+    e.make = std::move(make);
+    m_panes.insert(id, std::move(e));
+}
+
+PaneHost::Entry* PaneHost::made(const QString& id)
 {
     auto it = m_panes.find(id);
     if (it == m_panes.end())
+        return nullptr;
+    if (!it->widget && it->make) {
+        const std::function<void()> make = std::move(it->make);
+        it->make = nullptr;
+        make(); // registers the pane under id
+        it = m_panes.find(id);
+        if (it == m_panes.end())
+            return nullptr;
+    }
+    return it->widget ? &*it : nullptr;
+}
+
+QWidget* PaneHost::pane(const QString& id)
+{
+    Entry* e = made(id);
+    return e ? e->widget : nullptr;
+}
+
+bool PaneHost::showPane(const QString& id)
+{
+    Entry* e = made(id);
+    if (!e)
         return false;
-    show(*it, id, commandInCharge());
+    show(*e, id, commandInCharge());
     return true;
 }
 
@@ -74,7 +105,7 @@ void PaneHost::show(Entry& e, const QString& id, CommandId command)
 QString PaneHost::currentPaneId() const
 {
     for (auto it = m_panes.constBegin(); it != m_panes.constEnd(); ++it) {
-        if (it->page == currentWidget())
+        if (it->page && it->page == currentWidget())
             return it.key();
     }
     return {};
@@ -119,7 +150,8 @@ QStringList PaneHost::closeRefusedPanes(const QString& fallback)
     QStringList closed;
     bool current = false;
     for (auto it = m_panes.begin(); it != m_panes.end(); ++it) {
-        if (it->closed || permitted(*it))
+        // A pane not made yet has nothing open to close.
+        if (!it->widget || it->closed || permitted(*it))
             continue;
         it->closed = true;
         if (it->onClose)
@@ -132,8 +164,7 @@ QStringList PaneHost::closeRefusedPanes(const QString& fallback)
                                 << it->shownBy;
     }
     if (current) {
-        auto f = m_panes.find(fallback);
-        if (f != m_panes.end())
+        if (Entry* f = made(fallback))
             show(*f, fallback, CommandId::None);
     }
     for (const QString& id : closed)

@@ -43,12 +43,19 @@ public:
     // second pane under the same name replaces the first.
     void registerPane(const QString& id, QWidget* pane, std::function<void()> onShow = {},
         std::function<void()> onClose = {});
+    // Adds a pane that is made only when it is first shown or asked for
+    // (pane()): `make` builds it and registers it under id with
+    // registerPane. Until then it costs nothing at start.
+    void registerPaneMaker(const QString& id, std::function<void()> make);
     // Shows the pane (enabled again if it had been closed) and hides the
     // others, remembering commandInCharge() as the command that showed it;
     // false (and nothing changes) when no pane has that name.
     bool showPane(const QString& id);
     bool hasPane(const QString& id) const { return m_panes.contains(id); }
-    QWidget* pane(const QString& id) const { return m_panes.value(id).widget; }
+    // The pane, made now if it was registered by its maker only.
+    QWidget* pane(const QString& id);
+    // Whether the pane has been made.
+    bool isMade(const QString& id) const { return m_panes.value(id).widget != nullptr; }
     // The name of the pane shown; empty when none is registered.
     QString currentPaneId() const;
     // The command that last showed the pane (None: none, like the watch pane
@@ -84,13 +91,16 @@ Q_SIGNALS:
 private:
     struct Entry {
         QWidget* widget = nullptr;
-        QWidget* page = nullptr; // the scroll area the widget lies in
+        QWidget* page = nullptr;    // the scroll area the widget lies in
+        std::function<void()> make; // while widget is not made yet
         std::function<void()> onShow;
         std::function<void()> onClose;
         CommandId shownBy = CommandId::None;
         bool closed = false;
     };
     bool permitted(const Entry& e) const;
+    // The entry of id with its pane made; nullptr when there is none.
+    Entry* made(const QString& id);
     void show(Entry& e, const QString& id, CommandId command);
 
     QHash<QString, Entry> m_panes;

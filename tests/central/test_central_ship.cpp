@@ -315,6 +315,9 @@ TEST_F(CentralShip, ValuesArriveExactlyWhateverCharactersTheyHold)
             QStringLiteral("2023-02-29 10:00:00"), 1, "NULL|'; DROP TABLE bill; --|杭州 西湖||0.0001" },
         { QString(), QStringLiteral("0"), QStringLiteral(""), QStringLiteral("garbage"), 123456789,
             "|0|||12345.6789" },
+        // What COPY's text format escapes, and its own mark of a null.
+        { QStringLiteral("a\tb\nc\rd"), QStringLiteral("\\N"), QStringLiteral("x\\ty\\"),
+            QStringLiteral("2024-01-01 00:00:00"), 0, "a\tb\nc\rd|\\N|x\\ty\\|2024-01-01 00:00:00|0.0000" },
     };
     withSqlite(site.billPath(), [&](QSqlDatabase& db) {
         db::Transaction tx(db);

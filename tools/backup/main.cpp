@@ -4,9 +4,13 @@
 // quorvel.log. Its own texts are English; the reasons the backup engine gives
 // are those of Quorvelbak's window.
 //
-//   quorvel-backup DIR backup switch|bill FILE
-//   quorvel-backup DIR restore switch|bill FILE
-//   quorvel-backup DIR compact
+//   quorvel-backup DIR backup switch|bill FILE [--full-check]
+//   quorvel-backup DIR restore switch|bill FILE [--full-check]
+//   quorvel-backup DIR compact [--full-check]
+//
+// Every copy is checked before it replaces anything: by default with the
+// quick check (seconds on a large bill.db), with --full-check by PRAGMA
+// integrity_check (minutes on ten million tickets; a monthly run is enough).
 #include "app/DataDirPermissions.h"
 #include "app/Log.h"
 #include "app/ToolLog.h"
@@ -31,9 +35,9 @@ void printLine(FILE* to, const QString& text)
     std::fflush(to);
 }
 
-const char* const kUsageText = "usage: quorvel-backup DIR backup switch|bill FILE\n"
-                               "       quorvel-backup DIR restore switch|bill FILE\n"
-                               "       quorvel-backup DIR compact\n"
+const char* const kUsageText = "usage: quorvel-backup DIR backup switch|bill FILE [--full-check]\n"
+                               "       quorvel-backup DIR restore switch|bill FILE [--full-check]\n"
+                               "       quorvel-backup DIR compact [--full-check]\n"
                                "       quorvel-backup --help";
 
 int usage(const QString& why)
@@ -52,6 +56,8 @@ void help()
                 "directory DIR, as Quorvelbak's window does. A backup runs beside Quorvel; a restore\n"
                 "and a compaction refuse while Quorvel runs on DIR. One line on standard output says\n"
                 "what was done; a failure or refusal says why on standard error and in DIR/quorvel.log.\n"
+                "--full-check checks the new file with integrity_check (slow) instead of quick_check\n"
+                "and the index counts.\n"
                 "\n"
                 "Exit codes: 0 done, 1 failed, 2 usage (a wrong argument), 3 refused (Quorvel runs,\n"
                 "the file is the live one or of the other kind, a backup unusable for a restore)."));
@@ -103,11 +109,12 @@ int main(int argc, char** argv)
     restrictNewFilesToOwner();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvel-backup"));
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         help();
         return kOk;
     }
+    const bool fullCheck = args.removeAll(QStringLiteral("--full-check")) > 0;
     if (args.size() < 2)
         return usage(QStringLiteral("give a data directory and a command"));
     const QString dir = args.at(0);
@@ -117,6 +124,7 @@ int main(int argc, char** argv)
     installToolLog(dir);
     tightenDataDirectory(dir); // as the program's start does
     BackupEngine engine(dir);
+    engine.setFullCheck(fullCheck);
 
     if (verb == QLatin1String("compact") && args.size() == 2) {
         int rc = kOk;

@@ -7,16 +7,19 @@
 #include "db/StructureVerdict.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -288,6 +291,109 @@ std::optional<BackupResult> bringToProgramStructure(const QString& temp, Databas
     return std::nullopt;
 }
 
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\""))
+        + QLatin1Char('"');
+}
+
+BackupResult checkFailed(const QString& verdict)
+{
+    return BackupResult::failed(QStringLiteral("数据库检查失败：") + verdict, 11);
+}
+
+// Every index of every table, except partial ones, has as many entries as
+// its table has rows. Each count reads one b-tree front to back, so the
+// check grows with the file and never with a search per row. (The WHERE
+// keeps SQLite from counting the smallest index instead of the one named.)
+std::optional<BackupResult> checkIndexCounts(Connection& c)
+{
+    QSqlQuery q(c.db());
+    q.setForwardOnly(true);
+    if (!q.exec(
+            QStringLiteral("SELECT t.name, i.name FROM sqlite_master AS t, pragma_index_list(t.name) AS i "
+                           "WHERE t.type = 'table' AND i.partial = 0 ORDER BY t.name")))
+        return sqlFailure(q.lastError());
+    QString table;
+    QString rows;
+    while (q.next()) {
+        const QString t = q.value(0).toString();
+        const QString index = q.value(1).toString();
+        if (t != table) {
+            table = t;
+            if (auto err
+                = c.exec(QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(quoted(t)), {}, &rows))
+                return err;
+        }
+        QString entries;
+        if (auto err = c.exec(
+                QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %2 WHERE 1").arg(quoted(t), quoted(index)),
+                {}, &entries))
+            return err;
+        if (entries != rows)
+            return checkFailed(QStringLiteral("索引%1有%2项，表%3有%4行").arg(index, entries, t, rows));
+    }
+    return std::nullopt;
+}
+
+// The check of a copy the engine has just written, before it replaces
+// anything. The copy's indexes were built afresh from its tables by VACUUM
+// INTO, so what can be wrong with it is what the writing did: pages that did
+// not reach the disk as written. PRAGMA quick_check reads every page of
+// every b-tree (structure, free pages, NOT NULL and CHECK constraints) and
+// the index counts find an index that lost or kept entries its table does
+// not have; both read the file once. The full check (PRAGMA
+// integrity_check) in addition looks every row up in every index, which is
+// what makes it grow faster than the file; it gets a page cache the size of
+// the file (up to 1 GiB) so those look-ups do not read the disk again.
+std::optional<BackupResult> checkCopy(const QString& path, bool full, const QString& provingTable)
+{
+    // The index counts read other b-trees than quick_check is reading at
+    // the same time: on a connection and a thread of their own they take
+    // no longer than the quick check itself.
+    QElapsedTimer timer;
+    timer.start();
+    std::optional<BackupResult> countsErr;
+    std::thread counts;
+    if (!full) {
+        counts = std::thread([&path, &countsErr] {
+            Connection c(path, true);
+            countsErr = c.open();
+            if (!countsErr)
+                countsErr = checkIndexCounts(c);
+        });
+    }
+
+    Connection check(path, true);
+    QString verdict;
+    std::optional<BackupResult> err = check.open();
+    if (!err && full) {
+        const qint64 kib = std::clamp<qint64>(QFileInfo(path).size() / 1024 + 1024, 2048, 1 << 20);
+        err = check.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
+    }
+    if (!err)
+        err = check.exec(
+            full ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check"), {},
+            &verdict);
+    if (!err && verdict != QLatin1String("ok"))
+        err = checkFailed(verdict);
+    if (counts.joinable())
+        counts.join();
+    if (!err)
+        err = countsErr;
+    if (!err && !provingTable.isEmpty()) {
+        QStringList names;
+        err = check.tableNames(names);
+        if (!err && !names.contains(provingTable, Qt::CaseInsensitive))
+            err = BackupResult::failed(QStringLiteral("复制的数据库缺少表") + provingTable, 11);
+    }
+    if (!err)
+        qCInfo(lcDb).noquote() << "copy" << path << "checked by"
+                               << (full ? "integrity_check" : "quick_check and the index counts") << "in"
+                               << timer.elapsed() << "ms";
+    return err;
+}
+
 } // namespace
 
 BackupResult BackupResult::failed(const QString& description, int number)
@@ -462,23 +568,8 @@ BackupResult BackupEngine::copyInto(const QString& source, bool sourceReadOnly, 
     if (auto err = fault(Step::SnapshotWritten))
         return cleanUp(*err);
 
-    {
-        Connection check(temp, true);
-        QString verdict;
-        std::optional<BackupResult> err = check.open();
-        if (!err)
-            err = check.exec(QStringLiteral("PRAGMA integrity_check"), {}, &verdict);
-        if (!err && verdict != QLatin1String("ok"))
-            err = BackupResult::failed(QStringLiteral("数据库检查失败：") + verdict, 11);
-        if (!err && !provingTable.isEmpty()) {
-            QStringList names;
-            err = check.tableNames(names);
-            if (!err && !names.contains(provingTable, Qt::CaseInsensitive))
-                err = BackupResult::failed(QStringLiteral("复制的数据库缺少表") + provingTable, 11);
-        }
-        if (err)
-            return cleanUp(*err);
-    }
+    if (auto err = checkCopy(temp, m_fullCheck, provingTable))
+        return cleanUp(*err);
     if (openAs) {
         if (auto err = bringToProgramStructure(temp, *openAs))
             return cleanUp(*err);

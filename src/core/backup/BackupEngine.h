@@ -43,8 +43,11 @@ QString programRunningText();
 // Backup, restore and compaction of the two database files of a data
 // directory. Every copy is a consistent snapshot taken by the engine
 // (VACUUM INTO, so rows still in a write-ahead log are in it), written under
-// a temporary name beside its destination, synced, checked with
-// PRAGMA integrity_check and only then renamed over the destination. A
+// a temporary name beside its destination, synced, checked and only then
+// renamed over the destination. The check is PRAGMA quick_check and the
+// count of every index against its table, which read the copy once; on
+// request (setFullCheck) PRAGMA integrity_check, which also looks every row
+// up in every index and takes many times longer on a large file. A
 // failure at any step removes the temporary file and leaves the destination
 // exactly as it was. A replaced file's -wal and -shm go with it, so an old
 // log is never replayed onto the new file. Every file the engine makes (the
@@ -89,6 +92,9 @@ public:
     bool programRunning() const;
 
     void setFaultHook(FaultHook hook) { m_faultHook = std::move(hook); }
+    // Checks every copy with PRAGMA integrity_check instead of the quick check.
+    void setFullCheck(bool full) { m_fullCheck = full; }
+    bool fullCheck() const { return m_fullCheck; }
 
 private:
     enum class Fence { None, WhenBusy, Always };
@@ -101,6 +107,7 @@ private:
 
     QString m_dataDir;
     FaultHook m_faultHook;
+    bool m_fullCheck = false;
 };
 
 } // namespace quorvel::backup

@@ -1,6 +1,7 @@
 #include "central/CentralStore.h"
 
 #include "db/PostgresConnection.h"
+#include "db/PostgresCopy.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -92,6 +93,59 @@ template <typename Fn> QString arrayLiteral(const std::vector<const CentralTicke
         out += element(*rows[i]);
     }
     out += QLatin1Char('}');
+    return out;
+}
+
+// The session's table a batch is copied into before one statement moves it
+// into bill; emptied by every commit (and by a rollback, which undoes the
+// copy).
+const char* const kBatchTableSql
+    = "CREATE TEMPORARY TABLE quorvel_batch (id bigint, caller text, acc text, recver text, dest text, "
+      "tshcls smallint, starttime timestamp(0), timelen integer, inf text, feeratio numeric(19,4), "
+      "total numeric(19,4), paid boolean) ON COMMIT DELETE ROWS";
+const char* const kBatchColumns
+    = "id, caller, acc, recver, dest, tshcls, starttime, timelen, inf, feeratio, total, paid";
+
+// The rows in COPY's text format, in kBatchColumns' order.
+QByteArray copyRows(const std::vector<const CentralTicket*>& rows)
+{
+    QByteArray out;
+    out.reserve(qsizetype(rows.size()) * 160);
+    auto text = [&out](const QVariant& v) {
+        if (v.isNull()) {
+            db::PostgresCopy::appendField(out, nullptr);
+        } else {
+            const QString t = v.toString();
+            db::PostgresCopy::appendField(out, &t);
+        }
+        out += '\t';
+    };
+    auto number = [&out](const QVariant& v) {
+        if (v.isNull())
+            out += "\\N";
+        else
+            out += QByteArray::number(v.toLongLong());
+        out += '\t';
+    };
+    auto money = [&out](const QVariant& v) {
+        out += v.isNull() ? QByteArrayLiteral("\\N") : moneyElement(v).toLatin1();
+        out += '\t';
+    };
+    for (const CentralTicket* t : rows) {
+        out += QByteArray::number(t->ID);
+        out += '\t';
+        text(t->Caller);
+        text(t->Acc);
+        text(t->Recver);
+        text(t->Dest);
+        number(t->TShCls);
+        text(t->StartTime);
+        number(t->TimeLen);
+        text(t->Inf);
+        money(t->Feeratio);
+        money(t->Total);
+        out += t->Paid ? "t\n" : "f\n";
+    }
     return out;
 }
 
@@ -228,6 +282,10 @@ bool CentralStore::connect(QString& error)
             expectAnswer();
             ok = q.exec();
         }
+        if (ok) {
+            expectAnswer();
+            ok = q.exec(QString::fromLatin1(kBatchTableSql));
+        }
         m_watchdog.disarm();
         if (!ok)
             return fail(QStringLiteral("cannot set up the session"), reasonOf(q.lastError()), error,
@@ -328,9 +386,11 @@ bool CentralStore::apply(const std::vector<CentralChange>& changes, QString& err
     };
     const QString site = m_settings.site;
 
-    // One statement for the rows, one for the removals, each taking the
-    // batch as arrays: a batch is a few round trips and a short statement
-    // the server parses once, however many tickets it holds.
+    // The rows go in by COPY into the session's batch table and one
+    // INSERT ... ON CONFLICT from it; the removals are one statement taking
+    // the batch as an array. A batch is a few round trips, however many
+    // tickets it holds. (Without libpq's copy calls, the rows travel as
+    // arrays in one INSERT ... SELECT FROM unnest(...).)
     std::vector<const CentralTicket*> rows;
     QStringList removed;
     for (const CentralChange& c : changes) {
@@ -339,20 +399,48 @@ bool CentralStore::apply(const std::vector<CentralChange>& changes, QString& err
         else
             rows.push_back(&c.row);
     }
-    if (!rows.empty()) {
+    const QString upsert
+        = QStringLiteral("ON CONFLICT (site, id) DO UPDATE SET caller = EXCLUDED.caller, acc = EXCLUDED.acc, "
+                         "recver = EXCLUDED.recver, dest = EXCLUDED.dest, tshcls = EXCLUDED.tshcls, "
+                         "starttime = EXCLUDED.starttime, timelen = EXCLUDED.timelen, inf = EXCLUDED.inf, "
+                         "feeratio = EXCLUDED.feeratio, total = EXCLUDED.total, paid = EXCLUDED.paid, "
+                         "shipped_at = now()");
+    const bool byCopy = !rows.empty() && db::PostgresCopy::available(db);
+    if (byCopy) {
+        QString why;
+        expectAnswer();
+        if (!db::PostgresCopy::copyIn(db,
+                QStringLiteral("COPY quorvel_batch (%1) FROM STDIN").arg(QLatin1String(kBatchColumns)),
+                copyRows(rows), why)) {
+            expectAnswer();
+            db.rollback();
+            return fail(QStringLiteral("cannot write the central tickets"),
+                m_watchdog.fired() ? reasonOf(QSqlError()) : why, error,
+                m_watchdog.fired() ? Trouble::NotAnswering : Trouble::Failed);
+        }
         QSqlQuery q(db);
         expectAnswer();
-        if (!q.prepare(QStringLiteral(
-                "INSERT INTO bill (site, id, caller, acc, recver, dest, tshcls, starttime, timelen, inf, "
-                "feeratio, total, paid) SELECT CAST(? AS text), u.* FROM unnest(CAST(? AS bigint[]), "
-                "CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]), "
-                "CAST(? AS smallint[]), CAST(? AS timestamp[]), CAST(? AS integer[]), CAST(? AS text[]), "
-                "CAST(? AS numeric[]), CAST(? AS numeric[]), CAST(? AS boolean[])) AS u "
-                "ON CONFLICT (site, id) DO UPDATE SET caller = EXCLUDED.caller, acc = EXCLUDED.acc, "
-                "recver = EXCLUDED.recver, dest = EXCLUDED.dest, tshcls = EXCLUDED.tshcls, "
-                "starttime = EXCLUDED.starttime, timelen = EXCLUDED.timelen, inf = EXCLUDED.inf, "
-                "feeratio = EXCLUDED.feeratio, total = EXCLUDED.total, paid = EXCLUDED.paid, "
-                "shipped_at = now()")))
+        if (!q.prepare(
+                QStringLiteral("INSERT INTO bill (site, %1) SELECT CAST(? AS text), %1 FROM quorvel_batch ")
+                    .arg(QLatin1String(kBatchColumns))
+                + upsert))
+            return abandon(q);
+        q.addBindValue(site);
+        expectAnswer();
+        if (!q.exec())
+            return abandon(q);
+    }
+    if (!rows.empty() && !byCopy) {
+        QSqlQuery q(db);
+        expectAnswer();
+        if (!q.prepare(
+                QStringLiteral(
+                    "INSERT INTO bill (site, id, caller, acc, recver, dest, tshcls, starttime, timelen, inf, "
+                    "feeratio, total, paid) SELECT CAST(? AS text), u.* FROM unnest(CAST(? AS bigint[]), "
+                    "CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]), CAST(? AS text[]), "
+                    "CAST(? AS smallint[]), CAST(? AS timestamp[]), CAST(? AS integer[]), CAST(? AS text[]), "
+                    "CAST(? AS numeric[]), CAST(? AS numeric[]), CAST(? AS boolean[])) AS u ")
+                + upsert))
             return abandon(q);
         using Field = QVariant CentralTicket::*;
         auto texts = [&](Field f) {

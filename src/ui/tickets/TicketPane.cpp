@@ -11,6 +11,7 @@
 #include "tickets/TicketSummaryGrids.h"
 #include "ui/grid/FlexGridModel.h"
 #include "ui/tickets/TicketCharts.h"
+#include "ui/tickets/TicketListView.h"
 #include "ui/tickets/TicketReportView.h"
 
 #include <QButtonGroup>
@@ -375,28 +376,22 @@ QWidget* TicketPane::buildResults()
 
     auto* list = new QWidget(TabTicket);
     auto* lv = new QVBoxLayout(list);
-    msgTicket = new QTableView(list);
+    // The list's own view: bookkeeping for the rows on screen only.
+    m_listView = new TicketListView(m_model, list);
+    msgTicket = m_listView->view();
     msgTicket->setObjectName(QStringLiteral("msgTicket"));
-    msgTicket->setModel(m_model);
     msgTicket->setEditTriggers(QAbstractItemView::NoEditTriggers);
     msgTicket->setSelectionMode(QAbstractItemView::SingleSelection);
-    msgTicket->verticalHeader()->hide();
     // Every row the same height: the view never asks a row for its size.
-    msgTicket->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     msgTicket->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
-    msgTicket->setWordWrap(false);
-    // Odd rows white, even rows RGB 221,235,247 (the first data row is 1).
-    msgTicket->setAlternatingRowColors(true);
-    QPalette stripes = msgTicket->palette();
-    stripes.setColor(QPalette::Base, Qt::white);
-    stripes.setColor(QPalette::AlternateBase, QColor(221, 235, 247));
-    msgTicket->setPalette(stripes);
+    // Odd rows white, even rows RGB 221,235,247 (the first data row is 1):
+    // the window's model gives each row its colour.
     const int widths[10] = { 0, 0, 0, 2500, 1800, 1500, 2500, 0, 0, 0 };
     for (int c = 0; c < 10; ++c) {
         if (widths[c] > 0)
             msgTicket->setColumnWidth(c, FlexGridModel::twipsToPixels(widths[c]));
     }
-    lv->addWidget(msgTicket, 1);
+    lv->addWidget(m_listView, 1);
     auto* lb = new QHBoxLayout;
     btnPrintTicket = new QPushButton(QStringLiteral("打印和导出"), list);
     btnPrintTicket->setObjectName(QStringLiteral("btnPrintTicket"));

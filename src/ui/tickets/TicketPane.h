@@ -38,6 +38,7 @@ namespace quorvel::ui {
 
 class FlexGridModel;
 class TicketCharts;
+class TicketListView;
 
 // grpTicket, "话单管理": the filter controls, the ticket list with its
 // count and money total, settlement and deletion, the three summary grids
@@ -147,6 +148,7 @@ private:
     QLabel* lblSummary = nullptr;
     QTabWidget* TabTicket = nullptr;
     QTableView* msgTicket = nullptr;
+    TicketListView* m_listView = nullptr;
     QPushButton* btnPrintTicket = nullptr;
     QPushButton* btnTicketExportExcelFile = nullptr;
     QPushButton* btnPrintSummary = nullptr;

@@ -655,3 +655,109 @@ TEST(BackupEngine, EveryFileItMakesIsTheOwnersAloneFromItsFirstByteWhateverTheUm
         EXPECT_EQ(modeOf(f), 0600) << qPrintable(f);
 }
 #endif
+
+namespace {
+
+// Ways a copy can be damaged after SQLite wrote it, each applied to the
+// temporary file between the snapshot and the check.
+void overwriteTablePage(const QString& path)
+{
+    const int root = valueIn(path, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Bill'"))
+                         .value_or(QStringLiteral("0"))
+                         .toInt();
+    const int pageSize
+        = valueIn(path, QStringLiteral("PRAGMA page_size")).value_or(QStringLiteral("0")).toInt();
+    ASSERT_GT(root, 1);
+    ASSERT_GT(pageSize, 0);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(qint64(root - 1) * pageSize));
+    ASSERT_EQ(f.write(QByteArray(16, '\xff')), 16);
+}
+
+// The index forgets nothing when a row goes: it keeps one entry too many.
+void staleIndexEntry(const QString& path)
+{
+    QString sql;
+    QString root;
+    {
+        TestConnection c(path);
+        sql = c.value(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'idxBillCaller'"))
+                  .value_or(QString());
+        root = c.value(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'idxBillCaller'"))
+                   .value_or(QString());
+        ASSERT_FALSE(sql.isEmpty());
+        ASSERT_TRUE(c.exec(QStringLiteral("PRAGMA writable_schema = ON")));
+        ASSERT_TRUE(c.exec(QStringLiteral("DELETE FROM sqlite_master WHERE name = 'idxBillCaller'")));
+    }
+    {
+        TestConnection c(path);
+        ASSERT_TRUE(c.exec(QStringLiteral("DELETE FROM Bill WHERE ID = (SELECT min(ID) FROM Bill)")));
+    }
+    TestConnection c(path);
+    ASSERT_TRUE(c.exec(QStringLiteral("PRAGMA writable_schema = ON")));
+    QSqlQuery q(c.db());
+    ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) "
+                                         "VALUES ('index', 'idxBillCaller', 'Bill', ?, ?)")));
+    q.addBindValue(root.toInt());
+    q.addBindValue(sql);
+    ASSERT_TRUE(q.exec()) << qPrintable(q.lastError().text());
+}
+
+// As many entries as rows, but of another column than the index names.
+void indexOfAnotherColumn(const QString& path)
+{
+    TestConnection c(path);
+    ASSERT_TRUE(c.exec(QStringLiteral("PRAGMA writable_schema = ON")));
+    ASSERT_TRUE(
+        c.exec(QStringLiteral("UPDATE sqlite_master SET sql = 'CREATE INDEX idxBillCaller ON Bill(Recver)' "
+                              "WHERE name = 'idxBillCaller'")));
+}
+
+} // namespace
+
+// What each check of a copy finds. The quick check (quick_check and the
+// index counts) reads the file once; the full check (integrity_check) also
+// looks every row up in every index, and only it sees an index whose
+// entries are of the wrong values. A copy either check refuses replaces
+// nothing and leaves no temporary file.
+TEST(BackupEngine, ACorruptedCopyIsRefusedBeforeItReplacesAnything)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> damage;
+        bool quickRefuses;
+        bool fullRefuses;
+    } cases[] = {
+        { "a table page overwritten", overwriteTablePage, true, true },
+        { "an index entry of a deleted row", staleIndexEntry, true, true },
+        { "an index of another column", indexOfAnotherColumn, false, true },
+    };
+    for (const Case& c : cases) {
+        for (const bool full : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (full ? ", full check" : ", quick check"));
+            BackupDirs d;
+            d.writeBoth(300);
+            BackupEngine engine(d.data);
+            engine.setFullCheck(full);
+            engine.setFaultHook([&](BackupEngine::Step s) -> std::optional<BackupResult> {
+                if (s == BackupEngine::Step::SnapshotWritten)
+                    c.damage(d.file(QStringLiteral("b.db.part")));
+                return std::nullopt;
+            });
+            const QString target = d.file(QStringLiteral("b.db"));
+            const BackupResult r = engine.backup(DatabaseKind::Bill, target);
+            const bool refuses = full ? c.fullRefuses : c.quickRefuses;
+            if (refuses) {
+                EXPECT_EQ(r.status, Status::Failed);
+                EXPECT_TRUE(r.description.startsWith(QStringLiteral("数据库检查失败：")))
+                    << qPrintable(r.description);
+                EXPECT_FALSE(QFile::exists(target));
+            } else {
+                EXPECT_TRUE(r.ok()) << qPrintable(r.failureText());
+            }
+            EXPECT_FALSE(QFile::exists(target + QStringLiteral(".part")));
+            EXPECT_EQ(ticketCount(d.billPath()), 300);
+        }
+    }
+}

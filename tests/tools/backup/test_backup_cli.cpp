@@ -80,6 +80,15 @@ TEST(BackupCli, BackupRestoreAndCompactEachPrintOneLineAndSucceed)
     EXPECT_EQ(r.rc, 0) << qPrintable(r.err);
     EXPECT_EQ(lineCount(r.out), 2) << qPrintable(r.out); // one per database
     EXPECT_EQ(ticketCount(d.billPath()), 6);
+
+    // The quick check unless the full one is asked for; the log says which.
+    const QString logPath = d.inData(QStringLiteral("quorvel.log"));
+    EXPECT_FALSE(fileBytes(logPath).contains("integrity_check"));
+    r = runBackupTool({ d.data, QStringLiteral("compact"), QStringLiteral("--full-check") });
+    EXPECT_EQ(r.rc, 0) << qPrintable(r.err);
+    EXPECT_EQ(lineCount(r.out), 2) << qPrintable(r.out);
+    EXPECT_TRUE(fileBytes(logPath).contains("checked by integrity_check"));
+    EXPECT_EQ(ticketCount(d.billPath()), 6);
 }
 
 TEST(BackupCli, RefusalsAndMistakesExitNonZeroWithTheReasonOnStandardError)

@@ -396,3 +396,31 @@ TEST_F(MainWindowCommandsTest, TextsAreChineseAndDatesReadYearMonthDayFirst)
     EXPECT_EQ(ui::displayDateTime(QDateTime(QDate(2026, 12, 31), QTime(7, 25, 50))),
         QStringLiteral("2026-12-31 07:25:50"));
 }
+
+// The start makes the traffic watch only; the ticket and parameter panes
+// are made the first time they are shown (or asked for), once.
+TEST_F(MainWindowCommandsTest, PanesOtherThanTheWatchAreMadeWhenFirstShown)
+{
+    ui::PaneHost& panes = window->panes();
+    const QString ticket = QString::fromLatin1(ui::PaneHost::kTicket);
+    const QString para = QString::fromLatin1(ui::PaneHost::kPara);
+    EXPECT_TRUE(panes.isMade(QString::fromLatin1(ui::PaneHost::kWatch)));
+    EXPECT_FALSE(panes.isMade(ticket));
+    EXPECT_FALSE(panes.isMade(para));
+    EXPECT_TRUE(panes.hasPane(ticket));
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("msgTicket")), nullptr);
+
+    loginAsSuperUser();
+    // A change of operator closes nothing that was never made.
+    EXPECT_FALSE(panes.isMade(ticket));
+    click(CommandId::TicketManage);
+    ASSERT_TRUE(panes.isMade(ticket));
+    EXPECT_EQ(panes.currentPaneId(), ticket);
+    QWidget* first = panes.pane(ticket);
+    EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("msgTicket")), nullptr);
+    click(CommandId::TrafficWatch);
+    click(CommandId::TicketManage);
+    EXPECT_EQ(panes.pane(ticket), first);
+    EXPECT_EQ(window->findChildren<QWidget*>(QStringLiteral("msgTicket")).size(), 1);
+    EXPECT_FALSE(panes.isMade(para));
+}

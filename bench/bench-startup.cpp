@@ -1,0 +1,190 @@
+// Start-up figures: the time from starting a process to its first shown
+// (painted) window, for Quorvel's own start (the session on a data
+// directory, the main window maximised, as the program's main does it) and
+// for a program that shows an empty QMainWindow, alternately in the same
+// run. Each run is a fresh process; the figure is the median.
+//
+// Prints "name value unit" lines.
+// Usage: bench-startup [--runs N] [--bill FILE]
+//   --bill FILE: the data directory's bill.db is a copy of FILE (a large
+//   one, say), to show what the start reads of it.
+#include "Session.h"
+#include "app/Clock.h"
+#include "app/InstanceGuard.h"
+#include "ui/ChineseLocale.h"
+#include "ui/MainWindow.h"
+#include "ui/WidgetUiServices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace quorvel;
+
+namespace {
+
+void print(const char* name, double value, const char* unit)
+{
+    std::printf("%s %.1f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+// Says "shown" on standard output at the window's first paint, then ends
+// the program.
+class FirstPaint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            std::printf("shown\n");
+            std::fflush(stdout);
+            // exit(), not quit(): quit() would ask the windows to close,
+            // and Quorvel's asks whether to end.
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    bool m_done = false;
+};
+
+int runEmpty(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    FirstPaint paint;
+    window.installEventFilter(&paint);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+    return app.exec();
+}
+
+int runQuorvel(int argc, char** argv, const QString& dataDir)
+{
+    QApplication app(argc, argv);
+    ui::installChineseLocale(app);
+    ui::WidgetUiServices services;
+    InstanceGuard guard(dataDir);
+    if (!guard.tryAcquire())
+        return 1;
+    SystemClock clock;
+    Session session(dataDir, services, clock);
+    if (!session.start())
+        return 1;
+    ui::MainWindow window(session, services);
+    services.setParentWidget(&window);
+    FirstPaint paint;
+    window.installEventFilter(&paint);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+    return app.exec();
+}
+
+// ms from the start of the process to its "shown"; -1 when it never came.
+double timeToShown(const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer t;
+    t.start();
+    p.start(QCoreApplication::applicationFilePath(), args);
+    double ms = -1;
+    while (p.waitForReadyRead(60000)) {
+        if (p.readAllStandardOutput().contains("shown")) {
+            ms = double(t.nsecsElapsed()) / 1e6;
+            break;
+        }
+    }
+    p.waitForFinished(60000);
+    return ms;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QStringList raw = [&] {
+        QStringList l;
+        for (int i = 0; i < argc; ++i)
+            l << QString::fromLocal8Bit(argv[i]);
+        return l;
+    }();
+    if (raw.size() > 1 && raw[1] == QLatin1String("--child-empty"))
+        return runEmpty(argc, argv);
+    if (raw.size() > 2 && raw[1] == QLatin1String("--child-quorvel"))
+        return runQuorvel(argc, argv, raw[2]);
+
+    QCoreApplication app(argc, argv);
+    int runs = 7;
+    QString bill;
+    for (int i = 1; i + 1 < raw.size(); ++i) {
+        if (raw[i] == QLatin1String("--runs"))
+            runs = std::max(1, raw[i + 1].toInt());
+        else if (raw[i] == QLatin1String("--bill"))
+            bill = raw[i + 1];
+    }
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QString initdb
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorvel-initdb"));
+    if (QProcess::execute(initdb, { data, QStringLiteral("--admin-password"), QStringLiteral("bench") })
+        != 0) {
+        std::fprintf(stderr, "bench-startup: %s failed\n", qPrintable(initdb));
+        return 1;
+    }
+    // The link goes to a loopback port nobody listens on.
+    const QString settings
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorvel-settings"));
+    if (QProcess::execute(settings,
+            { data, QStringLiteral("link"), QStringLiteral("tcp"), QStringLiteral("127.0.0.1"),
+                QStringLiteral("9") })
+        != 0) {
+        std::fprintf(stderr, "bench-startup: %s failed\n", qPrintable(settings));
+        return 1;
+    }
+    if (!bill.isEmpty()) {
+        const QString live = QDir(data).filePath(QStringLiteral("bill.db"));
+        QFile::remove(live);
+        if (!QFile::copy(bill, live)) {
+            std::fprintf(stderr, "bench-startup: cannot copy %s\n", qPrintable(bill));
+            return 1;
+        }
+    }
+    std::vector<double> quorvel;
+    std::vector<double> empty;
+    // One of each first, unmeasured: the libraries into the page cache.
+    timeToShown({ QStringLiteral("--child-empty") });
+    timeToShown({ QStringLiteral("--child-quorvel"), data });
+    for (int i = 0; i < runs; ++i) {
+        empty.push_back(timeToShown({ QStringLiteral("--child-empty") }));
+        quorvel.push_back(timeToShown({ QStringLiteral("--child-quorvel"), data }));
+    }
+    const double q = median(quorvel);
+    const double e = median(empty);
+    print("startup_quorvel_ms", q, "ms");
+    print("startup_empty_mainwindow_ms", e, "ms");
+    print("startup_ratio", e > 0 ? q / e : -1, "x");
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace quorvel::db {
+
+// COPY ... FROM STDIN on an open QPSQL connection, which Qt's driver does
+// not offer: the statement and the rows go through libpq's copy calls on
+// the connection's own PGconn (libpq as loaded by the QPSQL plugin, looked
+// up at run time like PostgresWatchdog's). Inside a transaction begun with
+// db.transaction(), the rows are part of it.
+class PostgresCopy {
+public:
+    // Whether db is an open QPSQL connection whose libpq has the copy calls.
+    static bool available(const QSqlDatabase& db);
+
+    // Runs statement (a COPY ... FROM STDIN) with rows as its data, in the
+    // format the statement names. False with error set when the server
+    // refuses the statement or any row; the transaction is then aborted.
+    static bool copyIn(
+        const QSqlDatabase& db, const QString& statement, const QByteArray& rows, QString& error);
+
+    // Appends one field of COPY's text format: \N for null, else the
+    // UTF-8 text with backslash, tab, newline and carriage return escaped.
+    static void appendField(QByteArray& out, const QString* text);
+};
+
+} // namespace quorvel::db
