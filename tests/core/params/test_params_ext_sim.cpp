@@ -2,9 +2,9 @@
 // only after the exchange echoes it, an unanswered command leaves the cell
 // and InsideExt as they were, and a range read of all 256 ports of each
 // item width brings every port's value into InsideExt and ExtCodeByPort.
-#include "ParamTestSupport.h"
 #include "Programs.h"
 #include "Session.h"
+#include "SimSessionFixture.h"
 #include "app/Clock.h"
 #include "app/Conversions.h"
 #include "link/JobRunner.h"
@@ -22,30 +22,13 @@ using namespace quorvel::test;
 
 namespace {
 
-class ExtensionsAgainstTheSimulator : public ::testing::Test {
+class ExtensionsAgainstTheSimulator : public SessionAgainstTheSimulator {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        const QString data = tmp.filePath(QStringLiteral("data"));
-        QString out;
-        ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"),
-                      { data, QStringLiteral("--admin-password"), QStringLiteral("pw") }, &out),
-            0)
-            << out.toStdString();
-        ASSERT_TRUE(sim.start(
-            { QStringLiteral("--tcp"), QStringLiteral("0") }, tmp.filePath(QStringLiteral("sim.log"))));
-        Settings s(data);
-        s.writeLong(slot::LinkType, 1);
-        s.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-        s.writeLong(slot::LinkTcpPort, sim.port());
-        session = std::make_unique<Session>(data, ui, clock);
-        ASSERT_TRUE(session->start());
-        ASSERT_TRUE(
-            waitFor([&] { return session->link().transport() && session->link().transport()->isConnected(); },
-                30000));
-        editor = session->paramEditor();
-        ASSERT_NE(editor, nullptr);
+        SessionAgainstTheSimulator::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(editor->showTable(ExtTable::kNumber));
     }
 
@@ -56,26 +39,10 @@ protected:
             .value_or(QVariant())
             .toString();
     }
-    FlexGrid& grid() { return editor->grid(); }
-    bool cellBecomes(int row, int col, const QString& text)
-    {
-        return waitFor([&] { return grid().text(row, col) == text; }, 30000);
-    }
     // The exchange's copy of the extension table: key -> value.
     std::map<QString, QString> simTable()
     {
-        const qsizetype from = sim.output().size();
-        sim.command(QStringLiteral("dump 22"));
-        EXPECT_TRUE(
-            waitFor([&] { return sim.output().indexOf(QLatin1String("dump 22 end "), from) >= 0; }, 30000));
-        std::map<QString, QString> rows;
-        for (const QString& line : sim.output().mid(from).split(QLatin1Char('\n'))) {
-            const QStringList f = line.split(QLatin1Char(' '));
-            if (f.size() == 4 && f[0] == QLatin1String("dump") && f[1] == QLatin1String("22")
-                && f[2] != QLatin1String("end"))
-                rows[f[2]] = f[3];
-        }
-        return rows;
+        return SessionAgainstTheSimulator::simTable(QStringLiteral("22"));
     }
     // Reads one item of every port (one slot for item 14) through the
     // table's "21" handler; true when every chunk was answered.
@@ -90,13 +57,6 @@ protected:
             return false;
         return waitFor([&] { return whole.has_value(); }, 120000) && *whole;
     }
-
-    QTemporaryDir tmp;
-    SimProcess sim;
-    ScriptedUiServices ui;
-    SystemClock clock;
-    std::unique_ptr<Session> session;
-    ParamEditor* editor = nullptr;
 };
 
 } // namespace

@@ -3,9 +3,9 @@
 // with its echo, range reads of every value width bring every trunk and
 // account whole, and a deposit top-up is built from the balance the
 // exchange holds, not from the PC's copy.
-#include "ParamTestSupport.h"
 #include "Programs.h"
 #include "Session.h"
+#include "SimSessionFixture.h"
 #include "app/Clock.h"
 #include "app/Conversions.h"
 #include "db/SqlValues.h"
@@ -27,48 +27,21 @@ using namespace quorvel::test;
 
 namespace {
 
-class PortTablesAgainstTheSimulator : public ::testing::Test {
+class PortTablesAgainstTheSimulator : public SessionAgainstTheSimulator {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        const QString data = tmp.filePath(QStringLiteral("data"));
-        QString out;
-        ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"),
-                      { data, QStringLiteral("--admin-password"), QStringLiteral("pw") }, &out),
-            0)
-            << out.toStdString();
-        ASSERT_TRUE(sim.start(
-            { QStringLiteral("--tcp"), QStringLiteral("0") }, tmp.filePath(QStringLiteral("sim.log"))));
-        Settings s(data);
-        s.writeLong(slot::LinkType, 1);
-        s.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-        s.writeLong(slot::LinkTcpPort, sim.port());
-        session = std::make_unique<Session>(data, ui, clock);
-        ASSERT_TRUE(session->start());
+        SessionAgainstTheSimulator::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(waitFor([&] { return session->link().LinkUp(); }, 60000));
-        editor = session->paramEditor();
-        ASSERT_NE(editor, nullptr);
     }
 
-    QSqlDatabase db() { return session->databases().switchDb(); }
-    QString value(const char* table, int index, const char* column)
-    {
-        return db::readValue(
-            db(), QString::fromUtf8(table), QStringLiteral("CsIndex"), index, QString::fromUtf8(column))
-            .value_or(QVariant())
-            .toString();
-    }
     Money money(int account, const char* column)
     {
         return db::toMoney(db::readValue(
             db(), QStringLiteral("Account"), QStringLiteral("CsIndex"), account, QString::fromUtf8(column))
                                .value_or(QVariant()));
-    }
-    FlexGrid& grid() { return editor->grid(); }
-    bool cellBecomes(int row, int col, const QString& text)
-    {
-        return waitFor([&] { return grid().text(row, col) == text; }, 30000);
     }
     // The exchange's copy of one value, as it travels.
     QString simValue(const QString& type, const QString& key)
@@ -103,13 +76,6 @@ protected:
         EXPECT_TRUE(waitFor([&] { return !session->link().jobs().busy(); }, 240000));
         return *whole;
     }
-
-    QTemporaryDir tmp;
-    SimProcess sim;
-    ScriptedUiServices ui;
-    SystemClock clock;
-    std::unique_ptr<Session> session;
-    ParamEditor* editor = nullptr;
 };
 
 } // namespace

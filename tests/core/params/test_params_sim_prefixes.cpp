@@ -4,9 +4,9 @@
 // database equal to the exchange's copy (or as it was when nothing answers),
 // an upload after which the exchange holds exactly the rows of PabxFee, and
 // a fetch that leaves no row grey.
-#include "ParamTestSupport.h"
 #include "Programs.h"
 #include "Session.h"
+#include "SimSessionFixture.h"
 #include "app/Clock.h"
 #include "app/Conversions.h"
 #include "db/Databases.h"
@@ -25,38 +25,8 @@ using namespace quorvel::test;
 
 namespace {
 
-class PrefixTablesAgainstTheSimulator : public ::testing::Test {
+class PrefixTablesAgainstTheSimulator : public SessionAgainstTheSimulator {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        const QString data = tmp.filePath(QStringLiteral("data"));
-        QString out;
-        ASSERT_EQ(runProgram(QStringLiteral("quorvel-initdb"),
-                      { data, QStringLiteral("--admin-password"), QStringLiteral("pw") }, &out),
-            0)
-            << out.toStdString();
-        ASSERT_TRUE(sim.start(
-            { QStringLiteral("--tcp"), QStringLiteral("0") }, tmp.filePath(QStringLiteral("sim.log"))));
-        Settings s(data);
-        s.writeLong(slot::LinkType, 1);
-        s.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-        s.writeLong(slot::LinkTcpPort, sim.port());
-        session = std::make_unique<Session>(data, ui, clock);
-        ASSERT_TRUE(session->start());
-        ASSERT_TRUE(
-            waitFor([&] { return session->link().transport() && session->link().transport()->isConnected(); },
-                30000));
-        editor = session->paramEditor();
-        ASSERT_NE(editor, nullptr);
-    }
-
-    QSqlDatabase db() { return session->databases().switchDb(); }
-    FlexGrid& grid() { return editor->grid(); }
-    bool jobDone()
-    {
-        return waitFor([&] { return !session->link().jobs().busy(); }, 180000);
-    }
     QStringList query(const QString& sql)
     {
         QSqlQuery q(db());
@@ -70,22 +40,6 @@ protected:
     {
         return query(QStringLiteral("SELECT CsHeadType || ':' || CsNumber FROM HeadNumber ORDER BY rowid"));
     }
-    // The exchange's copy of a table: key -> value as it travels.
-    std::map<QString, QString> simTable(const QString& type)
-    {
-        const qsizetype from = sim.output().size();
-        sim.command(QStringLiteral("dump ") + type);
-        const QString end = QStringLiteral("dump ") + type + QStringLiteral(" end ");
-        EXPECT_TRUE(waitFor([&] { return sim.output().indexOf(end, from) >= 0; }, 30000));
-        std::map<QString, QString> rows;
-        for (const QString& line : sim.output().mid(from).split(QLatin1Char('\n'))) {
-            const QStringList f = line.trimmed().split(QLatin1Char(' '));
-            if (f.size() >= 3 && f[0] == QLatin1String("dump") && f[1] == type
-                && f[2] != QLatin1String("end"))
-                rows[f[2]] = f.value(3);
-        }
-        return rows;
-    }
     void edit(int row, int col, const QString& text)
     {
         ASSERT_TRUE(grid().setCurrent(row, col));
@@ -95,13 +49,6 @@ protected:
         else
             editor->commitEdit(text);
     }
-
-    QTemporaryDir tmp;
-    SimProcess sim;
-    ScriptedUiServices ui;
-    SystemClock clock;
-    std::unique_ptr<Session> session;
-    ParamEditor* editor = nullptr;
 };
 
 } // namespace
