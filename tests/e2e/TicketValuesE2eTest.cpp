@@ -97,8 +97,9 @@ TEST_F(TicketValuesE2e, TicketsFromTheExchangeAreStoredWithTheirExactValues)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), QStringLiteral("800%1").arg(i + 1));
         EXPECT_EQ(q.value(1).isNull(), c.acc.isNull());
-        if (!c.acc.isNull())
+        if (!c.acc.isNull()) {
             EXPECT_EQ(q.value(1).toString(), c.acc.toString());
+        }
         EXPECT_EQ(q.value(2).toString(), QString::fromUtf8(c.recver));
         EXPECT_EQ(q.value(3).toString(), QString::fromUtf8(c.dest));
         EXPECT_EQ(q.value(4).toInt(), c.type);

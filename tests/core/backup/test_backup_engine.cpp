@@ -486,8 +486,9 @@ TEST(BackupEngine, CompactionAndRestoreOfAFileHeldElsewhereLeaveItInPlace)
         {
             TestConnection holder(live);
             ASSERT_TRUE(holder.exec(QString::fromUtf8(c.lock)));
-            if (c.write)
+            if (c.write) {
                 ASSERT_TRUE(holder.exec(QString::fromUtf8(c.write)));
+            }
             for (const bool compaction : { true, false }) {
                 const BackupResult r
                     = compaction ? engine.compact(c.kind) : engine.restore(c.kind, backupFile);
@@ -497,8 +498,9 @@ TEST(BackupEngine, CompactionAndRestoreOfAFileHeldElsewhereLeaveItInPlace)
                 EXPECT_FALSE(QFile::exists(engine.compactionTempPath(c.kind)));
                 EXPECT_FALSE(QFile::exists(live + QStringLiteral(".restoring")));
             }
-            if (c.write)
+            if (c.write) {
                 EXPECT_TRUE(holder.exec(QStringLiteral("COMMIT")));
+            }
         }
         // The holder's row is in the file that stayed.
         EXPECT_TRUE(engine.compact(c.kind).ok());
@@ -615,8 +617,9 @@ TEST(BackupEngine, EveryFileItMakesIsTheOwnersAloneFromItsFirstByteWhateverTheUm
         lowerToVersion1(d.file(QStringLiteral("s.db")), db::DbFile::Switch);
         writeDatabase(d.file(QStringLiteral("old.db")), db::DbFile::Switch);
         const QString made = c.made(d);
-        if (QFile::exists(made))
+        if (QFile::exists(made)) {
             ASSERT_EQ(modeOf(made), 0644) << "made by the test under the umask, as a careless copy would be";
+        }
 
         // The temporary file, seen from the engine's own points on the way.
         struct Seen {

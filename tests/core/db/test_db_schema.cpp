@@ -224,8 +224,9 @@ TEST_P(Upgrade, CopiesTheOldFileThenUpgradesItKeepingEveryRow)
     EXPECT_EQ(QFileInfo::exists(billCopy), c.billOld);
 #ifdef Q_OS_UNIX
     for (const QString& copy : { switchCopy, billCopy }) {
-        if (QFileInfo::exists(copy))
+        if (QFileInfo::exists(copy)) {
             EXPECT_EQ(test::modeOf(copy), 0600) << copy.toStdString();
+        }
     }
 #endif
     if (c.billOld) {

@@ -139,8 +139,9 @@ TEST(ExtTable, ItemColumnsWidthsAndFields)
         const auto w = widths.find(item);
         EXPECT_EQ(ExtItemWidth(item), w == widths.end() ? 2 : w->second) << "item " << item;
         // The field names the database column of the item's grid column.
-        if (c != columns.end() && item != 18 && item != 44)
+        if (c != columns.end() && item != 18 && item != 44) {
             EXPECT_EQ(ExtItemField(item), cols[size_t(c->second)].dbColumn) << "item " << item;
+        }
     }
     EXPECT_EQ(ExtItemField(18), "CsWakeTime,CsWakeType");
     EXPECT_EQ(ExtItemField(32), "");

@@ -72,8 +72,9 @@ TEST(ExtCommands, CellsSendTheirCommandOrRefuseWithAMessage)
             << c.col << " " << c.text.toStdString();
         EXPECT_EQ(r.messages(), c.message.isEmpty() ? QStringList {} : QStringList { c.message })
             << c.col << " " << c.text.toStdString();
-        if (!expected.isEmpty())
+        if (!expected.isEmpty()) {
             EXPECT_EQ(r.grid().text(c.port + 1, c.col), "…") << "the cell waits for the echo";
+        }
     }
 }
 
@@ -264,8 +265,9 @@ TEST(ExtCommands, TheNumberGeneratorSaysWhatFailed)
         g->avoided[1] = c.avoided;
         EXPECT_EQ(g->accept(), c.message.isEmpty()) << c.message.toStdString();
         EXPECT_EQ(r.messages(), c.message.isEmpty() ? QStringList {} : QStringList { c.message });
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(r.value(0, "CsCode"), "8000") << "nothing written";
+        }
     }
     ExtRig r;
     r.rig->editor.toolbarClick(3);

@@ -48,7 +48,11 @@ protected:
     // table's "21" handler; true when every chunk was answered.
     bool readAll(int item, const QString& slot = {})
     {
-        RangeRead read { QStringLiteral("CC20"), item, 0, 255, ext::ExtItemWidth(item) };
+        RangeRead read;
+        read.code = QStringLiteral("CC20");
+        read.item = item;
+        read.last = 255;
+        read.width = ext::ExtItemWidth(item);
         if (!slot.isEmpty())
             read.slots = { slot };
         std::optional<bool> whole;

@@ -168,6 +168,13 @@ protected:
     }
 
     struct Filter {
+        Filter(QDateTime from, QDateTime to, std::vector<int> types = {}, int paid = -1, QString caller = {})
+            : from(std::move(from))
+            , to(std::move(to))
+            , types(std::move(types))
+            , paid(paid)
+            , caller(std::move(caller))
+        { }
         QDateTime from;
         QDateTime to;
         std::vector<int> types; // empty: every type

@@ -121,8 +121,9 @@ TEST_P(FlexGridModelSteps, EveryChangeKeepsTheModelConsistent)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.change(grid);
-        if (model.batched())
+        if (model.batched()) {
             ASSERT_TRUE(test::waitFor([&] { return !model.refreshPending(); }));
+        }
         const int header = (mode == FlexGridModel::HeaderMode::FirstFixedRowAsHeader && grid.fixedRows() > 0);
         expectModelShowsGrid(model, grid, header);
         EXPECT_TRUE(ModelTesterLog::messages().isEmpty())
