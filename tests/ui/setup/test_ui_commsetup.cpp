@@ -83,6 +83,25 @@ protected:
         return fwd;
     }
 
+    // quorvel-sim playing a module on a loopback port, and netmodule.ini of
+    // the data directory pointing at it (broadcasts to 127.0.0.1 only).
+    void startSimulatedModule(SimProcess& sim, int& port)
+    {
+        ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--netmodule"),
+            QStringLiteral("127.0.0.1:0") }));
+        static const QRegularExpression re(QStringLiteral("netmodule 127\\.0\\.0\\.1:(\\d+)"));
+        ASSERT_TRUE(waitFor([&] {
+            const auto m = re.match(sim.output());
+            port = m.hasMatch() ? m.captured(1).toInt() : 0;
+            return port > 0;
+        }));
+        setup::NetModuleSettings where;
+        where.broadcastAddress = QStringLiteral("127.0.0.1");
+        where.modulePort = quint16(port);
+        where.localPort = 0;
+        ASSERT_TRUE(where.write(tmp.path()));
+    }
+
     QTemporaryDir tmp;
     std::unique_ptr<Settings> settings;
     StatusPanes panes;
@@ -219,20 +238,8 @@ TEST_F(CommSetupTest, SearchWithoutAnAdapterTellsTheOperator)
 TEST_F(CommSetupTest, TheModuleIsSearchedReadWrittenAndReadAgainThroughTheDialog)
 {
     SimProcess sim;
-    ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--netmodule"),
-        QStringLiteral("127.0.0.1:0") }));
-    static const QRegularExpression re(QStringLiteral("netmodule 127\\.0\\.0\\.1:(\\d+)"));
     int port = 0;
-    ASSERT_TRUE(waitFor([&] {
-        const auto m = re.match(sim.output());
-        port = m.hasMatch() ? m.captured(1).toInt() : 0;
-        return port > 0;
-    }));
-    setup::NetModuleSettings where;
-    where.broadcastAddress = QStringLiteral("127.0.0.1");
-    where.modulePort = quint16(port);
-    where.localPort = 0;
-    ASSERT_TRUE(where.write(tmp.path()));
+    ASSERT_NO_FATAL_FAILURE(startSimulatedModule(sim, port));
 
     CommSetupDialog d(*settings, ui, nullptr);
     d.setAdapters({ kLoopback });
@@ -316,20 +323,8 @@ TEST_F(CommSetupTest, TheModuleIsSearchedReadWrittenAndReadAgainThroughTheDialog
 TEST_F(CommSetupTest, StrayAnswersFromASecondSenderLeaveTheDialogAsItWas)
 {
     SimProcess sim;
-    ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--netmodule"),
-        QStringLiteral("127.0.0.1:0") }));
-    static const QRegularExpression re(QStringLiteral("netmodule 127\\.0\\.0\\.1:(\\d+)"));
     int port = 0;
-    ASSERT_TRUE(waitFor([&] {
-        const auto m = re.match(sim.output());
-        port = m.hasMatch() ? m.captured(1).toInt() : 0;
-        return port > 0;
-    }));
-    setup::NetModuleSettings where;
-    where.broadcastAddress = QStringLiteral("127.0.0.1");
-    where.modulePort = quint16(port);
-    where.localPort = 0;
-    ASSERT_TRUE(where.write(tmp.path()));
+    ASSERT_NO_FATAL_FAILURE(startSimulatedModule(sim, port));
 
     CommSetupDialog d(*settings, ui, nullptr);
     d.setAdapters({ kLoopback });
