@@ -347,6 +347,25 @@ TEST_F(TicketQueryFixture, TypeGridEndsWithTheTotalRowInTheToolTipColour)
 
 // --- CSV ----------------------------------------------------------------------------
 
+// The ticket export of every ticket (the widest filter), or of those to
+// 5551234 through the one-query path of a number condition.
+QByteArray exportedTickets(const QString& dir, int threads, bool byCalled)
+{
+    Scan scan(dir, threads);
+    TicketFilterControls f = widest();
+    if (byCalled) {
+        f.target = Target::Called;
+        f.queryValue = QStringLiteral("5551234");
+    }
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    qint64 rows = 0;
+    QString error;
+    EXPECT_TRUE(writeTicketCsv(scan.ctx, BuildTicketFilter(f), BuildTicketTypeNames(), out, rows, error))
+        << error.toStdString();
+    return out.data();
+}
+
 TEST(TicketCsv, TicketExportMatchesTheHandWrittenFileByteForByte)
 {
     TicketDatabases dbs;
@@ -374,23 +393,12 @@ TEST(TicketCsv, TicketExportMatchesTheHandWrittenFileByteForByte)
 
     for (int threads : { 1, 4 }) {
         for (bool byCaller : { false, true }) {
-            Scan scan(dbs.path(), threads);
-            TicketFilterControls f = widest();
-            if (byCaller) { // the one-query path of a number condition
-                f.target = Target::Called;
-                f.queryValue = QStringLiteral("5551234");
-            }
-            QBuffer out;
-            out.open(QIODevice::WriteOnly);
-            qint64 rows = 0;
-            QString error;
-            ASSERT_TRUE(
-                writeTicketCsv(scan.ctx, BuildTicketFilter(f), BuildTicketTypeNames(), out, rows, error));
+            const QByteArray out = exportedTickets(dbs.path(), threads, byCaller);
             if (byCaller) {
                 const qsizetype second = expected.indexOf("2,8002");
-                EXPECT_EQ(out.data(), expected.left(expected.indexOf("\r\n") + 2) + expected.mid(second));
+                EXPECT_EQ(out, expected.left(expected.indexOf("\r\n") + 2) + expected.mid(second));
             } else {
-                EXPECT_EQ(out.data(), expected) << threads;
+                EXPECT_EQ(out, expected) << threads;
             }
         }
     }
@@ -456,19 +464,8 @@ TEST(TicketCsv, TextsFromTheExchangeNeverBecomeFormulasInTheTicketExport)
     const QByteArray second = expected.mid(expected.indexOf("2,'+86"));
     for (int threads : { 1, 4 }) {
         for (bool byCalled : { false, true }) {
-            Scan scan(dbs.path(), threads);
-            TicketFilterControls f = widest();
-            if (byCalled) { // the one-query path of a number condition
-                f.target = Target::Called;
-                f.queryValue = QStringLiteral("5551234");
-            }
-            QBuffer out;
-            out.open(QIODevice::WriteOnly);
-            qint64 rows = 0;
-            QString error;
-            ASSERT_TRUE(
-                writeTicketCsv(scan.ctx, BuildTicketFilter(f), BuildTicketTypeNames(), out, rows, error));
-            EXPECT_EQ(out.data(), byCalled ? header + second.left(second.indexOf("\r\n") + 2) : expected)
+            const QByteArray out = exportedTickets(dbs.path(), threads, byCalled);
+            EXPECT_EQ(out, byCalled ? header + second.left(second.indexOf("\r\n") + 2) : expected)
                 << threads << byCalled;
         }
     }
