@@ -9,6 +9,7 @@
 // Prints "name value unit" lines.
 // Usage: bench-ticket-pane --rows N --db FILE [--threads T] [--no-cli]
 #include "db/Schema.h"
+#include "tickets/TicketCsv.h"
 #include "tickets/TicketFilter.h"
 #include "tickets/TicketQueries.h"
 #include "tickets/TicketScan.h"
