@@ -219,11 +219,14 @@ bool ExtBatchDialog::gatherCode(PortBatchChoice& choice)
     if (!allDigits(first) || !lengthOk)
         return refuse(length > 0 ? QStringLiteral("分机弹编号码应为%1位数字，请检查！").arg(length)
                                  : QStringLiteral("分机弹编号码只能是1到7位数字，请检查！"));
-    // Port i of the range gets first + (i - start): every one of them must
-    // keep the length and be free outside the range.
+    // Port i of the range gets first + (i - start), counted as a number: a
+    // leading 0 would not survive the count.
+    if (first.startsWith(QLatin1Char('0')))
+        return refuse(QStringLiteral("分机弹编号码不能以0开头，请检查！"));
+    // Every number must keep the length and be free outside the range.
     const qint64 from = first.toLongLong();
     const qint64 to = from + (nEnd() - nStart());
-    if (QString::number(to).rightJustified(first.size(), QLatin1Char('0')).size() != first.size())
+    if (QString::number(to).size() != first.size())
         return refuse(QStringLiteral("从%1起的%2个号码超出%3位，请检查！")
                           .arg(first)
                           .arg(nEnd() - nStart() + 1)

@@ -187,6 +187,12 @@ bool TrkBatchDialog::gather(int index, PortBatchChoice& choice)
         return true;
     }
     case Rule::Operator: {
+        // An empty box clears the operator extension, as the grid does: the
+        // entry carries no port.
+        if (text.isEmpty()) {
+            choice.colContent << head;
+            return true;
+        }
         // A number without a port in service is told and left out.
         const int port = PortByCode(host().switchDb(), host().ui(), counts(), text, 255);
         if (port >= 0)

@@ -7,8 +7,10 @@ namespace quorvel {
 // frmTrkBatchPara, "中继参数批处理": the batch dialog of the trunk table. The
 // range is given as trunk numbers (1 …); "连选主号" can be ticked only when
 // reading, as only one trunk may be the main number of a hunt group. The
-// operator extensions are picked from the extensions in service; a number
-// without a port is left out of the batch.
+// operator extensions are picked from the extensions in service (their
+// entry carries the port, four decimal digits, or nothing when the box is
+// empty: the operator extension is cleared); a number without a port is left
+// out of the batch.
 class TrkBatchDialog final : public PortBatchDialog {
     Q_OBJECT
 public:
