@@ -3,7 +3,6 @@
 #include "db/PostgresConnection.h"
 #include "db/PostgresCopy.h"
 
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -487,8 +486,12 @@ CentralStore::Written CentralStore::write(const CentralBatch& batch, bool straig
         const bool rolledBack = db.rollback();
         if (!fired && rolledBack && state == QLatin1String("23505")) // unique_violation
             return Written::Duplicate;
+        // The server's own time limits (a statement, or its wait for a
+        // lock) say that it does not answer in time, as for any statement.
+        const bool timedOut
+            = fired || db::isServerTimeout(QSqlError(QString(), QString(), QSqlError::StatementError, state));
         fail(QStringLiteral("cannot write the central tickets"), fired ? reasonOf(QSqlError()) : why, error,
-            fired ? Trouble::NotAnswering : Trouble::Failed);
+            timedOut ? Trouble::NotAnswering : Trouble::Failed);
         return failed;
     };
     if (byCopy) {
