@@ -16,30 +16,12 @@ using namespace quorvel::test;
 
 namespace {
 
-class CentralShip : public ::testing::Test {
+class CentralShip : public PgSuite<CentralShip> {
 protected:
-    static void SetUpTestSuite() { s_pg = startSuiteCluster(s_unavailable); }
-    static void TearDownTestSuite()
-    {
-        delete s_pg;
-        s_pg = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!s_unavailable.isEmpty())
-            GTEST_SKIP() << s_unavailable.toStdString();
-        QString error;
-        ASSERT_TRUE(pg().start(error)) << error.toStdString();
-    }
-    static PgCluster& pg() { return *s_pg; }
-
     static qint64 centralCount(const QString& site)
     {
         return centralNumber(pg(), QStringLiteral("SELECT count(*) FROM bill WHERE site = ?"), { site });
     }
-
-    static inline PgCluster* s_pg = nullptr;
-    static inline QString s_unavailable;
 };
 
 const QStringList kFastRetry
@@ -290,7 +272,9 @@ TEST_F(CentralShip, ANewerCentralStructureIsLeftAlone)
     site.pointAt(pg().host(), pg().port(), pg().user(), QStringLiteral("newer"), pg().password());
     site.storeTickets(3);
     ASSERT_EQ(shipOnce(site.dir(), &out), 1);
-    EXPECT_TRUE(out.contains(QStringLiteral("version 99, newer than version 1"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(
+        QStringLiteral("version 99, newer than version %1").arg(central::CentralStore::kSchemaVersion)))
+        << out.toStdString();
     EXPECT_EQ(site.outbox(), 3);
     ASSERT_EQ(pg().psql({ QStringLiteral("-d"), QStringLiteral("newer"), QStringLiteral("-tAc"),
                             QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'bill'") },
