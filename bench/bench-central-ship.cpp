@@ -1,9 +1,9 @@
 // Central ticket store figures: tickets shipped per second from a bill.db
 // outbox to PostgreSQL on loopback by the shipper of quorvel-ship (read a
-// batch; in one transaction COPY it into the session's batch table and
-// upsert from there; trim the outbox), for two batch sizes;
-// beside it the rate of COPY of the same rows into a table of the same
-// structure, which is as fast as the server takes rows.
+// batch; in one transaction COPY its new tickets into bill; trim the
+// outbox; the next batch read meanwhile), for two batch sizes;
+// beside it the rate of COPY of the same rows into the same table, which is
+// as fast as the server takes rows.
 //
 // Starts a throw-away PostgreSQL cluster of its own (as tests do).
 // Prints "name value unit" lines, each the best of a few rounds.
@@ -135,10 +135,30 @@ int main(int argc, char** argv)
     const QString copyPath = QDir(copyDir.path()).filePath(QStringLiteral("bill.db"));
     if (!makeSite(copyPath, n, error))
         return fail(error);
-    const QByteArray csv = csvOf(copyPath, QStringLiteral("copy"));
     double best50 = 0, best500 = 0, bestCopy = 0;
+    // The COPY of the same rows, as a site of its own, into the same table,
+    // right before the batch-500 run it is compared with (bill then holds
+    // the tickets of one site fewer for the COPY than for the shipping).
+    auto copyRound = [&](int round) {
+        const QByteArray csv = csvOf(copyPath, QStringLiteral("copy-%1").arg(round));
+        QString out;
+        QElapsedTimer t;
+        t.start();
+        if (pg.psql({ QStringLiteral("-c"),
+                        QStringLiteral("\\copy bill (site, id, caller, acc, recver, dest, tshcls, starttime, "
+                                       "timelen, inf, feeratio, total, paid) FROM STDIN WITH (FORMAT csv)") },
+                csv, &out)
+            != 0) {
+            error = out;
+            return false;
+        }
+        bestCopy = std::max(bestCopy, n / (std::max<qint64>(1, t.elapsed()) / 1000.0));
+        return true;
+    };
     for (int round = 0; round < rounds; ++round) {
         for (const int batch : { 50, 500 }) {
+            if (batch == 500 && !copyRound(round))
+                return fail(error);
             QTemporaryDir dir;
             const QString site = QStringLiteral("bench-%1-%2").arg(batch).arg(round);
             if (!makeSite(QDir(dir.path()).filePath(QStringLiteral("bill.db")), n, error))
@@ -170,25 +190,6 @@ int main(int argc, char** argv)
             double& best = batch == 50 ? best50 : best500;
             best = std::max(best, rate);
         }
-
-        // COPY of the same rows into a table of the same structure and indexes.
-        const QString table = QStringLiteral("bill_copy_%1").arg(round);
-        QString out;
-        if (pg.psql({ QStringLiteral("-c"),
-                        QStringLiteral("CREATE TABLE %1 (LIKE bill INCLUDING ALL)").arg(table) },
-                {}, &out)
-            != 0)
-            return fail(out);
-        QElapsedTimer t;
-        t.start();
-        if (pg.psql({ QStringLiteral("-c"),
-                        QStringLiteral("\\copy %1 (site, id, caller, acc, recver, dest, tshcls, starttime, "
-                                       "timelen, inf, feeratio, total, paid) FROM STDIN WITH (FORMAT csv)")
-                            .arg(table) },
-                csv, &out)
-            != 0)
-            return fail(out);
-        bestCopy = std::max(bestCopy, n / (std::max<qint64>(1, t.elapsed()) / 1000.0));
     }
     print("central_ship_batch50", best50, "tickets/s");
     print("central_ship_batch500", best500, "tickets/s");

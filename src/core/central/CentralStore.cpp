@@ -419,28 +419,6 @@ CentralStore::Written CentralStore::write(const CentralBatch& batch, bool straig
     const Disarm disarm { m_watchdog }; // armed before each statement below
     constexpr Written failed = Written::Failed;
     const QString site = m_settings.site;
-    {
-        // The transaction begins with the site's time of shipping, in one
-        // round trip (the simple protocol takes both statements at once;
-        // the site name is of letters, digits, '.', '_' and '-' alone, see
-        // CentralSettings::isValidSite, and quoted all the same). Its row
-        // lock also keeps two shippers of one site from writing at once.
-        QString literal = site;
-        literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-        QSqlQuery q(db);
-        expectAnswer();
-        if (!q.exec(
-                QStringLiteral("BEGIN; INSERT INTO quorvel_site (site, last_shipped) VALUES ('%1', now()) "
-                               "ON CONFLICT (site) DO UPDATE SET last_shipped = now()")
-                    .arg(literal))) {
-            const QString why = reasonOf(q.lastError());
-            const Trouble trouble = troubleOf(q.lastError());
-            expectAnswer();
-            db.rollback();
-            fail(QStringLiteral("cannot begin"), why, error, trouble);
-            return failed;
-        }
-    }
     auto abandon = [&](const QSqlQuery& q) {
         const QString why = reasonOf(q.lastError());
         const Trouble trouble = troubleOf(q.lastError());
@@ -494,15 +472,28 @@ CentralStore::Written CentralStore::write(const CentralBatch& batch, bool straig
             timedOut ? Trouble::NotAnswering : Trouble::Failed);
         return failed;
     };
+    std::vector<const CentralTicket*> fresh, known;
     if (byCopy) {
-        std::vector<const CentralTicket*> fresh, known;
         fresh.reserve(rows.size());
         for (size_t i = 0; i < rows.size(); ++i)
             (straight && rowFresh[i] ? fresh : known).push_back(rows[i]);
+    }
+    // The transaction's BEGIN travels with its first statement: with the
+    // COPY of the new tickets when there are any (the simple protocol takes
+    // both at once), else on its own.
+    if (fresh.empty()) {
+        QSqlQuery q(db);
+        expectAnswer();
+        if (!q.exec(QStringLiteral("BEGIN"))) {
+            fail(QStringLiteral("cannot begin"), reasonOf(q.lastError()), error, troubleOf(q.lastError()));
+            return failed;
+        }
+    }
+    if (byCopy) {
         if (!fresh.empty()) {
-            const Written w
-                = copyIn(QStringLiteral("COPY bill (site, %1) FROM STDIN").arg(QLatin1String(kBatchColumns)),
-                    copyRows(fresh, site));
+            const Written w = copyIn(
+                QStringLiteral("BEGIN; COPY bill (site, %1) FROM STDIN").arg(QLatin1String(kBatchColumns)),
+                copyRows(fresh, site));
             if (w != Written::Done)
                 return w;
         }
@@ -611,11 +602,26 @@ CentralStore::Written CentralStore::write(const CentralBatch& batch, bool straig
         if (!q.exec())
             return abandon(q);
     }
-    expectAnswer();
-    if (!db.commit()) {
-        fail(QStringLiteral("cannot commit the central tickets"), reasonOf(db.lastError()), error,
-            troubleOf(db.lastError()));
-        return failed;
+    {
+        // The site's time of shipping and the COMMIT in one round trip (the
+        // site name is of letters, digits, '.', '_' and '-' alone, see
+        // CentralSettings::isValidSite, and quoted all the same). Should the
+        // first fail, the second is not run and the transaction is rolled
+        // back.
+        QString literal = site;
+        literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+        QSqlQuery q(db);
+        expectAnswer();
+        if (!q.exec(QStringLiteral("INSERT INTO quorvel_site (site, last_shipped) VALUES ('%1', now()) "
+                                   "ON CONFLICT (site) DO UPDATE SET last_shipped = now(); COMMIT")
+                        .arg(literal))) {
+            const QString why = reasonOf(q.lastError());
+            const Trouble trouble = troubleOf(q.lastError());
+            expectAnswer();
+            db.rollback();
+            fail(QStringLiteral("cannot commit the central tickets"), why, error, trouble);
+            return failed;
+        }
     }
     m_trouble = Trouble::None;
     return Written::Done;
