@@ -32,9 +32,9 @@ QString errorText(const QSqlError& e)
     return text.isEmpty() ? QStringLiteral("unknown database error") : text;
 }
 
-// A time (StartTime, RaisedAt, ...) as the central tables take it ("YYYY-MM-DD HH:MM:SS", a real
-// date and time); anything else becomes NULL rather than stop the whole
-// outbox behind one row. (Checked by hand: QDateTime's parser would cost
+// A time (StartTime, RaisedAt, ...) as the central tables take it
+// ("YYYY-MM-DD HH:MM:SS", a real date and time); anything else becomes NULL
+// rather than stop the whole outbox behind one row. (Checked by hand: QDateTime's parser would cost
 // more than the rest of a batch.)
 QVariant timestampValue(const QVariant& v)
 {
