@@ -200,6 +200,24 @@ TEST_F(CentralAlerts, AServerStopAndShipperKillsMidBatchLoseAndDoubleNoAlert)
     EXPECT_EQ(centralRows(pg(), site.site()), site.localRows());
 }
 
+// A bill.db from before alerts (no table Alert, as a site that has not
+// started the newer Quorvel yet) still ships its tickets.
+TEST_F(CentralAlerts, ABillDbWithoutTheAlertTableShipsItsTickets)
+{
+    SiteDir site(QStringLiteral("no-alerts"));
+    site.pointAt(pg());
+    site.storeTickets(7);
+    withSqlite(site.billPath(), [](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("DROP TABLE Alert"));
+    });
+    QString out;
+    ASSERT_EQ(shipOnce(site.dir(), &out), 0) << out.toStdString();
+    EXPECT_EQ(centralRows(pg(), site.site()), site.localRows());
+    EXPECT_EQ(centralAlertCount(site.site()), 0);
+    EXPECT_EQ(site.outbox(), 0);
+}
+
 // Central tables made by a shipper from before alerts (version 1): the next
 // shipper adds the alert table under the schema lock and keeps every ticket.
 TEST_F(CentralAlerts, CentralTablesFromBeforeAlertsGetTheAlertTable)
