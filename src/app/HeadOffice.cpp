@@ -32,12 +32,10 @@ int runHeadOffice(const QString& dataDir, UiServices& ui)
                 .arg(iniPath, QDir::toNativeSeparators(dataDir)));
         return 1;
     }
-    central::CentralSettings s = central::CentralSettings::load(dataDir);
+    const central::CentralSettings s = central::CentralSettings::load(dataDir);
     // Head office reads every site: the site name of central.ini, if any,
     // plays no part here.
-    if (!central::CentralSettings::isValidSite(s.site))
-        s.site = QStringLiteral("head-office");
-    if (const QString why = s.problem(); !why.isEmpty()) {
+    if (const QString why = s.connectionProblem(); !why.isEmpty()) {
         qCWarning(lcApp) << "central store:" << why;
         ui.messageBox(MsgIcon::Warning, title,
             QStringLiteral(

@@ -61,10 +61,8 @@ std::optional<TicketSource> sourceOf(const ReportRequest& r, QString& error)
         return TicketSource(bill);
     }
     const central::CentralSettings s = central::CentralSettings::load(r.dataDir);
-    central::CentralSettings checked = s;
-    if (!central::CentralSettings::isValidSite(checked.site))
-        checked.site = QStringLiteral("head-office");
-    if (const QString why = checked.problem(); !why.isEmpty()) {
+    // Every site is read: the site name plays no part.
+    if (const QString why = s.connectionProblem(); !why.isEmpty()) {
         error = QStringLiteral("central.ini: ") + why;
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "alerts/AlertStore.h"
 
+#include "db/Outbox.h"
 #include "db/SqlAccess.h"
 
 #include <QSqlError>
@@ -44,7 +45,13 @@ bool AlertStore::add(
             ids.clear();
             return false;
         }
-        ids.push_back(q.lastInsertId().toLongLong());
+        const qint64 id = q.lastInsertId().toLongLong();
+        // The central store gets the alert with the same commit.
+        if (!db::recordAlertOutbox(m_db, id, &error)) {
+            ids.clear();
+            return false;
+        }
+        ids.push_back(id);
     }
     if (!tx.commit()) {
         error = tx.lastError();
@@ -114,6 +121,8 @@ bool AlertStore::acknowledge(
             error = errorOf(q);
             return false;
         }
+        if (q.numRowsAffected() == 1 && !db::recordAlertOutbox(m_db, id, &error))
+            return false;
     }
     if (!tx.commit()) {
         error = tx.lastError();
