@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SettingSlots.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -7,12 +9,8 @@
 
 namespace quorvel {
 
-// The six value kinds of the saved-state slot files, each its own file of
-// 128-byte records in the data directory.
-enum class SettingKind { Boolean = 0, Long = 1, Currency = 2, String = 3, HuaStr = 4, LastTicket = 5 };
-
-// Slots in use (1-based). Each is also named in SettingSlots.cpp: the
-// settings tool refuses a slot that is not.
+// Slots by plain number, on their way out: every caller moves to the keys of
+// SettingSlots.h.
 namespace slot {
 // Long.sie
 inline constexpr int LinkType = 1;       // 0 serial, non-zero TCP
@@ -73,7 +71,8 @@ private:
     QString m_dir;
 };
 
-// The program's view of the slots: ReadSetting / WriteSetting plus typed helpers.
+// The program's view of the slots: ReadSetting / WriteSetting by kind and
+// number (the settings tool), read / write by key (everyone else).
 //
 // String.sie is read once, at its first access, and kept in memory: the last
 // ticket serial is written into it for every ticket. Writes go to the file
@@ -87,6 +86,22 @@ public:
 
     QVariant ReadSetting(SettingKind kind, int slot) const;
     bool WriteSetting(SettingKind kind, const QVariant& value, int first, int last) const;
+
+    // The slot of a key, read and written as the key's kind: a Long key
+    // reads a qint32 from Long.sie, a String key a text from String.sie.
+    qint32 read(const LongKey& key) const { return ReadSetting(key.kind, key.slot).toInt(); }
+    QString read(const StringKey& key) const { return ReadSetting(key.kind, key.slot).toString(); }
+    bool write(const LongKey& key, qint32 value) const
+    {
+        return WriteSetting(key.kind, value, key.slot, key.slot);
+    }
+    bool write(const StringKey& key, const QString& value) const
+    {
+        return WriteSetting(key.kind, value, key.slot, key.slot);
+    }
+    // A fraction or a wider number is rounded or refused by the caller, not
+    // cut to 32 bits on the way in.
+    bool write(const LongKey& key, double value) const = delete;
 
     qint32 readLong(int slotNo) const { return ReadSetting(SettingKind::Long, slotNo).toInt(); }
     QString readString(int slotNo) const { return ReadSetting(SettingKind::String, slotNo).toString(); }
