@@ -181,13 +181,13 @@ void Session::registerHandlers()
 
 QString Session::LastTicketSerial() const
 {
-    return m_tickets ? m_tickets->LastTicketSerial() : m_settings.readString(slot::LastTicketSerial);
+    return m_tickets ? m_tickets->LastTicketSerial() : m_settings.read(key::LastTicketSerial);
 }
 
 void Session::saveOnClose()
 {
     if (m_tickets)
-        m_settings.writeString(slot::LastTicketSerial, m_tickets->LastTicketSerial());
+        m_settings.write(key::LastTicketSerial, m_tickets->LastTicketSerial());
     qCInfo(lcApp) << "closing: state saved";
 }
 

@@ -9,30 +9,6 @@
 
 namespace quorvel {
 
-// Slots by plain number, on their way out: every caller moves to the keys of
-// SettingSlots.h.
-namespace slot {
-// Long.sie
-inline constexpr int LinkType = 1;       // 0 serial, non-zero TCP
-inline constexpr int LinkSerialPort = 2; // 1..16
-inline constexpr int LinkTcpPort = 3;
-inline constexpr int MonitorLeft = 4; // twips
-inline constexpr int MonitorTop = 5;
-inline constexpr int AccountCount = 6;
-inline constexpr int ExtPortCount = 7;
-inline constexpr int TrunkCount = 8;
-inline constexpr int ForwardSerialPort = 9;
-inline constexpr int ForwardChannel = 10; // 0 none, 1 serial, 2 network
-inline constexpr int ForwardTcpPort = 11;
-inline constexpr int ForwardContent = 12; // 0, 1, 2
-// String.sie
-inline constexpr int LinkHost = 1;
-inline constexpr int LastTicketSerial = 2;
-inline constexpr int SysParaMenuCaption = 3;
-inline constexpr int ForwardSerialSettings = 4;
-inline constexpr int ForwardHost = 5;
-} // namespace slot
-
 // Reads and writes one value in one slot (SaveClass). Every access opens the
 // kind's file, reads or writes one record, and closes it again.
 class SaveClass {
@@ -102,17 +78,6 @@ public:
     // A fraction or a wider number is rounded or refused by the caller, not
     // cut to 32 bits on the way in.
     bool write(const LongKey& key, double value) const = delete;
-
-    qint32 readLong(int slotNo) const { return ReadSetting(SettingKind::Long, slotNo).toInt(); }
-    QString readString(int slotNo) const { return ReadSetting(SettingKind::String, slotNo).toString(); }
-    bool writeLong(int slotNo, const QVariant& v) const
-    {
-        return WriteSetting(SettingKind::Long, v, slotNo, slotNo);
-    }
-    bool writeString(int slotNo, const QString& v) const
-    {
-        return WriteSetting(SettingKind::String, v, slotNo, slotNo);
-    }
 
     const QString& directory() const { return m_dir; }
 

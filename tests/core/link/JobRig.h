@@ -46,9 +46,9 @@ public:
 protected:
     void SetUp() override
     {
-        settings.writeLong(slot::LinkType, 1);
-        settings.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-        settings.writeLong(slot::LinkTcpPort, 5000);
+        settings.write(key::LinkType, 1);
+        settings.write(key::LinkHost, QStringLiteral("127.0.0.1"));
+        settings.write(key::LinkTcpPort, 5000);
         auto t = std::make_unique<FakeTransport>();
         fake = t.get();
         link.start(std::move(t));
