@@ -1,6 +1,7 @@
 #include "alerts/AlertStore.h"
 
 #include "db/SqlAccess.h"
+#include "db/SqlErrorText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,8 +18,7 @@ QString timeText(const QDateTime& t)
 
 QString errorOf(const QSqlQuery& q)
 {
-    const QSqlError e = q.lastError();
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    return db::sqlErrorText(q.lastError());
 }
 
 } // namespace
