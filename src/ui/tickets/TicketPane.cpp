@@ -1,6 +1,7 @@
 #include "ui/tickets/TicketPane.h"
 
 #include "Session.h"
+#include "app/ProgramTitle.h"
 #include "app/UiServices.h"
 #include "db/Databases.h"
 #include "grid/FlexGrid.h"
@@ -50,7 +51,7 @@ const QString kQueryFirst
 
 QString programTitle()
 {
-    return QString::fromUtf8(db::kProgramTitle);
+    return QString::fromUtf8(kProgramTitle);
 }
 
 struct ExportOutcome {
