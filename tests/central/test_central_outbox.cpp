@@ -4,7 +4,7 @@
 #include "CentralTestSupport.h"
 
 #include "ScriptedUiServices.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "db/Migrations.h"
 #include "db/Outbox.h"
 #include "db/SqlAccess.h"

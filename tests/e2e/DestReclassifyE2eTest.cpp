@@ -7,7 +7,7 @@
 #include "Session.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "link/LinkTransport.h"
 #include "link/SwitchLink.h"
 #include "params/DestTable.h"

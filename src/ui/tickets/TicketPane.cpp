@@ -3,7 +3,7 @@
 #include "Session.h"
 #include "app/ProgramTitle.h"
 #include "app/UiServices.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "grid/FlexGrid.h"
 #include "tickets/TicketListModel.h"
 #include "tickets/TicketQueryState.h"

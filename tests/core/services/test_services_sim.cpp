@@ -9,7 +9,7 @@
 #include "WaitFor.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "link/SwitchLink.h"
 #include "services/FirmwareUpgrade.h"
 #include "services/SwitchServices.h"

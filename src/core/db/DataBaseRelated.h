@@ -58,8 +58,4 @@ private:
     bool m_open = false;
 };
 
-// The module's name in the system is DataBaseRelated; Databases reads better
-// in code that holds one.
-using Databases = DataBaseRelated;
-
 } // namespace quorvel::db

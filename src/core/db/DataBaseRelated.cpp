@@ -1,4 +1,4 @@
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 
 #include "app/Log.h"
 #include "app/ProgramTitle.h"
