@@ -1,6 +1,7 @@
 #pragma once
 
-// The rig of the link job tests: a SwitchLink over a transport in memory, on
+// The rig of the tests of link jobs (the link's own, and those of the
+// services and their dialogs): a SwitchLink over a transport in memory, on
 // a clock that only moves when the test moves it. No event loop runs: the
 // test plays the three ticks and the exchange itself, 10 ms of clock at a
 // time, so every round of every wait happens at a known moment.
