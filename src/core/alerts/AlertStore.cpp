@@ -16,11 +16,6 @@ QString timeText(const QDateTime& t)
     return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString errorOf(const QSqlQuery& q)
-{
-    return db::sqlErrorText(q.lastError());
-}
-
 } // namespace
 
 bool AlertStore::add(
@@ -40,7 +35,7 @@ bool AlertStore::add(
                 QStringLiteral(
                     "INSERT INTO Alert (BillID, Rule, RaisedAt, Text, Acknowledged) VALUES (?, ?, ?, ?, 0)"),
                 { a.billId, a.rule, timeText(raisedAt), a.text })) {
-            error = errorOf(q);
+            error = db::sqlErrorText(q.lastError());
             ids.clear();
             return false;
         }
@@ -66,7 +61,7 @@ bool AlertStore::list(bool unacknowledgedOnly, int limit, std::vector<AlertRow>&
                 + (unacknowledgedOnly ? QStringLiteral(" WHERE Acknowledged = 0") : QString())
                 + QStringLiteral(" ORDER BY ID DESC LIMIT ?"),
             { limit })) {
-        error = errorOf(q);
+        error = db::sqlErrorText(q.lastError());
         return false;
     }
     while (q.next()) {
@@ -88,7 +83,7 @@ bool AlertStore::unacknowledged(qint64& count, QString& error) const
 {
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("SELECT count(*) FROM Alert WHERE Acknowledged = 0")) || !q.next()) {
-        error = errorOf(q);
+        error = db::sqlErrorText(q.lastError());
         return false;
     }
     count = q.value(0).toLongLong();
@@ -111,7 +106,7 @@ bool AlertStore::acknowledge(
                 QStringLiteral("UPDATE Alert SET Acknowledged = 1, AcknowledgedAt = ?, AcknowledgedBy = ? "
                                "WHERE ID = ? AND Acknowledged = 0"),
                 { timeText(at), by, id })) {
-            error = errorOf(q);
+            error = db::sqlErrorText(q.lastError());
             return false;
         }
     }
