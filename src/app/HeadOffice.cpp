@@ -3,7 +3,7 @@
 #include "app/Log.h"
 #include "app/UiServices.h"
 #include "central/CentralSettings.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "tickets/TicketQueryState.h"
 #include "tickets/TicketSource.h"
 #include "ui/tickets/TicketPane.h"
@@ -61,7 +61,7 @@ int runHeadOffice(const QString& dataDir, UiServices& ui)
 
     // The pane's settlement and deletion would write bill.db; on the
     // central store they are never run, so its databases stay closed.
-    db::Databases unused;
+    db::DataBaseRelated unused;
     TicketQueryState state;
     QMainWindow window;
     window.setWindowTitle(title);

@@ -8,7 +8,7 @@
 
 #include "app/NameTables.h"
 #include "central/CentralStore.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "tickets/TicketCells.h"
 #include "tickets/TicketListModel.h"
 #include "tickets/TicketQueries.h"
@@ -291,8 +291,8 @@ TEST_F(HeadOffice, ThePaneChoosesASiteAndNeitherSettlesNorDeletes)
     DataDirFixture fx;
     fx.writeBoth();
     ScriptedUiServices ui;
-    db::Databases dbs;
-    ASSERT_EQ(dbs.open(fx.dir(), ui), db::Databases::OpenResult::Ok);
+    db::DataBaseRelated dbs;
+    ASSERT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Ok);
     TicketQueryState state;
     {
         ui::TicketPane pane(dbs, state, ui, source());

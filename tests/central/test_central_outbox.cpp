@@ -5,7 +5,7 @@
 
 #include "ScriptedUiServices.h"
 #include "alerts/AlertStore.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "db/Migrations.h"
 #include "db/Outbox.h"
 #include "db/SqlAccess.h"

@@ -2,6 +2,7 @@
 
 #include "db/Outbox.h"
 #include "db/SqlAccess.h"
+#include "db/SqlErrorText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,12 +15,6 @@ namespace {
 QString timeText(const QDateTime& t)
 {
     return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-QString errorOf(const QSqlQuery& q)
-{
-    const QSqlError e = q.lastError();
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
 }
 
 } // namespace
@@ -41,7 +36,7 @@ bool AlertStore::add(
                 QStringLiteral(
                     "INSERT INTO Alert (BillID, Rule, RaisedAt, Text, Acknowledged) VALUES (?, ?, ?, ?, 0)"),
                 { a.billId, a.rule, timeText(raisedAt), a.text })) {
-            error = errorOf(q);
+            error = db::sqlErrorText(q.lastError());
             ids.clear();
             return false;
         }
@@ -73,7 +68,7 @@ bool AlertStore::list(bool unacknowledgedOnly, int limit, std::vector<AlertRow>&
                 + (unacknowledgedOnly ? QStringLiteral(" WHERE Acknowledged = 0") : QString())
                 + QStringLiteral(" ORDER BY ID DESC LIMIT ?"),
             { limit })) {
-        error = errorOf(q);
+        error = db::sqlErrorText(q.lastError());
         return false;
     }
     while (q.next()) {
@@ -95,7 +90,7 @@ bool AlertStore::unacknowledged(qint64& count, QString& error) const
 {
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("SELECT count(*) FROM Alert WHERE Acknowledged = 0")) || !q.next()) {
-        error = errorOf(q);
+        error = db::sqlErrorText(q.lastError());
         return false;
     }
     count = q.value(0).toLongLong();
@@ -118,7 +113,7 @@ bool AlertStore::acknowledge(
                 QStringLiteral("UPDATE Alert SET Acknowledged = 1, AcknowledgedAt = ?, AcknowledgedBy = ? "
                                "WHERE ID = ? AND Acknowledged = 0"),
                 { timeText(at), by, id })) {
-            error = errorOf(q);
+            error = db::sqlErrorText(q.lastError());
             return false;
         }
         if (q.numRowsAffected() == 1 && !db::recordAlertOutbox(m_db, id, &error))

@@ -1,6 +1,7 @@
 #include "db/Schema.h"
 
 #include "app/Log.h"
+#include "db/SqlErrorText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -248,7 +249,7 @@ std::optional<QStringList> missingStructure(QSqlDatabase db, DbFile file, int ve
     QSqlQuery q(db);
     q.setForwardOnly(true);
     auto failed = [&] {
-        error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+        error = sqlErrorText(q.lastError());
         return std::nullopt;
     };
     // Names of tables and columns compare without regard to case, as the

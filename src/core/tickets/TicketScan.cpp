@@ -1,5 +1,7 @@
 #include "tickets/TicketScan.h"
 
+#include "db/SqlErrorText.h"
+
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,16 +13,6 @@
 #include <thread>
 
 namespace quorvel {
-
-namespace {
-
-QString errorText(const QSqlError& e)
-{
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
-}
-
-} // namespace
 
 ReadConnection::ReadConnection(const TicketSource& source)
     : m_name(QStringLiteral("bill-read-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
@@ -47,13 +39,13 @@ bool runSelect(QSqlQuery& q, const QString& sql, const QVariantList& values, QSt
 {
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
-        error = errorText(q.lastError());
+        error = db::sqlErrorText(q.lastError());
         return false;
     }
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     if (!q.exec()) {
-        error = errorText(q.lastError());
+        error = db::sqlErrorText(q.lastError());
         return false;
     }
     return true;

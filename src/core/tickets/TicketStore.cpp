@@ -2,22 +2,13 @@
 
 #include "db/Outbox.h"
 #include "db/SqlAccess.h"
+#include "db/SqlErrorText.h"
 #include "db/SqlValues.h"
 
 #include <QSqlError>
 #include <QVariant>
 
 namespace quorvel {
-
-namespace {
-
-QString errorText(const QSqlError& e)
-{
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
-}
-
-} // namespace
 
 TicketStore::TicketStore(QSqlDatabase billDb)
     : m_db(std::move(billDb))
@@ -34,7 +25,7 @@ bool TicketStore::run(QSqlQuery& query, QString& error)
 {
     const bool ok = query.exec();
     if (!ok)
-        error = errorText(query.lastError());
+        error = db::sqlErrorText(query.lastError());
     return ok;
 }
 
@@ -45,7 +36,7 @@ bool TicketStore::prepare(QSqlQuery& query, const QString& sql, QString& error)
     query = QSqlQuery(m_db);
     if (query.prepare(sql))
         return true;
-    error = errorText(query.lastError());
+    error = db::sqlErrorText(query.lastError());
     query = QSqlQuery(m_db); // prepare again next time
     return false;
 }
@@ -58,7 +49,7 @@ bool TicketStore::setSerial(const QString& serial, QString& error)
     m_setState.bindValue(0, serial);
     const bool ok = m_setState.exec();
     if (!ok)
-        error = errorText(m_setState.lastError());
+        error = db::sqlErrorText(m_setState.lastError());
     m_setState.finish();
     return ok;
 }
@@ -68,7 +59,7 @@ bool TicketStore::setRecent(const TicketRecord& t, qint64 billId, bool forgetSer
     if (forgetSerialOnly) {
         QSqlQuery q(m_db);
         if (!q.exec(QStringLiteral("DELETE FROM RecentTicket WHERE Content IS NULL"))) {
-            error = errorText(q.lastError());
+            error = db::sqlErrorText(q.lastError());
             return false;
         }
     }
@@ -131,7 +122,7 @@ bool TicketStore::runInsert(QSqlQuery& insert, Result& r)
     if (ok)
         r.id = insert.lastInsertId().toLongLong();
     else
-        r.error = errorText(insert.lastError());
+        r.error = db::sqlErrorText(insert.lastError());
     insert.finish();
     return ok;
 }
@@ -246,13 +237,13 @@ qint64 TicketStore::changeTickets(
     }
     QSqlQuery q(m_db);
     if (!q.prepare(sql)) {
-        error = errorText(q.lastError());
+        error = db::sqlErrorText(q.lastError());
         return -1;
     }
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     if (!q.exec()) {
-        error = errorText(q.lastError());
+        error = db::sqlErrorText(q.lastError());
         return -1;
     }
     const qint64 changed = q.numRowsAffected();

@@ -1,8 +1,9 @@
 #include "ui/tickets/TicketPane.h"
 
 #include "Session.h"
+#include "app/ProgramTitle.h"
 #include "app/UiServices.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "grid/FlexGrid.h"
 #include "tickets/TicketCells.h"
 #include "tickets/TicketCsv.h"
@@ -53,7 +54,7 @@ const QString kQueryFirst
 
 QString programTitle()
 {
-    return QString::fromUtf8(db::kProgramTitle);
+    return QString::fromUtf8(kProgramTitle);
 }
 
 struct ExportOutcome {

@@ -3,7 +3,7 @@
 #include "TicketPaneTestSupport.h"
 #include "WaitFor.h"
 #include "app/TextCodec.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "grid/FlexGrid.h"
 #include "tickets/TicketListModel.h"
 #include "tickets/TicketQueryState.h"
@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         fx.writeBoth();
-        ASSERT_EQ(dbs.open(fx.dir(), ui), db::Databases::OpenResult::Ok);
+        ASSERT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Ok);
     }
     void TearDown() override
     {
@@ -78,7 +78,7 @@ protected:
 
     DataDirFixture fx;
     ScriptedUiServices ui;
-    db::Databases dbs;
+    db::DataBaseRelated dbs;
     TicketQueryState state;
     std::unique_ptr<TicketPane> pane;
 };
