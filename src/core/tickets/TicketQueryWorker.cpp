@@ -49,31 +49,44 @@ TicketQueryWorker::~TicketQueryWorker()
 
 quint64 TicketQueryWorker::start(Job job)
 {
+    return start(
+        std::move(job), [this](quint64 id, const QVariant& result, const QString& error, bool cancelled) {
+            Q_EMIT finished(id, result, error, cancelled);
+        });
+}
+
+quint64 TicketQueryWorker::run(std::function<void(const ScanContext&, QString&)> work,
+    std::function<void(quint64, const QString&, bool)> done)
+{
     const quint64 id = ++m_next;
     ++m_pending;
     QMetaObject::invokeMethod(
         m_runner,
-        [this, id, job = std::move(job), cancelUpTo = m_cancelUpTo] {
+        [this, id, work = std::move(work), done = std::move(done), cancelUpTo = m_cancelUpTo]() mutable {
             ScanContext ctx;
             ctx.source = m_source;
             ctx.threads = m_threads;
             ctx.cancelUpTo = cancelUpTo.get();
             ctx.job = id;
             ctx.progress = [this, id](qint64 done, qint64 total) { Q_EMIT progress(id, done, total); };
-            QVariant result;
             QString error;
             if (!ctx.cancelled()) {
                 ReadConnection& conn = m_runner->connection();
                 if (conn.isOpen()) {
                     ctx.db = conn.db();
-                    result = job(ctx, error);
+                    work(ctx, error);
                 } else {
                     error = conn.error();
                 }
             }
             const bool cancelled = ctx.cancelled();
+            if (cancelled)
+                error.clear();
             --m_pending;
-            Q_EMIT finished(id, cancelled ? QVariant() : result, cancelled ? QString() : error, cancelled);
+            // Back to the worker's own thread; dropped if the worker is gone.
+            QMetaObject::invokeMethod(
+                this, [id, done = std::move(done), error, cancelled] { done(id, error, cancelled); },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     return id;

@@ -7,7 +7,7 @@
 #include "ui/PaneHost.h"
 
 #include <QGroupBox>
-#include <QHash>
+#include <QSet>
 #include <memory>
 
 class QCheckBox;
@@ -115,7 +115,9 @@ private:
     void startWork(const QString& what);
     void endWork();
     void showFailure(const QString& description, const QString& code);
-    void onFinished(quint64 job, const QVariant& result, const QString& error, bool cancelled);
+    // Runs work on the worker; when it ends, use(result) runs here unless
+    // it was cancelled or failed (a failure is shown). The job's number.
+    template <typename Work, typename Use> quint64 startJob(Work work, Use use);
     void saveCsv(bool summary);
     // What a control runs: the handler, through the gate.
     std::function<void()> gated(void (TicketPane::*handler)());
@@ -165,7 +167,6 @@ private:
     QTableView* m_typeViews[2] = {};
     TicketCharts* m_charts = nullptr;
 
-    enum class Job { None, Summaries, CallerTypes, ExportTickets, TicketReport, SummaryReport, Sites };
     // Fills the site selector from the central store.
     void loadSites();
     // Settlement or deletion of what the filter selects, after the question.
@@ -175,8 +176,9 @@ private:
     using ReportRows
         = bool (*)(const ScanContext&, const TicketCondition&, std::vector<QStringList>&, QString&);
     // Both printed reports: the labels, then the lines on the worker.
-    void printReport(TicketReportData data, const QString& caption, Job kind, ReportRows rows);
-    QHash<quint64, Job> m_jobs;
+    void printReport(TicketReportData data, const QString& caption, ReportRows rows);
+    QSet<quint64> m_jobs;     // the worker's jobs still running
+    quint64 m_summaryJob = 0; // the summaries being read (m_summaryFilling)
     bool m_showsPreview = true;
     bool m_summaryFilling = false;
     bool m_filterChangedSinceQuery = false;
