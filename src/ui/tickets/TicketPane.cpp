@@ -5,12 +5,12 @@
 #include "db/Databases.h"
 #include "grid/FlexGrid.h"
 #include "tickets/TicketCells.h"
+#include "tickets/TicketChangeWorker.h"
 #include "tickets/TicketCsv.h"
 #include "tickets/TicketListModel.h"
 #include "tickets/TicketQueryState.h"
 #include "tickets/TicketQueryWorker.h"
 #include "tickets/TicketReportRows.h"
-#include "tickets/TicketStore.h"
 #include "tickets/TicketSummaryGrids.h"
 #include "ui/grid/FlexGridModel.h"
 #include "ui/tickets/TicketCharts.h"
@@ -67,14 +67,16 @@ struct SummaryResult {
 
 } // namespace
 
-TicketPane::TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, UiServices& ui,
+// The session's databases are not written here: settlement and deletion
+// open a connection of their own to the source's bill.db.
+TicketPane::TicketPane(db::DataBaseRelated& /*databases*/, TicketQueryState& state, UiServices& ui,
     const TicketSource& source, QWidget* parent)
     : QGroupBox(QStringLiteral("话单管理"), parent)
-    , m_databases(databases)
     , m_state(state)
     , m_ui(ui)
     , m_source(source)
     , m_worker(std::make_unique<TicketQueryWorker>(source))
+    , m_changer(std::make_unique<TicketChangeWorker>(source.billPath()))
 {
     setObjectName(QStringLiteral("grpTicket"));
     m_model = new TicketListModel(source, state.TicketTypeNames(), this);
@@ -93,6 +95,16 @@ TicketPane::TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, 
             if (total > 0)
                 m_progress->setValue(int(std::min<qint64>(done, 1 << 30)));
         });
+    connect(m_changer.get(), &TicketChangeWorker::progress, this, [this](qint64 done, qint64 total) {
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(total > 0 ? int(done * 1000 / total) : 0);
+    });
+    connect(m_changer.get(), &TicketChangeWorker::finished, this, [this](qint64, const QString& error) {
+        endWork();
+        if (!error.isEmpty())
+            showFailure(error, QStringLiteral("-1"));
+        Q_EMIT changeFinished();
+    });
     connect(m_model, &TicketListModel::progress, this, [this](qint64 done, qint64 total) {
         m_progress->setRange(0, int(total));
         m_progress->setValue(int(done));
@@ -548,7 +560,7 @@ void TicketPane::endWork()
 {
     if (m_model && m_model->busy())
         return;
-    if (!m_jobs.isEmpty())
+    if (!m_jobs.isEmpty() || m_changer->busy())
         return;
     m_workLabel->setVisible(false);
     m_progress->setVisible(false);
@@ -557,7 +569,7 @@ void TicketPane::endWork()
 
 bool TicketPane::working() const
 {
-    return m_model->busy() || !m_jobs.isEmpty();
+    return m_model->busy() || !m_jobs.isEmpty() || m_changer->busy();
 }
 
 void TicketPane::cancelWork()
@@ -610,30 +622,35 @@ void TicketPane::settleTickets()
     changeQueriedTickets(QStringLiteral("话单结算"),
         QStringLiteral("确认结算话单吗？\n将查询到的话单打上结算标记，但并不删除。如果话单已无用处，可再执行"
                        "删除话单命令。"),
-        &TicketStore::settleTickets);
+        TicketChangeWorker::Change::Settle);
 }
 
 void TicketPane::deleteTickets()
 {
     changeQueriedTickets(
-        QStringLiteral("话单删除"), QStringLiteral("确认删除话单吗？"), &TicketStore::deleteTickets);
+        QStringLiteral("话单删除"), QStringLiteral("确认删除话单吗？"), TicketChangeWorker::Change::Delete);
 }
 
-void TicketPane::changeQueriedTickets(const QString& title, const QString& question, StoreChange change)
+void TicketPane::changeQueriedTickets(
+    const QString& title, const QString& question, TicketChangeWorker::Change change)
 {
-    if (!m_source.writable())
+    if (!m_source.writable() || m_changer->busy())
         return;
     const MsgAnswer a = m_ui.messageBox(MsgIcon::Question, title, question, MsgButtons::OkCancel);
     if (a != MsgAnswer::Ok)
         return;
     cancelWork();
     m_model->clear();
-    // The filter as the controls stand now, in one transaction of the writer.
-    const TicketCondition c = BuildTicketFilter(filterControls(), m_source);
-    TicketStore store(m_databases.billDb());
-    QString error;
-    if ((store.*change)(c.text, c.values, error) < 0)
-        showFailure(error, QStringLiteral("-1"));
+    // The filter as the controls stand now, on the change's own thread and
+    // connection; the window and the ticket intake go on meanwhile.
+    startWork(title);
+    m_cancel->setVisible(false); // a change is not cancelled halfway
+    m_changer->start(change, BuildTicketFilter(filterControls(), m_source));
+}
+
+bool TicketPane::changing() const
+{
+    return m_changer->busy();
 }
 
 // --- summaries ------------------------------------------------------------------
