@@ -1,5 +1,7 @@
 #include "tickets/TicketQueryWorker.h"
 
+#include "tickets/ScanCrew.h"
+
 #include <QThread>
 #include <algorithm>
 #include <memory>
@@ -31,6 +33,8 @@ TicketQueryWorker::TicketQueryWorker(TicketSource source, int threads, QObject* 
     , m_threads(threads > 0 ? threads : std::clamp(QThread::idealThreadCount(), 1, 8))
     , m_cancelUpTo(std::make_shared<std::atomic<quint64>>(0))
 {
+    m_pool.setMaxThreadCount(m_threads);
+    m_pool.setObjectName(QStringLiteral("ticket-scan"));
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("ticket-query"));
     m_runner = new Runner(m_source);
@@ -69,6 +73,7 @@ quint64 TicketQueryWorker::run(std::function<void(const ScanContext&, QString&)>
             ctx.cancelUpTo = cancelUpTo.get();
             ctx.job = id;
             ctx.progress = [this, id](qint64 done, qint64 total) { Q_EMIT progress(id, done, total); };
+            ctx.crew = std::make_shared<ScanCrew>(m_source, m_threads, &m_pool);
             QString error;
             if (!ctx.cancelled()) {
                 ReadConnection& conn = m_runner->connection();
@@ -79,6 +84,7 @@ quint64 TicketQueryWorker::run(std::function<void(const ScanContext&, QString&)>
                     error = conn.error();
                 }
             }
+            ctx.crew.reset(); // its connections close with the job
             const bool cancelled = ctx.cancelled();
             if (cancelled)
                 error.clear();

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QVariant>
 #include <atomic>
 #include <functional>
@@ -22,6 +23,9 @@ namespace quorvel {
 // connection to the central store). A job is typed: its result comes back
 // as it is to the function given with it, which runs on the thread that owns
 // the worker.
+//
+// A job's split scans share one ScanCrew: the helper threads (from the
+// worker's pool) and their connections last as long as the job.
 //
 // A job is cancelled by cancel(): the flag is checked between fetched rows
 // and pieces of a scan, and the job then ends with cancelled set.
@@ -79,6 +83,7 @@ private:
     TicketSource m_source;
     int m_threads = 1;
     QThread* m_thread = nullptr;
+    QThreadPool m_pool; // the helper threads of split scans
     Runner* m_runner = nullptr;
     quint64 m_next = 0;
     std::atomic<int> m_pending { 0 };

@@ -2,6 +2,7 @@
 #include "app/NameTables.h"
 #include "app/TextCodec.h"
 #include "grid/FlexGrid.h"
+#include "tickets/ScanCrew.h"
 #include "tickets/TicketCells.h"
 #include "tickets/TicketCsv.h"
 #include "tickets/TicketFilter.h"
@@ -20,6 +21,7 @@
 #include <SmallDisk.h>
 #include <WaitFor.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -724,4 +726,50 @@ TEST(TicketQueryWorker, ACancelledJobEndsAsCancelled)
     ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
     EXPECT_FALSE(finished[1][3].toBool());
     EXPECT_EQ(finished[1][1].toInt(), 7);
+}
+
+TEST(TicketQueryWorker, AJobsSplitScansShareOneConnectionPerHelperThread)
+{
+    TicketDatabases dbs;
+    // Tickets a hundred numbers apart: the export's ID range is many pieces,
+    // written a batch of pieces (one per thread) at a time.
+    {
+        QSqlQuery q(dbs.bill());
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < 2999) "
+            "INSERT INTO Bill (ID, Caller, Recver, Dest, TShCls, StartTime, TimeLen, Inf, Feeratio, Total, "
+            "Paid) SELECT 1 + i * 100, printf('%d', 8000 + i % 50), '5551234', '市话默认', i % 10, "
+            "datetime(1704067200 + i * 60, 'unixepoch'), i % 300, '00:00:00', 5000, i * 10, 0 FROM c")))
+            << q.lastError().text().toStdString();
+    }
+    const QByteArray alone = exportedTickets(dbs.path(), 1, false);
+
+    struct Export {
+        QByteArray csv;
+        int connections = 0;
+    };
+    TicketQueryWorker worker(dbs.path() + QStringLiteral("/bill.db"), 2);
+    std::optional<Export> got;
+    QString failure;
+    worker.start(
+        [](const ScanContext& ctx, QString& error) {
+            Export out;
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            qint64 rows = 0;
+            writeTicketCsv(ctx, BuildTicketFilter(widest()), BuildTicketTypeNames(), buffer, rows, error);
+            out.csv = buffer.data();
+            out.connections = ctx.crew ? ctx.crew->connectionsOpened() : -1;
+            return out;
+        },
+        [&](quint64, const Export& e, const QString& error, bool) {
+            got = e;
+            failure = error;
+        });
+    ASSERT_TRUE(waitFor([&] { return got.has_value(); }, 60000));
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(got->csv, alone);
+    // Both helpers opened theirs once, for every batch of the export.
+    EXPECT_GE(got->connections, 1);
+    EXPECT_LE(got->connections, 2);
 }
