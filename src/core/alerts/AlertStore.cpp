@@ -1,6 +1,7 @@
 #include "alerts/AlertStore.h"
 
 #include "db/SqlAccess.h"
+#include "tickets/WriteTurns.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,6 +30,9 @@ bool AlertStore::add(
     ids.clear();
     if (alerts.empty())
         return true;
+    // In turn with the ticket intake, before a settlement's next piece.
+    const std::shared_ptr<WriteTurns> turns = WriteTurns::forDatabase(m_db);
+    const WriteTurns::Turn turn(turns.get(), WriteTurns::Kind::Short);
     db::Transaction tx(m_db);
     if (!tx.active()) {
         error = tx.lastError();
@@ -100,6 +104,9 @@ bool AlertStore::acknowledge(
 {
     if (ids.empty())
         return true;
+    // In turn with the ticket intake, before a settlement's next piece.
+    const std::shared_ptr<WriteTurns> turns = WriteTurns::forDatabase(m_db);
+    const WriteTurns::Turn turn(turns.get(), WriteTurns::Kind::Short);
     db::Transaction tx(m_db);
     if (!tx.active()) {
         error = tx.lastError();
