@@ -51,14 +51,6 @@ TicketQueryWorker::~TicketQueryWorker()
     delete m_thread;
 }
 
-quint64 TicketQueryWorker::start(Job job)
-{
-    return start(
-        std::move(job), [this](quint64 id, const QVariant& result, const QString& error, bool cancelled) {
-            Q_EMIT finished(id, result, error, cancelled);
-        });
-}
-
 quint64 TicketQueryWorker::run(std::function<void(const ScanContext&, QString&)> work,
     std::function<void(quint64, const QString&, bool)> done)
 {

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
-#include <QVariant>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -32,10 +31,6 @@ namespace quorvel {
 class TicketQueryWorker : public QObject {
     Q_OBJECT
 public:
-    // A job of the finished signal: runs on the worker's thread and returns
-    // its result; it sets error (and returns anything) when it fails.
-    using Job = std::function<QVariant(const ScanContext& ctx, QString& error)>;
-
     // threads: connections a split scan may use (0: one per core, up to 8).
     explicit TicketQueryWorker(TicketSource source, int threads = 0, QObject* parent = nullptr);
     explicit TicketQueryWorker(const QString& billPath, int threads = 0, QObject* parent = nullptr)
@@ -58,8 +53,6 @@ public:
                 onDone(job, cancelled || !error.isEmpty() ? T() : std::move(*result), error, cancelled);
             });
     }
-    // The same with a QVariant result, which comes back by finished.
-    quint64 start(Job job);
     // Cancels every job queued or running now.
     void cancel();
     // Jobs queued or running.
@@ -71,7 +64,6 @@ public:
 Q_SIGNALS:
     // done of total steps of the running job (rows, pieces).
     void progress(quint64 job, qint64 done, qint64 total);
-    void finished(quint64 job, const QVariant& result, const QString& error, bool cancelled);
 
 private:
     // Queues work; done(job, error, cancelled) runs afterwards on the

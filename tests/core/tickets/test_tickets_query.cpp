@@ -705,27 +705,47 @@ TEST(TicketQueryWorker, ACancelledJobEndsAsCancelled)
 {
     TicketDatabases dbs;
     TicketQueryWorker worker(dbs.path() + QStringLiteral("/bill.db"), 2);
-    QSignalSpy finished(&worker, &TicketQueryWorker::finished);
+    struct End {
+        int result = -1;
+        QString error;
+        bool cancelled = false;
+    };
+    std::vector<End> ends;
+    auto record = [&](quint64, int result, const QString& error, bool cancelled) {
+        ends.push_back({ result, error, cancelled });
+    };
     std::atomic<bool> started { false };
-    worker.start([&started](const ScanContext& ctx, QString&) {
-        started = true;
-        // A long scan: busy until it is cancelled, for 60 s at the most.
-        const QDeadlineTimer bound(60000);
-        while (!ctx.cancelled() && !bound.hasExpired())
-            QThread::yieldCurrentThread();
-        return QVariant(42);
-    });
+    worker.start(
+        [&started](const ScanContext& ctx, QString&) {
+            started = true;
+            // A long scan: busy until it is cancelled, for 60 s at the most.
+            const QDeadlineTimer bound(60000);
+            while (!ctx.cancelled() && !bound.hasExpired())
+                QThread::yieldCurrentThread();
+            return 42;
+        },
+        record);
     ASSERT_TRUE(waitFor([&] { return started.load(); }));
     worker.cancel();
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
-    EXPECT_TRUE(finished[0][3].toBool());
-    EXPECT_FALSE(finished[0][1].isValid());
+    ASSERT_TRUE(waitFor([&] { return ends.size() == 1; }));
+    EXPECT_TRUE(ends[0].cancelled);
+    EXPECT_EQ(ends[0].result, 0) << "a cancelled job hands back no result";
+    EXPECT_EQ(ends[0].error, QString());
 
-    // The next job runs as usual.
-    worker.start([](const ScanContext&, QString&) { return QVariant(7); });
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
-    EXPECT_FALSE(finished[1][3].toBool());
-    EXPECT_EQ(finished[1][1].toInt(), 7);
+    // The next job runs as usual; a failing one hands back its error alone.
+    worker.start([](const ScanContext&, QString&) { return 7; }, record);
+    worker.start(
+        [](const ScanContext&, QString& error) {
+            error = QStringLiteral("no such table");
+            return 9;
+        },
+        record);
+    ASSERT_TRUE(waitFor([&] { return ends.size() == 3; }));
+    EXPECT_FALSE(ends[1].cancelled);
+    EXPECT_EQ(ends[1].result, 7);
+    EXPECT_FALSE(ends[2].cancelled);
+    EXPECT_EQ(ends[2].result, 0);
+    EXPECT_EQ(ends[2].error, QStringLiteral("no such table"));
 }
 
 TEST(TicketQueryWorker, AJobsSplitScansShareOneConnectionPerHelperThread)
