@@ -793,3 +793,62 @@ TEST(TicketQueryWorker, AJobsSplitScansShareOneConnectionPerHelperThread)
     EXPECT_GE(got->connections, 1);
     EXPECT_LE(got->connections, 2);
 }
+
+TEST(ScanCrew, ASplitScanEndsAtItsFirstFailureOrCancelWithTheReason)
+{
+    TicketDatabases dbs;
+    addManyBills(dbs.bill(), 10);
+    const QString bill = dbs.path() + QStringLiteral("/bill.db");
+    QTemporaryDir elsewhere;
+    struct Case {
+        const char* name;
+        QString source;   // what the helpers connect to
+        int failAt;       // the index whose work fails (-1: none)
+        bool cancelFirst; // the job is cancelled before the scan
+        bool ok;
+        QString error;
+    };
+    const QString noFile = elsewhere.filePath(QStringLiteral("bill.db"));
+    const std::vector<Case> cases {
+        { "every index done", bill, -1, false, true, QString() },
+        { "a work fails", bill, 3, false, false, QStringLiteral("piece 3 failed") },
+        { "cancelled", bill, -1, true, false, QString() },
+        { "helpers cannot connect", noFile, -1, false, false, QStringLiteral("*") },
+    };
+    for (const Case& c : cases) {
+        std::atomic<quint64> cancelUpTo { c.cancelFirst ? 1u : 0u };
+        Scan scan(dbs.path());
+        scan.ctx.source = TicketSource(c.source);
+        scan.ctx.cancelUpTo = &cancelUpTo;
+        scan.ctx.crew = std::make_shared<ScanCrew>(scan.ctx.source, 2);
+        std::atomic<int> done { 0 };
+        QString error;
+        const bool ok = runParallel(
+            scan.ctx, 20, 2,
+            [&](int i, QSqlDatabase db, QString& e) {
+                if (i == c.failAt) {
+                    e = QStringLiteral("piece %1 failed").arg(i);
+                    return false;
+                }
+                QSqlQuery q(db);
+                if (!runSelect(q, QStringLiteral("SELECT count(*) FROM Bill"), {}, e))
+                    return false;
+                ++done;
+                return true;
+            },
+            error);
+        EXPECT_EQ(ok, c.ok) << c.name;
+        if (c.error == QStringLiteral("*")) {
+            EXPECT_FALSE(error.isEmpty()) << c.name;
+        } else {
+            EXPECT_EQ(error, c.error) << c.name;
+        }
+        if (c.ok) {
+            EXPECT_EQ(done.load(), 20) << c.name;
+        }
+        if (c.cancelFirst) {
+            EXPECT_EQ(done.load(), 0) << c.name;
+        }
+        EXPECT_LE(scan.ctx.crew->connectionsOpened(), 2) << c.name;
+    }
+}
