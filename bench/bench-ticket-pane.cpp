@@ -9,6 +9,7 @@
 // Prints "name value unit" lines.
 // Usage: bench-ticket-pane --rows N --db FILE [--threads T] [--no-cli]
 #include "db/Schema.h"
+#include "tickets/ScanCrew.h"
 #include "tickets/TicketCsv.h"
 #include "tickets/TicketFilter.h"
 #include "tickets/TicketQueries.h"
@@ -206,6 +207,8 @@ int main(int argc, char** argv)
     ctx.source = TicketSource(file);
     ctx.db = conn.db();
     ctx.threads = threads;
+    // One crew for the whole run, as the pane's worker gives each job one.
+    ctx.crew = std::make_shared<ScanCrew>(ctx.source, threads);
     {
         QSqlQuery q(ctx.db);
         q.exec(QStringLiteral("SELECT count(*) FROM Bill"));
@@ -299,6 +302,7 @@ int main(int argc, char** argv)
     print("one_caller_month_sqlite3_ms", cli(file, firstScreenSql(oneMonth)), "ms");
     if (!error.isEmpty())
         std::fprintf(stderr, "error: %s\n", qPrintable(error));
+    print("helper_connections_opened", ctx.crew->connectionsOpened(), "connections");
     print("peak_rss_mb", peakRssMb(), "MB");
     return 0;
 }

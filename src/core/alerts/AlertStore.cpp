@@ -3,6 +3,7 @@
 #include "db/Outbox.h"
 #include "db/SqlAccess.h"
 #include "db/SqlErrorText.h"
+#include "tickets/WriteTurns.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -25,6 +26,9 @@ bool AlertStore::add(
     ids.clear();
     if (alerts.empty())
         return true;
+    // In turn with the ticket intake, before a settlement's next piece.
+    const std::shared_ptr<WriteTurns> turns = WriteTurns::forDatabase(m_db);
+    const WriteTurns::Turn turn(turns.get(), WriteTurns::Kind::Short);
     db::Transaction tx(m_db);
     if (!tx.active()) {
         error = tx.lastError();
@@ -102,6 +106,9 @@ bool AlertStore::acknowledge(
 {
     if (ids.empty())
         return true;
+    // In turn with the ticket intake, before a settlement's next piece.
+    const std::shared_ptr<WriteTurns> turns = WriteTurns::forDatabase(m_db);
+    const WriteTurns::Turn turn(turns.get(), WriteTurns::Kind::Short);
     db::Transaction tx(m_db);
     if (!tx.active()) {
         error = tx.lastError();

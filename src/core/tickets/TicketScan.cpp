@@ -1,6 +1,7 @@
 #include "tickets/TicketScan.h"
 
 #include "db/SqlErrorText.h"
+#include "tickets/ScanCrew.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -9,8 +10,6 @@
 #include <QUuid>
 #include <QVariant>
 #include <algorithm>
-#include <mutex>
-#include <thread>
 
 namespace quorvel {
 
@@ -97,40 +96,10 @@ bool runParallel(const ScanContext& ctx, int count, int threads,
         return !ctx.cancelled();
     }
 
-    std::atomic<int> next { 0 };
-    std::atomic<bool> failed { false };
-    std::mutex errorLock;
-    auto helper = [&] {
-        ReadConnection conn(ctx.source);
-        QString e;
-        if (!conn.isOpen()) {
-            e = conn.error();
-        } else {
-            for (;;) {
-                if (failed.load() || ctx.cancelled())
-                    return;
-                const int i = next.fetch_add(1);
-                if (i >= count)
-                    return;
-                if (work(i, conn.db(), e))
-                    continue;
-                break;
-            }
-        }
-        if (!failed.exchange(true)) {
-            std::lock_guard<std::mutex> lock(errorLock);
-            error = e;
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back(helper);
-    for (std::thread& t : pool)
-        t.join();
-    if (failed.load())
-        return false;
-    return !ctx.cancelled();
+    if (ctx.crew)
+        return ctx.crew->run(ctx, count, threads, work, error);
+    ScanCrew crew(ctx.source, threads);
+    return crew.run(ctx, count, threads, work, error);
 }
 
 } // namespace quorvel

@@ -12,6 +12,7 @@ namespace quorvel {
 
 TicketStore::TicketStore(QSqlDatabase billDb)
     : m_db(std::move(billDb))
+    , m_turns(WriteTurns::forDatabase(m_db))
     , m_insertBill(m_db)
     , m_insertBad(m_db)
     , m_findBad(m_db)
@@ -88,6 +89,7 @@ bool TicketStore::setRecent(const TicketRecord& t, qint64 billId, bool forgetSer
 TicketStore::Result TicketStore::storeTicket(const TicketRecord& t, bool forgetSerialOnly)
 {
     Result r;
+    const WriteTurns::Turn turn(m_turns.get(), WriteTurns::Kind::Short);
     // IMMEDIATE: a locked database fails here, before anything is written.
     db::Transaction tx(m_db);
     if (!tx.active()) {
@@ -189,6 +191,7 @@ TicketStore::Result TicketStore::storeBadLine(
     const QString& line, const QString& reason, const QDateTime& receivedAt, const QString& serial)
 {
     Result r;
+    const WriteTurns::Turn turn(m_turns.get(), WriteTurns::Kind::Short);
     db::Transaction tx(m_db);
     if (!tx.active()) {
         r.error = tx.lastError();
@@ -206,6 +209,7 @@ TicketStore::Result TicketStore::storeBadLine(
 TicketStore::Result TicketStore::storeBadLines(std::vector<BadLine>& lines)
 {
     Result r;
+    const WriteTurns::Turn turn(m_turns.get(), WriteTurns::Kind::Short);
     db::Transaction tx(m_db);
     if (!tx.active()) {
         r.error = tx.lastError();

@@ -179,6 +179,8 @@ TEST_F(PaneFixture, SettlementAsksFirstCutsTheListAndKeepsTheLastFigures)
     ui.answers.enqueue(MsgAnswer::Ok);
     QTest::mouseClick(pane->button(QStringLiteral("btnSettleTicket")), Qt::LeftButton);
     EXPECT_EQ(pane->listModel()->rowCount(), 0);
+    // The change runs on a thread of its own.
+    ASSERT_TRUE(waitFor([&] { return !pane->changing(); }, 60000));
     EXPECT_EQ(pane->summaryLabel()->text(), figures);
     EXPECT_TRUE(state.TicketQueryValid());
     QSqlQuery q(dbs.billDb());
@@ -193,6 +195,7 @@ TEST_F(PaneFixture, SettlementAsksFirstCutsTheListAndKeepsTheLastFigures)
     ui.answers.enqueue(MsgAnswer::Ok);
     QTest::mouseClick(pane->button(QStringLiteral("btnDeleteTicket")), Qt::LeftButton);
     EXPECT_EQ(ui.messages.back().text, QStringLiteral("确认删除话单吗？"));
+    ASSERT_TRUE(waitFor([&] { return !pane->changing(); }, 60000));
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM Bill")) && q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);
 }
