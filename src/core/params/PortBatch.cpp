@@ -334,61 +334,75 @@ std::vector<Command> BatchBuilder::unifiedCommands()
     return out;
 }
 
-std::vector<Command> BatchBuilder::replaceCommands()
+// The set commands of a Replace of the items for indices first..last, from
+// the database as it is now; a stored value that does not encode is told
+// to noEncoding and left out.
+std::vector<Command> storedCommands(QSqlDatabase db, const BatchTable& table,
+    const std::vector<Entry>& entries, int first, int last,
+    const std::function<void(int index, const QString& why)>& noEncoding)
 {
     std::vector<Command> out;
-    QSqlDatabase db = m_host.switchDb();
-    for (const Entry& e : m_entries) {
-        if (m_table.localItems.count(e.item) > 0)
+    auto setLine = [&table](int item, int index, const QString& value) -> QString {
+        return table.setCode + twoDigits(item) + WordToHex(index) + value;
+    };
+    for (const Entry& e : entries) {
+        if (table.localItems.count(e.item) > 0)
             continue;
-        const QStringList fields = m_table.field(e.item).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QStringList fields = table.field(e.item).split(QLatin1Char(','), Qt::SkipEmptyParts);
         if (fields.isEmpty()) {
-            qCInfo(lcParams).noquote() << m_table.caption << ": item" << e.item << "is not kept; left out";
+            qCInfo(lcParams).noquote() << table.caption << ": item" << e.item << "is not kept; left out";
             continue;
         }
-        for (const QString& f : fields) {
-            if (!db::isPlainIdentifier(f))
-                return out;
-        }
+        bool plain = db::isPlainIdentifier(table.dbTable);
+        for (const QString& f : fields)
+            plain = plain && db::isPlainIdentifier(f);
+        if (!plain)
+            continue;
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!db::execBound(q,
                 QStringLiteral(
                     "SELECT CsIndex, %1 FROM %2 WHERE CsIndex >= ? AND CsIndex <= ? ORDER BY CsIndex")
-                    .arg(fields.join(QStringLiteral(", ")), m_table.dbTable),
-                { m_choice.nStart, m_choice.nEnd }))
+                    .arg(fields.join(QStringLiteral(", ")), table.dbTable),
+                { first, last }))
             continue;
+        const bool money = (table.number == ExtTable::kNumber && e.item == 45)
+            || (table.number == AccTable::kNumber && e.item == 10);
         while (q.next()) {
             const int i = q.value(0).toInt();
             const QSqlRecord row = q.record();
-            if (e.item == m_table.slottedItem) {
-                // The eight slots of the stored limits, two characters each.
-                const QString limits = row.value(1).toString().trimmed();
-                for (int slot = 0; slot < m_table.slots; ++slot) {
-                    const QString part = PadLeft(limits.mid(2 * slot, 2), 2, QLatin1Char('0'));
-                    try {
-                        out.push_back({ m_table.setCode + twoDigits(e.item) + twoDigits(slot) + WordToHex(i)
-                                + m_table.encode(e.item, part),
+            try {
+                if (e.item == table.slottedItem) {
+                    // The eight slots of the stored limits, two characters each.
+                    const QString limits = row.value(1).toString().trimmed();
+                    for (int slot = 0; slot < table.slots; ++slot) {
+                        const QString part = PadLeft(limits.mid(2 * slot, 2), 2, QLatin1Char('0'));
+                        out.push_back({ table.setCode + twoDigits(e.item) + twoDigits(slot) + WordToHex(i)
+                                + table.encode(e.item, part),
                             i });
-                    } catch (const ConversionError& err) {
-                        failedBeforeSending(i, QString::fromUtf8(err.what()));
                     }
+                    continue;
                 }
-                continue;
+                QString stored;
+                if (money) {
+                    stored = FormatMoney(db::toMoney(row.value(1)));
+                } else {
+                    for (int c = 1; c < row.count(); ++c)
+                        stored += row.value(c).toString().trimmed();
+                }
+                out.push_back({ setLine(e.item, i, table.encode(e.item, stored)), i });
+            } catch (const ConversionError& err) {
+                noEncoding(i, QString::fromUtf8(err.what()));
             }
-            QString stored;
-            const bool money = (m_table.number == ExtTable::kNumber && e.item == 45)
-                || (m_table.number == AccTable::kNumber && e.item == 10);
-            if (money) {
-                stored = FormatMoney(db::toMoney(row.value(1)));
-            } else {
-                for (int c = 1; c < row.count(); ++c)
-                    stored += row.value(c).toString().trimmed();
-            }
-            commandsFor(out, e.item, i, stored);
         }
     }
     return out;
+}
+
+std::vector<Command> BatchBuilder::replaceCommands()
+{
+    return storedCommands(m_host.switchDb(), m_table, m_entries, m_choice.nStart, m_choice.nEnd,
+        [this](int index, const QString& why) { failedBeforeSending(index, why); });
 }
 
 std::optional<QString> BatchBuilder::run()
@@ -490,6 +504,19 @@ std::optional<QString> BatchBuilder::run()
     return refused;
 }
 
+const BatchTable& tableOf(PortBatchTable kind)
+{
+    switch (kind) {
+    case PortBatchTable::Trunks:
+        return trkTable();
+    case PortBatchTable::Accounts:
+        return accTable();
+    case PortBatchTable::Extensions:
+        break;
+    }
+    return extTable();
+}
+
 std::optional<QString> runBatch(ParamTableHost& host, const BatchTable& table, const PortBatchChoice& choice)
 {
     if (choice.empty())
@@ -499,6 +526,37 @@ std::optional<QString> runBatch(ParamTableHost& host, const BatchTable& table, c
 }
 
 } // namespace
+
+QStringList PortBatchReplaceLines(
+    QSqlDatabase db, PortBatchTable table, const QStringList& items, int first, int last)
+{
+    PortBatchChoice c;
+    c.colContent = items;
+    QStringList lines;
+    for (const Command& command :
+        storedCommands(db, tableOf(table), entriesOf(c), first, last, [](int, const QString&) {}))
+        lines << command.line;
+    return lines;
+}
+
+const std::vector<int>& PortBatchItems(PortBatchTable table)
+{
+    static const std::vector<int> ext { 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 34, 17, 16, 18, 20,
+        21, 22, 23, 24, 25, 54, 55, 26, 19, 27, 28, 30, 31, 33, 36, 37, 38, 41, 42, 43, 44, 45, 47, 48, 49,
+        50, 1, 52, 53, 56, 57, 58 };
+    static const std::vector<int> trk { 9, 3, 8, 10, 2, 4, 5, 24, 13, 15, 14, 18, 19, 11, 12, 20, 28, 25, 1,
+        21, 22, 23, 26, 27, 30, 31, 33, 40, 41 };
+    static const std::vector<int> acc { 1, 2, 4, 5, 6, 7, 10 };
+    switch (table) {
+    case PortBatchTable::Trunks:
+        return trk;
+    case PortBatchTable::Accounts:
+        return acc;
+    case PortBatchTable::Extensions:
+        break;
+    }
+    return ext;
+}
 
 std::optional<QString> RunExtBatch(ParamTableHost& host, const PortBatchChoice& choice)
 {

@@ -43,7 +43,11 @@ QString EncodeExtItemValue(int item, const QString& value)
         return hexOnly(item, PadWithF(v, 8));
     case 3:
     case 4:
-        return v.isEmpty() ? QStringLiteral("FF") : ByteToHex(wholeNumber(item, v));
+        // No class: stored empty (from a range answer) or "F" (from an echo).
+        if (v.isEmpty() || v.compare(QLatin1String("F"), Qt::CaseInsensitive) == 0
+            || v.compare(QLatin1String("FF"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("FF");
+        return ByteToHex(wholeNumber(item, v));
     case 6:
     case 34:
     case 41:

@@ -13,7 +13,7 @@ namespace quorvel {
 //
 // Extensions:
 //   00, 56          padded with "F" to 8 (a blank number is no number: FFFFFFFF)
-//   03, 04          an empty class is "FF"; else the number as two digits
+//   03, 04          no class (empty, or "F" as its echo leaves it) is "FF"; else the number as two digits
 //   06, 34, 41, 42, 53, 57, 58   the decimal number as a byte
 //   14              unchanged (one talk-limit slot, two hex digits)
 //   17              padded with "F" to 4
