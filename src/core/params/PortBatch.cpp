@@ -209,6 +209,7 @@ void BatchBuilder::failedBeforeSending(int index, const QString& why)
 {
     qCWarning(lcParams).noquote() << m_table.caption << ": no command for" << m_table.portNoun
                                   << index + m_table.shownBase << "-" << why;
+    ++m_state->commands;
     ++m_state->failed;
     m_state->failedPorts.insert(index);
 }

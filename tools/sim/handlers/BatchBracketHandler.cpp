@@ -17,7 +17,9 @@ void bracket(SimContext& context, const QString& line)
     BatchBrackets* brackets = context.batchBrackets();
     if (brackets)
         brackets->take(line);
-    qCInfo(lcLink).noquote() << "batch bracket, not answered:" << line
+    const bool opening = line == QLatin1String("CC0600") || line == QLatin1String("CC911000");
+    qCInfo(lcLink).noquote() << (opening ? "batch begins, not answered:" : "batch ends, not answered:")
+                             << line
                              << (brackets && brackets->inside() ? "(inside a batch)" : "(outside any batch)");
 }
 
