@@ -2,6 +2,7 @@
 
 #include "Simulator.h"
 #include "StatusLines.h"
+#include "StdoutLine.h"
 #include "TableKind.h"
 #include "TicketFactory.h"
 #include "app/Log.h"
@@ -249,6 +250,14 @@ int ScenarioRunner::execute(const QString& raw, QString* error)
             return 0;
         }
         m_sim.wakeCall(port, outcome, left, error);
+        return 0;
+    }
+    if (word == QLatin1String("state")) {
+        // state: whether the exchange is inside the program's batch brackets.
+        if (!args.isEmpty())
+            *error = QStringLiteral("state takes nothing");
+        else
+            printStdoutLine(m_sim.batchBrackets()->describe());
         return 0;
     }
     if (word == QLatin1String("quit"))

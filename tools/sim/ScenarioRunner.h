@@ -34,6 +34,9 @@ class Simulator;
 //                        stdout: "dump TYPE KEY VALUE" ..., "dump TYPE end N";
 //                        KEY keeps the rows whose key begins with it
 //   apply LINE           carry out a set command without answering it
+//   state                whether the exchange is inside the program's batch
+//                        brackets: "state batch inside CC0600 CC911000 opened N
+//                        closed N unmatched N" or "state batch outside ..."
 //   wait S
 //   status EVENT [ext=P] [to=P] [trunk=T] [digits=D] [caller=D]   a "91" line
 //          EVENT: idle hangup offhook ring talk seizeout dialout trunkidle

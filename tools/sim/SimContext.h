@@ -6,6 +6,7 @@
 
 namespace quorvel::sim {
 
+class BatchBrackets;
 class TableStore;
 class Transfers;
 
@@ -31,6 +32,9 @@ public:
     virtual void clearTickets() { }
     // The voice download and firmware upgrade; nullptr without a link.
     virtual Transfers* transfers() { return nullptr; }
+    // Whether the exchange is inside the program's batch brackets; nullptr
+    // when nothing keeps it.
+    virtual BatchBrackets* batchBrackets() { return nullptr; }
 };
 
 } // namespace quorvel::sim

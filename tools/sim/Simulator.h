@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BatchBrackets.h"
 #include "CommandRouter.h"
 #include "SimContext.h"
 #include "SimOptions.h"
@@ -49,6 +50,7 @@ public:
     void setExchangeTime(const QTime& time) override;
     void clearTickets() override;
     Transfers* transfers() override { return m_transfers.get(); }
+    BatchBrackets* batchBrackets() override { return &m_brackets; }
 
     // An answer to request: swallowed, delayed or sent.
     void replyTo(const QString& request, const QString& line);
@@ -121,6 +123,7 @@ private:
     QElapsedTimer m_uptime;
     bool m_echo = true;
     bool m_echoTail = false;
+    BatchBrackets m_brackets;
     qint64 m_clockOffsetMs = 0;
 };
 

@@ -41,6 +41,12 @@ const char* endName(JobEnd end)
     return "?";
 }
 
+// The steps of a list that count towards progress.
+template <typename Steps> int countedSteps(const Steps& steps)
+{
+    return int(std::count_if(steps.begin(), steps.end(), [](const auto& s) { return !s.uncounted; }));
+}
+
 template <typename Fn> void guarded(const QString& caption, const char* what, Fn&& fn)
 {
     try {
@@ -55,8 +61,22 @@ template <typename Fn> void guarded(const QString& caption, const char* what, Fn
 } // namespace
 
 struct JobRunner::Run {
-    enum class Phase { Idle, Waiting, RetryPause, Pausing, Timed, Raw };
+    enum class Phase { Idle, Waiting, RetryPause, Pausing, Timed, Raw, Window };
     using Step = LinkJob::Step;
+
+    // One line of a windowed confirmed send, from its first queueing until
+    // it is confirmed or given up: the state of one SendAndConfirm.
+    struct Flight {
+        int index = 0;
+        int attempt = 1;
+        SendQueue::Ticket ticket = 0;
+        bool written = false;
+        int silentRounds = 0;
+        bool roundSilent = false;
+        qint64 roundEnd = 0;
+        bool retrying = false; // in the pause after a failed attempt
+        qint64 pauseEnd = 0;
+    };
 
     LinkJob job; // caption and options; its steps are moved into body and closing
     std::vector<Step> body;
@@ -89,6 +109,11 @@ struct JobRunner::Run {
     qint64 quietEnd = kNever;
     int matches = 0;
     QByteArray rawRest;
+    // A windowed confirmed send: the lines in flight (in the order of their
+    // index), the next line to queue and how many have ended.
+    std::vector<Flight> flights;
+    int nextLine = 0;
+    int linesEnded = 0;
 
     std::vector<Step>& steps() { return inFinally ? closing : body; }
     const Step& step() const { return (inFinally ? closing : body)[index]; }
@@ -134,7 +159,7 @@ std::optional<QString> JobRunner::start(LinkJob job)
     r.owner = m_nextOwner++;
     r.closingOwner = m_nextOwner++;
     r.report.caption = r.job.caption();
-    r.report.stepsTotal = int(r.body.size() + r.closing.size());
+    r.report.stepsTotal = countedSteps(r.body) + countedSteps(r.closing);
     r.hasContext = r.job.m_hasContext;
     r.context = r.job.m_context;
     if (r.context) {
@@ -210,6 +235,21 @@ void JobRunner::onLineReceived(const QString& line)
     case LinkJob::Kind::AwaitEcho:
         matched = r.phase == Run::Phase::Waiting && line == s.line && LineReceiver::countsAsLastLine(line);
         break;
+    case LinkJob::Kind::ConfirmWindow: {
+        if (r.phase != Run::Phase::Window || !LineReceiver::countsAsLastLine(line))
+            return;
+        // The oldest written line of this text takes the echo; a late echo
+        // in the pause after a failed attempt still confirms it.
+        for (std::size_t i = 0; i < r.flights.size(); ++i) {
+            const Run::Flight& f = r.flights[i];
+            if (f.written && s.lines.at(f.index) == line) {
+                flightEnded(i, true);
+                advance();
+                return;
+            }
+        }
+        return;
+    }
     case LinkJob::Kind::AwaitLine:
     case LinkJob::Kind::TimedWait: {
         const bool waiting = s.kind == LinkJob::Kind::AwaitLine ? r.phase == Run::Phase::Waiting
@@ -254,6 +294,10 @@ void JobRunner::onLineWritten(const QString&, quint64 ticket, quint64)
     Run& r = *m_run;
     if (ticket == r.ticket)
         r.written = true;
+    for (Run::Flight& f : r.flights) {
+        if (f.ticket == ticket)
+            f.written = true;
+    }
     if (ticket != r.lastTicket)
         return;
     r.lastWrittenAt = m_clock.monotonicMs();
@@ -300,6 +344,26 @@ void JobRunner::enterStep()
         r.ticket = queueLine(s.line);
         r.phase = Run::Phase::Waiting;
         beginRound();
+        return;
+    case LinkJob::Kind::ConfirmWindow:
+        r.flights.clear();
+        r.nextLine = 0;
+        r.linesEnded = 0;
+        if (s.lines.isEmpty()) {
+            // Nothing to send counts nothing.
+            if (!s.inRound && !s.uncounted)
+                --r.report.stepsTotal;
+            passOver();
+            return;
+        }
+        if (!s.inRound && !s.uncounted && s.lines.size() > 1) {
+            // One of progress per line; the total grows by the rest.
+            r.report.stepsTotal += int(s.lines.size()) - 1;
+            Q_EMIT progress(r.report.stepsDone, r.report.stepsTotal);
+        }
+        r.entered = true;
+        r.phase = Run::Phase::Window;
+        fillWindow();
         return;
     case LinkJob::Kind::AwaitEcho:
         // An echo that came before the wait began counts, as long as it is
@@ -430,15 +494,15 @@ void JobRunner::enterGenerate()
         s.inRound = s.inRound || inRound;
     const auto at = list.begin() + qsizetype(r.index) + 1;
     const int inserted = int(steps.size());
+    int added = inRound ? 0 : countedSteps(steps);
     list.insert(at, std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
-    int added = inRound ? 0 : inserted;
     std::vector<LinkJob::Step>& closing = fragment.m_finally;
     if (!closing.empty()) {
         // Inside the finally part they follow the fragment's steps; from the
         // body they close before the brackets already there.
         const auto closeAt
             = r.inFinally ? r.closing.begin() + qsizetype(r.index) + 1 + inserted : r.closing.begin();
-        added += int(closing.size());
+        added += countedSteps(closing);
         r.closing.insert(
             closeAt, std::make_move_iterator(closing.begin()), std::make_move_iterator(closing.end()));
     }
@@ -516,6 +580,7 @@ void JobRunner::stepDone(std::optional<bool> confirmed)
     Run& r = *m_run;
     const LinkJob::Step& s = r.step();
     const bool counted = !s.inRound;
+    const bool progressCounted = counted && !s.uncounted;
     if (confirmed) {
         if (counted)
             ++(*confirmed ? r.report.confirmed : r.report.unconfirmed);
@@ -529,7 +594,7 @@ void JobRunner::stepDone(std::optional<bool> confirmed)
     r.entered = false;
     r.phase = Run::Phase::Idle;
     ++r.index;
-    if (counted) {
+    if (progressCounted) {
         ++r.report.stepsDone;
         Q_EMIT progress(r.report.stepsDone, r.report.stepsTotal);
     }
@@ -558,6 +623,123 @@ void JobRunner::stepFailed(const char* what)
     // behind because a clean-up before it failed.
     qCInfo(lcLink).noquote() << "job" << r.job.caption() << ": finally part goes on after a failed" << what;
     stepDone(std::nullopt);
+}
+
+void JobRunner::beginFlightRound(std::size_t at)
+{
+    Run::Flight& f = m_run->flights[at];
+    const qint64 now = m_clock.monotonicMs();
+    const std::optional<qint64> last = m_receiver.LastReceivedTime();
+    f.roundSilent = !last || now - *last >= toMs(m_timing.echoSilenceSec);
+    f.roundEnd = now + toMs(m_timing.echoRoundSec);
+}
+
+void JobRunner::fillWindow()
+{
+    Run& r = *m_run;
+    const LinkJob::Step& s = r.step();
+    while (int(r.flights.size()) < s.count && r.nextLine < s.lines.size()) {
+        Run::Flight f;
+        f.index = r.nextLine++;
+        f.ticket = queueLine(s.lines.at(f.index));
+        r.flights.push_back(f);
+        beginFlightRound(r.flights.size() - 1);
+    }
+}
+
+void JobRunner::flightEnded(std::size_t at, bool confirmed)
+{
+    Run& r = *m_run;
+    const LinkJob::Step& s = r.step();
+    const int index = r.flights[at].index;
+    r.flights.erase(r.flights.begin() + qsizetype(at));
+    ++r.linesEnded;
+    const bool last = r.linesEnded >= s.lines.size();
+    if (!confirmed)
+        qCInfo(lcLink).noquote() << "job" << r.job.caption() << ": no echo of" << s.lines.at(index);
+    if (s.onIndexed && r.mayCall())
+        guarded(r.job.caption(), "result action", [&] { s.onIndexed(index, confirmed); });
+    if (!m_run)
+        return;
+    if (last) {
+        // The last line ends the step; it counts its own one.
+        if (!s.inRound)
+            ++(confirmed ? r.report.confirmed : r.report.unconfirmed);
+        const bool stop = !confirmed && !s.inRound && !r.inFinally && r.job.m_stopOnFailure;
+        stepDone(std::nullopt);
+        if (m_run && stop)
+            endBody(JobEnd::Stopped);
+        return;
+    }
+    if (!s.inRound) {
+        ++(confirmed ? r.report.confirmed : r.report.unconfirmed);
+        if (!s.uncounted) {
+            ++r.report.stepsDone;
+            Q_EMIT progress(r.report.stepsDone, r.report.stepsTotal);
+        }
+    }
+    if (m_run && !confirmed && !s.inRound && !r.inFinally && r.job.m_stopOnFailure) {
+        endBody(JobEnd::Stopped);
+        return;
+    }
+    if (m_run)
+        fillWindow();
+}
+
+bool JobRunner::windowPass()
+{
+    Run& r = *m_run;
+    if (!r.inFinally && r.job.m_stopWhenLinkDown && linkDown()) {
+        qCInfo(lcLink).noquote() << "job" << r.job.caption() << ": link down";
+        endBody(JobEnd::Stopped);
+        return true;
+    }
+    const qint64 now = m_clock.monotonicMs();
+    for (std::size_t i = 0; i < r.flights.size();) {
+        Run::Flight& f = r.flights[i];
+        if (!f.retrying) {
+            if (now < f.roundEnd) {
+                ++i;
+                continue;
+            }
+            if (f.roundSilent)
+                ++f.silentRounds;
+            if (f.silentRounds <= m_timing.echoSilentRounds) {
+                beginFlightRound(i);
+                ++i;
+                continue;
+            }
+            // The attempt failed; a line of the body that never left is
+            // taken back, one of the finally part stays queued.
+            if (!f.written && !r.inFinally)
+                m_queue.withdrawTicket(f.ticket);
+            f.retrying = true;
+            f.pauseEnd = now + toMs(m_timing.confirmRetryPauseSec);
+            ++i;
+            continue;
+        }
+        if (now < f.pauseEnd) {
+            ++i;
+            continue;
+        }
+        if (f.attempt >= m_timing.confirmAttempts) {
+            flightEnded(i, false);
+            if (!m_run || !r.entered)
+                return true;
+            continue; // the flight at i is the next one now
+        }
+        const bool stillQueued = r.inFinally && f.ticket != 0 && m_queue.isQueued(f.ticket);
+        ++f.attempt;
+        f.written = false;
+        f.silentRounds = 0;
+        f.retrying = false;
+        if (!stillQueued)
+            f.ticket = queueLine(r.step().lines.at(f.index));
+        beginFlightRound(i);
+        ++i;
+    }
+    fillWindow();
+    return false;
 }
 
 void JobRunner::advance()
@@ -615,6 +797,11 @@ void JobRunner::advance()
                 break;
             timedWaitDone();
             continue;
+        }
+        if (r.phase == Run::Phase::Window) {
+            if (windowPass())
+                continue;
+            break;
         }
         if (r.phase == Run::Phase::Raw) {
             if (!r.rawRest.isEmpty())
@@ -701,6 +888,7 @@ void JobRunner::endBody(JobEnd end)
     r.phase = Run::Phase::Idle;
     r.ticket = 0;
     r.rawRest.clear();
+    r.flights.clear();
 }
 
 void JobRunner::finish()
@@ -731,6 +919,11 @@ void JobRunner::schedule()
         due = std::min(r.deadline, r.quietEnd);
     else if (r.phase == Run::Phase::Raw)
         due = now + kRawNap;
+    else if (r.phase == Run::Phase::Window) {
+        due = now + kLongestNap;
+        for (const Run::Flight& f : r.flights)
+            due = std::min(due, f.retrying ? f.pauseEnd : f.roundEnd);
+    }
     const qint64 wait = std::clamp<qint64>(due - now, 1, kLongestNap);
     m_timer.start(int(wait));
 }

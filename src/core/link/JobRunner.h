@@ -111,6 +111,10 @@ private:
     void enterGenerate();
     void enterRepeat();
     void writeRawRest();
+    void beginFlightRound(std::size_t at);
+    void fillWindow();
+    bool windowPass();
+    void flightEnded(std::size_t at, bool confirmed);
     void stepDone(std::optional<bool> confirmed);
     void passOver();
     void stepFailed(const char* what);

@@ -77,6 +77,22 @@ LinkJob& LinkJob::collectUntilQuiet(
     return add(std::move(s));
 }
 
+LinkJob& LinkJob::sendAndConfirmWindowed(const QStringList& lines, int window, IndexedResultFn onResult)
+{
+    Step s = step(Kind::ConfirmWindow);
+    s.lines = lines;
+    s.count = window < 1 ? 1 : window;
+    s.onIndexed = std::move(onResult);
+    return add(std::move(s));
+}
+
+LinkJob& LinkJob::uncounted()
+{
+    if (!m_steps.empty())
+        m_steps.back().uncounted = true;
+    return *this;
+}
+
 LinkJob& LinkJob::pause(double seconds)
 {
     Step s = step(Kind::Pause);

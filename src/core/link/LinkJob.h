@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,6 +42,11 @@ public:
     using Generator = std::function<LinkJob()>;
     using CountOf = std::function<int()>;
     using Body = std::function<LinkJob(int index)>;
+    using IndexedResultFn = std::function<void(int index, bool confirmed)>;
+
+    // Commands in flight at most in a windowed confirmed send (see
+    // sendAndConfirmWindowed).
+    static constexpr int kConfirmWindow = 4;
 
     explicit LinkJob(QString caption = {});
 
@@ -59,6 +65,18 @@ public:
     // Waits for a received line that matches, under the same silence rule as
     // an echo; onLine gets the line that matched.
     LinkJob& awaitLine(LineMatch match, LineFn onLine = {}, ResultFn onResult = {});
+    // SendAndConfirm of every line in order, with up to `window` of them in
+    // flight: the next line is queued as soon as one of the window is
+    // confirmed or given up, so the send queue's pacing, not the echo's
+    // round trip, sets the speed. Each line is confirmed by its own echo
+    // (the oldest written line of that text takes it) and tried again on
+    // its own, under the attempts and echo rounds of sendAndConfirm.
+    // onResult hears (index, confirmed) for each line as it ends. The step
+    // counts one of progress per line; it ends when every line has ended.
+    // Under stopWhenLinkDown it stops as soon as the link is down, under
+    // stopOnFailure at the first line given up.
+    LinkJob& sendAndConfirmWindowed(
+        const QStringList& lines, int window = kConfirmWindow, IndexedResultFn onResult = {});
 
     // --- timed waits (a bound in seconds, whatever else the exchange sends) --
     // Waits up to `seconds` for a line that matches: onLine gets it and
@@ -119,6 +137,9 @@ public:
     // Adds the fragment's steps to the finally part: they run after the body
     // however it ended (completed, cancelled, stopped, its context gone).
     LinkJob& finally(LinkJob fragment);
+    // The step added last counts nothing towards progress (code between the
+    // commands of a job whose progress counts commands).
+    LinkJob& uncounted();
 
     // --- options ------------------------------------------------------------
     // The job belongs to this object (a dialog): when it is destroyed the
@@ -154,6 +175,7 @@ private:
         Generate,
         RepeatUntil,
         WriteRaw,
+        ConfirmWindow,
     };
     struct Step {
         Kind kind = Kind::Send;
@@ -165,7 +187,10 @@ private:
         int roundsDone = 0;      // RepeatUntil: rounds carried out so far
         bool inContext = false;  // Run: passed over once the context has gone
         bool inRound = false;    // part of a repeatUntil round (set by the runner)
-        QByteArray bytes;        // WriteRaw
+        bool uncounted = false;  // counts nothing towards progress
+        QStringList lines;       // ConfirmWindow: the lines, in order (count: the window)
+        IndexedResultFn onIndexed;
+        QByteArray bytes; // WriteRaw
         LineMatch match;
         LineFn onLine;
         ResultFn onResult;

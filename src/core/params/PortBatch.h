@@ -2,9 +2,11 @@
 
 #include "app/Money.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace quorvel {
 
@@ -38,5 +40,20 @@ struct PortBatchChoice {
 std::optional<QString> RunExtBatch(ParamTableHost& host, const PortBatchChoice& choice);
 std::optional<QString> RunTrkBatch(ParamTableHost& host, const PortBatchChoice& choice);
 std::optional<QString> RunAccBatch(ParamTableHost& host, const PortBatchChoice& choice);
+
+enum class PortBatchTable { Extensions, Trunks, Accounts };
+
+// The items a batch of the table can choose, in the order of its dialog
+// (extensions: the 52 items of the 53 boxes, the wake-up time and count
+// being one item; 44, the accumulated deposit, is the program's own).
+const std::vector<int>& PortBatchItems(PortBatchTable table);
+
+// The set commands a "Replace" of the items (entries as in colContent)
+// sends for indices first..last, as the database holds them now; a stored
+// value that does not encode is left out. After a Replace that ran through,
+// each line's payload (after "CC22", "CC42", "CC32") is the key and value
+// the exchange holds: what a comparison of both copies reads.
+QStringList PortBatchReplaceLines(
+    QSqlDatabase db, PortBatchTable table, const QStringList& items, int first, int last);
 
 } // namespace quorvel

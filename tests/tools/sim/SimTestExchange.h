@@ -2,6 +2,7 @@
 
 // An exchange without a link for the handler tests: every answer is
 // recorded, the tables start as a fresh exchange's.
+#include "BatchBrackets.h"
 #include "CommandRouter.h"
 #include "SimContext.h"
 #include "TableStore.h"
@@ -19,6 +20,7 @@ public:
     void setExchangeDate(const QDate& d) override { date = d; }
     void setExchangeTime(const QTime& t) override { time = t; }
     void clearTickets() override { ++ticketsCleared; }
+    BatchBrackets* batchBrackets() override { return &brackets; }
 
     // The answers to one line.
     QStringList handle(const QString& line)
@@ -46,6 +48,7 @@ public:
     QTime time;
     int ticketsCleared = 0;
     bool echo = true;
+    BatchBrackets brackets;
 };
 
 } // namespace quorvel::sim::test

@@ -1,5 +1,6 @@
 // Lines the exchange carries out without an answer. The program brackets its
-// batch work with "CC0600" ... "CC0601" and "CC911000" ... "CC911001" and
+// batch work with "CC0600" ... "CC0601" and "CC911000" ... "CC911001" (kept
+// by BatchBracketHandler.cpp; other "CC06" and "CC9110" lines land here) and
 // ends a batch read with "CC0400"; "CC0907" makes the exchange keep its
 // changed settings. None of them is a set command of a table, none is
 // echoed: an echo would confirm a command the program never waits for. The
