@@ -2,6 +2,7 @@
 
 #include "db/PostgresConnection.h"
 #include "db/PostgresCopy.h"
+#include "db/SqlErrorText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,11 +22,6 @@ constexpr qint64 kSchemaLockKey = 0x51756f7276656cLL; // "Quorvel"
 // for an answer before it cuts the connection: the server's timeout, with
 // its clearer message, comes first whenever the server still runs.
 constexpr int kAnswerGraceMs = 5000;
-
-QString errorText(const QSqlError& e)
-{
-    return db::postgresErrorText(e);
-}
 
 // One step of the central structure, frozen once released.
 struct Step {
@@ -241,7 +237,7 @@ QString CentralStore::reasonOf(const QSqlError& e) const
     // Cut off by the watchdog, libpq only knows that the connection closed.
     if (m_watchdog.fired())
         return QStringLiteral("no answer within %1 s").arg(m_statementTimeout + kAnswerGraceMs / 1000);
-    return errorText(e);
+    return db::sqlErrorText(e);
 }
 
 bool CentralStore::connect(QString& error)

@@ -2,6 +2,7 @@
 
 #include "db/Outbox.h"
 #include "db/SqlAccess.h"
+#include "db/SqlErrorText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,12 +26,6 @@ namespace {
 // again later rather than stand in its way.
 constexpr int kLocalBusyTimeoutMs = 200;
 constexpr int kResyncChunk = 2000;
-
-QString errorText(const QSqlError& e)
-{
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
-}
 
 // A time (StartTime, RaisedAt, ...) as the central tables take it
 // ("YYYY-MM-DD HH:MM:SS", a real date and time); anything else becomes NULL
@@ -120,13 +115,13 @@ OutboxRead readOutbox(QSqlDatabase db, qint64 after, int limit, bool hasAlerts)
                            .arg(alertColumns)
                            .arg(alertOp)
                            .arg(alertJoin))) {
-            read.error = errorText(q.lastError());
+            read.error = db::sqlErrorText(q.lastError());
             return read;
         }
         q.addBindValue(after);
         q.addBindValue(limit);
         if (!q.exec()) {
-            read.error = errorText(q.lastError());
+            read.error = db::sqlErrorText(q.lastError());
             return read;
         }
         while (q.next()) {
@@ -251,7 +246,7 @@ private:
             db.setConnectOptions(
                 QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kLocalBusyTimeoutMs));
             const bool open = db.open();
-            const QString openError = open ? QString() : errorText(db.lastError());
+            const QString openError = open ? QString() : db::sqlErrorText(db.lastError());
             std::unique_lock lock(m_mutex);
             for (;;) {
                 m_wake.wait(lock, [&] { return m_stop || (m_asked && !m_answer && !m_busy); });
@@ -331,7 +326,7 @@ bool Shipper::openLocal(QString& error)
     db.setDatabaseName(uri + QStringLiteral("?mode=rw"));
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kLocalBusyTimeoutMs));
     if (!db.open()) {
-        error = QStringLiteral("cannot open %1: %2").arg(path, errorText(db.lastError()));
+        error = QStringLiteral("cannot open %1: %2").arg(path, db::sqlErrorText(db.lastError()));
         return false;
     }
     QSqlQuery q(db);
@@ -379,12 +374,12 @@ bool Shipper::trimOutbox(qint64 upToSeq, QString& error)
     }
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("DELETE FROM CentralOutbox WHERE Seq <= ?"))) {
-        error = errorText(q.lastError());
+        error = db::sqlErrorText(q.lastError());
         return false;
     }
     q.addBindValue(upToSeq);
     if (!q.exec()) {
-        error = errorText(q.lastError());
+        error = db::sqlErrorText(q.lastError());
         return false;
     }
     q.finish();
@@ -469,13 +464,13 @@ qint64 Shipper::resync(QString& error)
         q.setForwardOnly(true);
         if (!q.prepare(QStringLiteral("SELECT MAX(ID), COUNT(*) FROM (SELECT ID FROM Bill WHERE ID > ? "
                                       "ORDER BY ID LIMIT ?)"))) {
-            error = errorText(q.lastError());
+            error = db::sqlErrorText(q.lastError());
             return -1;
         }
         q.addBindValue(after);
         q.addBindValue(kResyncChunk);
         if (!q.exec() || !q.next()) {
-            error = errorText(q.lastError());
+            error = db::sqlErrorText(q.lastError());
             return -1;
         }
         const qint64 last = q.value(0).toLongLong();

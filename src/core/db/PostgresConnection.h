@@ -31,13 +31,6 @@ struct PostgresEndpoint {
 bool openPostgres(
     const QString& name, const PostgresEndpoint& endpoint, const QStringList& options, QString& error);
 
-// The text of a driver error, on one line: sqlErrorText, under the name the
-// central store's code still calls it by.
-inline QString postgresErrorText(const QSqlError& e)
-{
-    return sqlErrorText(e);
-}
-
 // Whether the server (or libpq, for want of a password) refused the login
 // itself: a wrong password, no password, a user pg_hba.conf turns away. A
 // failed connection carries no SQLSTATE, so this goes by libpq's and the
