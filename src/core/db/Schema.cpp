@@ -1,6 +1,7 @@
 #include "db/Schema.h"
 
 #include "app/Log.h"
+#include "db/BillTotals.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -140,6 +141,14 @@ std::vector<TableDef> buildTables()
             { "Text", "TEXT NOT NULL", 6 }, { "Acknowledged", "INTEGER NOT NULL DEFAULT 0", 6 },
             { "AcknowledgedAt", kText, 6 }, { "AcknowledgedBy", kText, 6 } },
         nullptr, 6 });
+
+    // The kept totals of Bill (BillTotals.h): one row per type, settlement
+    // state and month of the start time, changed by Bill's triggers.
+    t.push_back({ F::Bill, kBillTotals,
+        { { "TShCls", "INTEGER NOT NULL", 7 }, { "Paid", "INTEGER NOT NULL", 7 },
+            { "Month", "TEXT NOT NULL", 7 }, { "Count", "INTEGER NOT NULL DEFAULT 0", 7 },
+            { "Seconds", "INTEGER NOT NULL DEFAULT 0", 7 }, { "Total", "INTEGER NOT NULL DEFAULT 0", 7 } },
+        "PRIMARY KEY (TShCls, Paid, Month)", 7 });
     return t;
 }
 
@@ -225,6 +234,8 @@ QStringList createStatements(DbFile file)
                        .arg(QString::fromUtf8(i.name), QString::fromUtf8(i.table),
                            QString::fromUtf8(i.columns));
     }
+    if (file == DbFile::Bill)
+        out += billTotalsTriggers();
     return out;
 }
 
