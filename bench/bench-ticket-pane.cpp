@@ -11,6 +11,7 @@
 #include "db/BillTotals.h"
 #include "db/Migrations.h"
 #include "db/Schema.h"
+#include "tickets/TicketCsv.h"
 #include "tickets/TicketFilter.h"
 #include "tickets/TicketQueries.h"
 #include "tickets/TicketScan.h"

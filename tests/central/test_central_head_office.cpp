@@ -9,9 +9,11 @@
 #include "app/NameTables.h"
 #include "central/CentralStore.h"
 #include "db/Databases.h"
+#include "tickets/TicketCells.h"
 #include "tickets/TicketListModel.h"
 #include "tickets/TicketQueries.h"
 #include "tickets/TicketQueryState.h"
+#include "tickets/TicketReportRows.h"
 #include "tickets/TicketScan.h"
 #include "ui/tickets/TicketPane.h"
 

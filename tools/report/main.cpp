@@ -6,6 +6,7 @@
 // --out FILE; a failure exits non-zero with its reason on standard error.
 #include "central/CentralSettings.h"
 #include "tickets/ScheduledReport.h"
+#include "tickets/TicketCsv.h"
 #include "tickets/TicketScan.h"
 #include "tickets/TicketSource.h"
 

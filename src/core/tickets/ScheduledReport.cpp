@@ -5,6 +5,9 @@
 #include "app/FileErrorText.h"
 #include "app/NameTables.h"
 #include "app/TextCodec.h"
+#include "tickets/TicketCells.h"
+#include "tickets/TicketCsv.h"
+#include "tickets/TicketReportRows.h"
 
 #include <QFileInfo>
 #include <QIODevice>

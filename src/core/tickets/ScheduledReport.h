@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CsvText.h"
 #include "app/Money.h"
 #include "tickets/TicketFilter.h"
 #include "tickets/TicketQueries.h"

@@ -1,5 +1,7 @@
 #include "tickets/TicketListModel.h"
 
+#include "tickets/TicketCells.h"
+
 #include <limits>
 
 Q_DECLARE_METATYPE(std::vector<quorvel::TicketRow>)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/CsvText.h"
 #include "app/Money.h"
 #include "tickets/TicketFilter.h"
 #include "tickets/TicketScan.h"
@@ -10,8 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <vector>
-
-class QIODevice;
 
 namespace quorvel {
 
@@ -63,18 +60,6 @@ struct SummaryRow {
 };
 using SummaryRows = std::vector<SummaryRow>;
 
-// The ten cells of the ticket grid msgTicket, and its headers.
-QStringList ticketGridHeaders();
-QStringList ticketCells(const TicketRow& row, const QStringList& typeNames);
-QString ticketCell(const TicketRow& row, int col, const QStringList& typeNames);
-
-// "话单合计：N条    话费合计：X元", and the line of an empty result.
-QString totalsLine(qint64 count, Money total);
-
-// Money as "#,##0.00" (thousands grouped), and the reports' "￥" form.
-QString groupedMoney(Money m);
-QString reportMoney(Money m);
-
 // --- reads (each on the scanning thread; none writes) -----------------------
 
 // Count and money total of the condition. Without a number condition the
@@ -120,43 +105,6 @@ SummaryRow summaryTotal(const SummaryRows& rows);
 // The sites of the central store's tickets, in name order (none on a
 // site's own bill.db).
 bool centralSites(const ScanContext& ctx, QStringList& sites, QString& error);
-
-// --- CSV -------------------------------------------------------------------
-
-// The kinds of the ten columns of the ticket export: 流水号, 时长, 费率 and
-// 话费 are the program's numbers; 主叫, 帐号, 被叫, 被叫地址, 类型 and 通话时间
-// are texts from the exchange and the tables (被叫 is written after "'" in
-// any case).
-const std::vector<CsvCell>& ticketCsvColumns();
-
-// Writes the ticket list of the condition (header line first) to out in
-// GBK, streamed from the query in ID order, split by ID over ctx.threads
-// connections. Progress counts pieces.
-bool writeTicketCsv(const ScanContext& ctx, const TicketCondition& c, const QStringList& typeNames,
-    QIODevice& out, qint64& rowsWritten, QString& error);
-// Writes lines of grid cells (the caller summary) in GBK, column i of the
-// kind columns[i].
-bool writeGridCsv(const std::vector<QStringList>& rows, const std::vector<CsvCell>& columns, QIODevice& out,
-    QString& error);
-
-// Saves through a temporary file beside path that replaces path only when
-// everything was written: a failed or cancelled export leaves no file (and
-// an earlier file of that name as it was). openRefused is set when path
-// exists and cannot be written ("文件已打开，不能保存！").
-bool saveFileAtomically(const QString& path, const std::function<bool(QIODevice&, QString&)>& write,
-    QString& error, bool& openRefused);
-
-// --- reports ---------------------------------------------------------------
-
-// Detail lines of TicketReport: 流水号, 主叫号码, 被叫号码, 被叫地名, 始话时间,
-// 通话时长, 话费 ("￥" #,##0.00).
-bool ticketReportRows(
-    const ScanContext& ctx, const TicketCondition& c, std::vector<QStringList>& rows, QString& error);
-// Detail lines of TicketSummaryReport through the scratch table Print (a
-// temporary table of the scanning connection): 主叫, 话单条数, 合计时长,
-// 合计金额 ("￥" #,##0.00).
-bool summaryReportRows(
-    const ScanContext& ctx, const TicketCondition& c, std::vector<QStringList>& rows, QString& error);
 
 } // namespace quorvel
 

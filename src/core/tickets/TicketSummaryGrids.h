@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CsvText.h"
 #include "tickets/TicketQueries.h"
 
 #include <QStringList>

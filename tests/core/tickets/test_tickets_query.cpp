@@ -2,6 +2,8 @@
 #include "app/NameTables.h"
 #include "app/TextCodec.h"
 #include "grid/FlexGrid.h"
+#include "tickets/TicketCells.h"
+#include "tickets/TicketCsv.h"
 #include "tickets/TicketFilter.h"
 #include "tickets/TicketListModel.h"
 #include "tickets/TicketQueryWorker.h"
