@@ -11,6 +11,7 @@
 #include "app/Log.h"
 #include "link/SwitchLink.h"
 #include "ui/ChineseLocale.h"
+#include "ui/FontWarmUp.h"
 #include "ui/MainWindow.h"
 #include "ui/WidgetUiServices.h"
 
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
     endQuietlyWithoutDisplay();
     QApplication app(argc, argv);
     restoreFatalHandling();
+    // The fonts are read beside the databases' opening.
+    const ui::FontWarmUp fonts;
 
     // SIGTERM and SIGINT close in order from the first moment on: before the
     // window exists there is nothing to save yet, so the start simply ends.

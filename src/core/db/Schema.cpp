@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "db/BillTotals.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -264,11 +265,20 @@ std::optional<QStringList> missingStructure(QSqlDatabase db, DbFile file, int ve
     };
     // Names of tables and columns compare without regard to case, as the
     // engine compares them.
+    // Every table with its columns in one statement: the start reads this
+    // of both files before its first window.
     QStringList present;
-    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+    QHash<QString, QStringList> columnsOf;
+    if (!q.exec(
+            QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m, pragma_table_info(m.name) AS p "
+                           "WHERE m.type = 'table'")))
         return failed();
-    while (q.next())
-        present << q.value(0).toString().toLower();
+    while (q.next()) {
+        const QString table = q.value(0).toString().toLower();
+        if (!columnsOf.contains(table))
+            present << table;
+        columnsOf[table] << q.value(1).toString().toLower();
+    }
 
     QStringList missing;
     for (const TableDef& t : tables()) {
@@ -279,14 +289,7 @@ std::optional<QStringList> missingStructure(QSqlDatabase db, DbFile file, int ve
             missing << table;
             continue;
         }
-        QStringList columns;
-        if (!q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)")))
-            return failed();
-        q.addBindValue(table);
-        if (!q.exec())
-            return failed();
-        while (q.next())
-            columns << q.value(0).toString().toLower();
+        const QStringList columns = columnsOf.value(table.toLower());
         for (const ColumnDef& c : t.columns) {
             const QString column = QString::fromUtf8(c.name);
             if (c.since <= version && !columns.contains(column.toLower()))
