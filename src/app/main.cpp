@@ -44,8 +44,6 @@ int main(int argc, char** argv)
     endQuietlyWithoutDisplay();
     QApplication app(argc, argv);
     restoreFatalHandling();
-    // The fonts are read beside the databases' opening.
-    const ui::FontWarmUp fonts;
 
     // SIGTERM and SIGINT close in order from the first moment on: before the
     // window exists there is nothing to save yet, so the start simply ends.
@@ -84,6 +82,8 @@ int main(int argc, char** argv)
 
     SystemClock clock;
     Session session(dataDir, ui, clock);
+    // The fonts are read beside the databases' opening.
+    const ui::FontWarmUp fonts;
     if (!session.start())
         return 1;
     if (terminated) {
