@@ -18,8 +18,7 @@ FontWarmUp::FontWarmUp()
         for (const QFont& f : { QGuiApplication::font(), QFont(QStringLiteral("宋体"), 9) })
             QFontMetrics(f).horizontalAdvance(QStringLiteral("话务监控空闲摘机振铃通话"));
     })
-{
-}
+{ }
 
 FontWarmUp::~FontWarmUp()
 {
