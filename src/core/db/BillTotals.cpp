@@ -99,21 +99,27 @@ public:
         : m_db(db)
     {
         QSqlQuery q(m_db);
-        m_active
-            = q.exec(QStringLiteral("BEGIN")) && q.exec(QStringLiteral("SELECT 1 FROM BillTotals LIMIT 1"));
+        m_began = q.exec(QStringLiteral("BEGIN"));
+        m_active = m_began && q.exec(QStringLiteral("SELECT 1 FROM BillTotals LIMIT 1"));
         if (!m_active)
             m_error = errorText(q);
     }
     ~ReadSnapshot()
     {
+        if (!m_began)
+            return;
+        // A connection left inside the read would see this snapshot for
+        // good: what cannot be ended is rolled back.
         QSqlQuery q(m_db);
-        q.exec(QStringLiteral("COMMIT"));
+        if (!q.exec(QStringLiteral("COMMIT")))
+            q.exec(QStringLiteral("ROLLBACK"));
     }
     bool active() const { return m_active; }
     const QString& error() const { return m_error; }
 
 private:
     QSqlDatabase m_db;
+    bool m_began = false;
     bool m_active = false;
     QString m_error;
 };

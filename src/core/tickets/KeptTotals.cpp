@@ -35,9 +35,12 @@ public:
     }
     ~Snapshot()
     {
+        // A connection left inside the read would see this snapshot for
+        // good: what cannot be ended is rolled back.
         if (m_began) {
             QSqlQuery q(m_db);
-            q.exec(QStringLiteral("COMMIT"));
+            if (!q.exec(QStringLiteral("COMMIT")))
+                q.exec(QStringLiteral("ROLLBACK"));
         }
     }
 
