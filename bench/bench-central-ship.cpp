@@ -1,12 +1,13 @@
 // Central ticket store figures: tickets shipped per second from a bill.db
 // outbox to PostgreSQL on loopback by the shipper of quorvel-ship (read a
-// batch; in one transaction COPY it into the session's batch table and
-// upsert from there; trim the outbox), for two batch sizes;
-// beside it the rate of COPY of the same rows into a table of the same
-// structure, which is as fast as the server takes rows.
+// batch; in one transaction COPY its new tickets into bill; trim the
+// outbox; the next batch read meanwhile), for two batch sizes;
+// beside it the rate of COPY of the same rows into the same table, which is
+// as fast as the server takes rows.
 //
 // Starts a throw-away PostgreSQL cluster of its own (as tests do).
-// Prints "name value unit" lines. Usage: bench-central-ship [tickets]
+// Prints "name value unit" lines, each the best of a few rounds.
+// Usage: bench-central-ship [tickets [rounds]]
 #include "PgCluster.h"
 
 #include "central/CentralSettings.h"
@@ -23,6 +24,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 using namespace quorvel;
@@ -125,64 +127,75 @@ int main(int argc, char** argv)
     if (!pg.init(error) || !pg.start(error))
         return fail(error);
 
-    double rate500 = 0;
-    for (const int batch : { 50, 500 }) {
-        QTemporaryDir dir;
-        const QString site = QStringLiteral("bench-%1").arg(batch);
-        if (!makeSite(QDir(dir.path()).filePath(QStringLiteral("bill.db")), n, error))
-            return fail(QStringLiteral("cannot fill bill.db: ") + error);
-        central::CentralSettings s;
-        s.enabled = true;
-        s.host = pg.host();
-        s.port = pg.port();
-        s.user = pg.user();
-        s.database = pg.database();
-        s.sslMode = QStringLiteral("disable");
-        s.site = site;
-        central::CentralStore store(s, pg.password());
-        central::Shipper shipper(dir.path(), store, batch);
-        if (!store.connect(error) || !shipper.openLocal(error))
-            return fail(error);
+    // Each figure is the best of a few rounds, ship and COPY taking turns:
+    // on a machine busy with other work, one round alone says more about the
+    // other work than about the shipper.
+    const int rounds = argc > 2 ? std::clamp(QString::fromLocal8Bit(argv[2]).toInt(), 1, 20) : 3;
+    QTemporaryDir copyDir;
+    const QString copyPath = QDir(copyDir.path()).filePath(QStringLiteral("bill.db"));
+    if (!makeSite(copyPath, n, error))
+        return fail(error);
+    double best50 = 0, best500 = 0, bestCopy = 0;
+    // The COPY of the same rows, as a site of its own, into the same table,
+    // right before the batch-500 run it is compared with (bill then holds
+    // the tickets of one site fewer for the COPY than for the shipping).
+    auto copyRound = [&](int round) {
+        const QByteArray csv = csvOf(copyPath, QStringLiteral("copy-%1").arg(round));
+        QString out;
         QElapsedTimer t;
         t.start();
-        qint64 shipped = 0;
-        for (;;) {
-            const central::Shipper::Step step = shipper.shipBatch();
-            if (step.status == central::Shipper::Status::Idle)
-                break;
-            if (step.status != central::Shipper::Status::Shipped)
-                return fail(step.error);
-            shipped += step.shipped;
+        if (pg.psql({ QStringLiteral("-c"),
+                        QStringLiteral("\\copy bill (site, id, caller, acc, recver, dest, tshcls, starttime, "
+                                       "timelen, inf, feeratio, total, paid) FROM STDIN WITH (FORMAT csv)") },
+                csv, &out)
+            != 0) {
+            error = out;
+            return false;
         }
-        const double seconds = std::max<qint64>(1, t.elapsed()) / 1000.0;
-        print(batch == 50 ? "central_ship_batch50" : "central_ship_batch500", shipped / seconds, "tickets/s");
-        if (batch == 500)
-            rate500 = shipped / seconds;
+        bestCopy = std::max(bestCopy, n / (std::max<qint64>(1, t.elapsed()) / 1000.0));
+        return true;
+    };
+    for (int round = 0; round < rounds; ++round) {
+        for (const int batch : { 50, 500 }) {
+            if (batch == 500 && !copyRound(round))
+                return fail(error);
+            QTemporaryDir dir;
+            const QString site = QStringLiteral("bench-%1-%2").arg(batch).arg(round);
+            if (!makeSite(QDir(dir.path()).filePath(QStringLiteral("bill.db")), n, error))
+                return fail(QStringLiteral("cannot fill bill.db: ") + error);
+            central::CentralSettings s;
+            s.enabled = true;
+            s.host = pg.host();
+            s.port = pg.port();
+            s.user = pg.user();
+            s.database = pg.database();
+            s.sslMode = QStringLiteral("disable");
+            s.site = site;
+            central::CentralStore store(s, pg.password());
+            central::Shipper shipper(dir.path(), store, batch);
+            if (!store.connect(error) || !shipper.openLocal(error))
+                return fail(error);
+            QElapsedTimer t;
+            t.start();
+            qint64 shipped = 0;
+            for (;;) {
+                const central::Shipper::Step step = shipper.shipBatch();
+                if (step.status == central::Shipper::Status::Idle)
+                    break;
+                if (step.status != central::Shipper::Status::Shipped)
+                    return fail(step.error);
+                shipped += step.shipped;
+            }
+            const double rate = shipped / (std::max<qint64>(1, t.elapsed()) / 1000.0);
+            double& best = batch == 50 ? best50 : best500;
+            best = std::max(best, rate);
+        }
     }
-
-    // COPY of the same rows into a table of the same structure and indexes.
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("bill.db"));
-    if (!makeSite(path, n, error))
-        return fail(error);
-    const QByteArray csv = csvOf(path, QStringLiteral("copy"));
-    QString out;
-    if (pg.psql({ QStringLiteral("-c"), QStringLiteral("CREATE TABLE bill_copy (LIKE bill INCLUDING ALL)") },
-            {}, &out)
-        != 0)
-        return fail(out);
-    QElapsedTimer t;
-    t.start();
-    if (pg.psql(
-            { QStringLiteral("-c"),
-                QStringLiteral("\\copy bill_copy (site, id, caller, acc, recver, dest, tshcls, starttime, "
-                               "timelen, inf, feeratio, total, paid) FROM STDIN WITH (FORMAT csv)") },
-            csv, &out)
-        != 0)
-        return fail(out);
-    const double seconds = std::max<qint64>(1, t.elapsed()) / 1000.0;
-    print("central_copy_limit", n / seconds, "tickets/s");
-    print("central_ship_batch500_vs_copy", rate500 / (n / seconds), "x");
+    print("central_ship_batch50", best50, "tickets/s");
+    print("central_ship_batch500", best500, "tickets/s");
+    print("central_copy_limit", bestCopy, "tickets/s");
+    print("central_ship_batch500_vs_copy", best500 / bestCopy, "x");
     print("central_tickets", n, "tickets");
+    print("central_rounds", rounds, "rounds");
     return 0;
 }

@@ -180,9 +180,9 @@ int main(int argc, char** argv)
         sim.write(QStringLiteral("acks drop %1\n").arg(drop).toUtf8());
     {
         Settings s(data);
-        s.writeLong(slot::LinkType, 1);
-        s.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-        s.writeLong(slot::LinkTcpPort, port);
+        s.write(key::LinkType, 1);
+        s.write(key::LinkHost, QStringLiteral("127.0.0.1"));
+        s.write(key::LinkTcpPort, port);
     }
     SilentUiServices ui;
     SystemClock clock;

@@ -11,6 +11,7 @@
 #include "db/BillTotals.h"
 #include "db/Migrations.h"
 #include "db/Schema.h"
+#include "tickets/ScanCrew.h"
 #include "tickets/TicketCsv.h"
 #include "tickets/TicketFilter.h"
 #include "tickets/TicketQueries.h"
@@ -245,6 +246,8 @@ int main(int argc, char** argv)
     ctx.source = TicketSource(file);
     ctx.db = conn.db();
     ctx.threads = threads;
+    // One crew for the whole run, as the pane's worker gives each job one.
+    ctx.crew = std::make_shared<ScanCrew>(ctx.source, threads);
     {
         QSqlQuery q(ctx.db);
         q.exec(QStringLiteral("SELECT count(*) FROM Bill"));
@@ -378,6 +381,7 @@ int main(int argc, char** argv)
     const TicketCondition oneMonth = BuildTicketFilter(month);
     print("one_caller_month_ms", timed([&] { return firstScreen(oneMonth); }), "ms");
     print("one_caller_month_sqlite3_ms", cli(file, firstScreenSql(oneMonth)), "ms");
+    print("helper_connections_opened", ctx.crew->connectionsOpened(), "connections");
     print("peak_rss_mb", peakRssMb(), "MB");
     if (!error.isEmpty()) {
         std::fprintf(stderr, "error: %s\n", qPrintable(error));

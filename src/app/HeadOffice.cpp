@@ -3,7 +3,7 @@
 #include "app/Log.h"
 #include "app/UiServices.h"
 #include "central/CentralSettings.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "tickets/TicketQueryState.h"
 #include "tickets/TicketSource.h"
 #include "ui/tickets/TicketPane.h"
@@ -32,12 +32,10 @@ int runHeadOffice(const QString& dataDir, UiServices& ui)
                 .arg(iniPath, QDir::toNativeSeparators(dataDir)));
         return 1;
     }
-    central::CentralSettings s = central::CentralSettings::load(dataDir);
+    const central::CentralSettings s = central::CentralSettings::load(dataDir);
     // Head office reads every site: the site name of central.ini, if any,
     // plays no part here.
-    if (!central::CentralSettings::isValidSite(s.site))
-        s.site = QStringLiteral("head-office");
-    if (const QString why = s.problem(); !why.isEmpty()) {
+    if (const QString why = s.connectionProblem(); !why.isEmpty()) {
         qCWarning(lcApp) << "central store:" << why;
         ui.messageBox(MsgIcon::Warning, title,
             QStringLiteral(
@@ -63,7 +61,7 @@ int runHeadOffice(const QString& dataDir, UiServices& ui)
 
     // The pane's settlement and deletion would write bill.db; on the
     // central store they are never run, so its databases stay closed.
-    db::Databases unused;
+    db::DataBaseRelated unused;
     TicketQueryState state;
     QMainWindow window;
     window.setWindowTitle(title);

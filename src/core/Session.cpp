@@ -74,7 +74,7 @@ bool Session::start()
     // Both databases, with the version and structure checks and the
     // upgrade of an older file. A refused file (newer, damaged) or a
     // failed upgrade ends the program before the link is ever started.
-    if (m_databases.open(m_dataDir, m_ui) != db::Databases::OpenResult::Ok)
+    if (m_databases.open(m_dataDir, m_ui) != db::DataBaseRelated::OpenResult::Ok)
         return false;
 
     // Port counts and code length.
@@ -194,13 +194,13 @@ void Session::registerHandlers()
 
 QString Session::LastTicketSerial() const
 {
-    return m_tickets ? m_tickets->LastTicketSerial() : m_settings.readString(slot::LastTicketSerial);
+    return m_tickets ? m_tickets->LastTicketSerial() : m_settings.read(key::LastTicketSerial);
 }
 
 void Session::saveOnClose()
 {
     if (m_tickets)
-        m_settings.writeString(slot::LastTicketSerial, m_tickets->LastTicketSerial());
+        m_settings.write(key::LastTicketSerial, m_tickets->LastTicketSerial());
     qCInfo(lcApp) << "closing: state saved";
 }
 

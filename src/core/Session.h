@@ -6,7 +6,7 @@
 #include "app/StatusPanes.h"
 #include "app/Timing.h"
 #include "app/UiServices.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "operators/Operators.h"
 #include "params/ParamTableState.h"
 #include "tickets/TicketQueryState.h"
@@ -55,7 +55,7 @@ public:
     // The forms the UI registers for the dialogs core opens.
     DialogServices& dialogs() { return m_dialogs; }
     Clock& clock() { return m_clock; }
-    db::Databases& databases() { return m_databases; }
+    db::DataBaseRelated& databases() { return m_databases; }
     PortCounts& counts() { return m_counts; }
     SwitchLink& link() { return *m_link; }
     TrafficWatch& watch() { return *m_watch; }
@@ -110,7 +110,7 @@ private:
     Timing m_timing;
     Settings m_settings;
     StatusPanes m_panes;
-    db::Databases m_databases;
+    db::DataBaseRelated m_databases;
     PortCounts m_counts;
     Operators m_operators;
     ParamTableState m_paramTables;

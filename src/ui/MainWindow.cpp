@@ -18,6 +18,7 @@
 #include "ui/monitor/WatchPane.h"
 #include "ui/operators/LoginDialog.h"
 #include "ui/operators/PermissionDialog.h"
+#include "ui/params/BatchForms.h"
 #include "ui/params/ExtForms.h"
 #include "ui/params/ParameterPane.h"
 #include "ui/params/PortTableForms.h"
@@ -78,6 +79,7 @@ MainWindow::MainWindow(Session& session, UiServices& ui, QWidget* parent)
     buildPanes();
     registerExtForms(m_session.dialogs(), this);
     registerPortTableForms(m_session.dialogs(), this);
+    registerBatchForms(m_session.dialogs(), this);
     // The ribbon's images, the ribbon, the status bar.
     LoadRibbonImages();
     BuildRibbon();

@@ -26,9 +26,10 @@ class Ribbon;
 // panes (grpWatch, grpPara, grpTicket) lie on top of one another below it,
 // one visible; the status bar shows the panes of StatusPanes.
 //
-// Later parts plug in here without touching this class:
+// Other modules plug in without touching this class, as the services'
+// commands do (registerServiceCommands):
 //   window.panes().registerPane(PaneHost::kTicket, pane, onShow);
-//   window.commands().setHandler(CommandId::CommSetup, [&] { ... });   // or add(Command{...})
+//   window.commands().setHandler(CommandId::QuickGrade, [services] { ... });   // or add(Command{...})
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:

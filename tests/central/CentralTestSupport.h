@@ -5,6 +5,7 @@
 // the way Quorvel stores them, quorvel-ship as a process, and looks into
 // the central database.
 #include "PgCluster.h"
+#include "PgSuite.h"
 #include "Programs.h"
 #include "WaitFor.h"
 
@@ -44,25 +45,6 @@ template <typename Fn> auto withSqlite(const QString& path, Fn fn)
     }
     QSqlDatabase::removeDatabase(name);
     return result;
-}
-
-// A throw-away cluster for a whole test suite, started; nullptr, with the
-// reason in unavailable, where none can run here (no server binaries, no
-// QPSQL driver, or it did not come up).
-inline PgCluster* startSuiteCluster(QString& unavailable)
-{
-    unavailable = PgCluster::unavailable();
-    if (unavailable.isEmpty() && !central::CentralStore::driverAvailable())
-        unavailable = QStringLiteral("Qt's QPSQL driver is not installed (libqt6sql6-psql)");
-    if (!unavailable.isEmpty())
-        return nullptr;
-    auto pg = std::make_unique<PgCluster>();
-    QString error;
-    if (!pg->init(error) || !pg->start(error)) {
-        unavailable = QStringLiteral("the test cluster did not come up: ") + error;
-        return nullptr;
-    }
-    return pg.release();
 }
 
 // The central store's settings for a site on the cluster (no TLS on loopback).

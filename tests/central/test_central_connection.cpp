@@ -20,23 +20,8 @@ using namespace quorvel::test;
 
 namespace {
 
-class CentralConnection : public ::testing::Test {
+class CentralConnection : public PgSuite<CentralConnection> {
 protected:
-    static void SetUpTestSuite() { s_pg = startSuiteCluster(s_unavailable); }
-    static void TearDownTestSuite()
-    {
-        delete s_pg;
-        s_pg = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!s_unavailable.isEmpty())
-            GTEST_SKIP() << s_unavailable.toStdString();
-        QString error;
-        ASSERT_TRUE(pg().start(error)) << error.toStdString();
-    }
-    static PgCluster& pg() { return *s_pg; }
-
     static db::PostgresEndpoint endpoint()
     {
         db::PostgresEndpoint e;
@@ -56,9 +41,6 @@ protected:
         QString error;
         ASSERT_TRUE(store.connect(error)) << error.toStdString();
     }
-
-    static inline PgCluster* s_pg = nullptr;
-    static inline QString s_unavailable;
 };
 
 // Short waits between attempts, and a statement timeout of one second.

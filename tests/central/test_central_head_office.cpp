@@ -8,7 +8,7 @@
 
 #include "app/NameTables.h"
 #include "central/CentralStore.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "tickets/TicketCells.h"
 #include "tickets/TicketListModel.h"
 #include "tickets/TicketQueries.h"
@@ -83,15 +83,15 @@ qint64 totalOf(const std::function<bool(const Ticket&)>& keeps)
     return units;
 }
 
-class HeadOffice : public ::testing::Test {
+class HeadOffice : public PgSuite<HeadOffice> {
 protected:
     static void SetUpTestSuite()
     {
-        s_pg = startSuiteCluster(s_unavailable);
-        if (!s_pg)
+        PgSuite::SetUpTestSuite();
+        if (!cluster())
             return;
         for (const QString& site : { QStringLiteral("north"), QStringLiteral("south") }) {
-            central::CentralStore store(clusterSettings(*s_pg, site), s_pg->password());
+            central::CentralStore store(clusterSettings(pg(), site), pg().password());
             QString error;
             std::vector<central::CentralChange> changes;
             for (const Ticket& t : tickets()) {
@@ -113,38 +113,22 @@ protected:
                 changes.push_back(c);
             }
             if (!store.connect(error) || !store.apply(changes, error)) {
-                s_unavailable = QStringLiteral("cannot fill the central store: ") + error;
+                unavailable(QStringLiteral("cannot fill the central store: ") + error);
                 return;
             }
         }
     }
-    static void TearDownTestSuite()
-    {
-        delete s_pg;
-        s_pg = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!s_unavailable.isEmpty())
-            GTEST_SKIP() << s_unavailable.toStdString();
-        QString error;
-        ASSERT_TRUE(s_pg->start(error)) << error.toStdString();
-    }
-
     static TicketSource source()
     {
         CentralConnection c;
-        c.host = s_pg->host();
-        c.port = s_pg->port();
-        c.database = s_pg->database();
-        c.user = s_pg->user();
-        c.password = s_pg->password();
+        c.host = pg().host();
+        c.port = pg().port();
+        c.database = pg().database();
+        c.user = pg().user();
+        c.password = pg().password();
         c.sslMode = QStringLiteral("disable");
         return TicketSource::central(c);
     }
-
-    static inline PgCluster* s_pg = nullptr;
-    static inline QString s_unavailable;
 };
 
 // A scan of the central store as the pane's worker runs it.
@@ -299,7 +283,7 @@ TEST_F(HeadOffice, TheRowsKeepTheirValuesAndTheSessionRefusesToWrite)
     qint64 open = 0;
     for (const Ticket& t : tickets())
         open += t.paid ? 0 : 1;
-    EXPECT_EQ(centralNumber(*s_pg, QStringLiteral("SELECT count(*) FROM bill WHERE NOT paid")), open);
+    EXPECT_EQ(centralNumber(pg(), QStringLiteral("SELECT count(*) FROM bill WHERE NOT paid")), open);
 }
 
 TEST_F(HeadOffice, ThePaneChoosesASiteAndNeitherSettlesNorDeletes)
@@ -307,8 +291,8 @@ TEST_F(HeadOffice, ThePaneChoosesASiteAndNeitherSettlesNorDeletes)
     DataDirFixture fx;
     fx.writeBoth();
     ScriptedUiServices ui;
-    db::Databases dbs;
-    ASSERT_EQ(dbs.open(fx.dir(), ui), db::Databases::OpenResult::Ok);
+    db::DataBaseRelated dbs;
+    ASSERT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Ok);
     TicketQueryState state;
     {
         ui::TicketPane pane(dbs, state, ui, source());
@@ -349,8 +333,8 @@ TEST_F(HeadOffice, ThePaneChoosesASiteAndNeitherSettlesNorDeletes)
         pane.deleteTickets();
         EXPECT_TRUE(ui.messages.isEmpty());
     }
-    EXPECT_EQ(centralNumber(*s_pg, QStringLiteral("SELECT count(*) FROM bill")), qint64(tickets().size()));
-    EXPECT_EQ(centralNumber(*s_pg, QStringLiteral("SELECT count(*) FROM bill WHERE paid")),
+    EXPECT_EQ(centralNumber(pg(), QStringLiteral("SELECT count(*) FROM bill")), qint64(tickets().size()));
+    EXPECT_EQ(centralNumber(pg(), QStringLiteral("SELECT count(*) FROM bill WHERE paid")),
         std::count_if(tickets().begin(), tickets().end(), [](const Ticket& t) { return t.paid; }));
     dbs.close();
 }

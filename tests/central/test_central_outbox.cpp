@@ -4,7 +4,8 @@
 #include "CentralTestSupport.h"
 
 #include "ScriptedUiServices.h"
-#include "db/Databases.h"
+#include "alerts/AlertStore.h"
+#include "db/DataBaseRelated.h"
 #include "db/Migrations.h"
 #include "db/Outbox.h"
 #include "db/SqlAccess.h"
@@ -78,6 +79,46 @@ TEST(CentralOutbox, TheTicketPanesSettlementAndDeletionLeaveTheirEntries)
         return true;
     });
     EXPECT_EQ(outboxEntries(site.billPath()), (QStringList { "2:5", "2:6", "3:1" }));
+}
+
+// Op 4 entries name the Alert row: one for each alert raised, one for each
+// acknowledgement that changed a row (acknowledging twice records nothing
+// more), and an alert whose entry cannot be written is not kept either.
+TEST(CentralOutbox, AlertsAndTheirAcknowledgementsLeaveEntriesInTheSameTransaction)
+{
+    SiteDir site(QStringLiteral("x"));
+    site.storeTickets(3);
+    const QDateTime at(QDate(2024, 3, 6), QTime(23, 10), Qt::UTC);
+    withSqlite(site.billPath(), [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(QStringLiteral("DELETE FROM CentralOutbox")));
+        AlertStore alerts(db);
+        std::vector<qint64> ids;
+        QString error;
+        EXPECT_TRUE(alerts.add({ { 2, QStringLiteral("night"), QStringLiteral("international at night") },
+                                   { 3, QStringLiteral("long"), QStringLiteral("long call") } },
+            at, ids, error))
+            << error.toStdString();
+        EXPECT_EQ(ids, (std::vector<qint64> { 1, 2 }));
+        EXPECT_TRUE(alerts.acknowledge({ 2 }, QStringLiteral("admin"), at.addSecs(60), error));
+        EXPECT_TRUE(alerts.acknowledge({ 1, 2 }, QStringLiteral("admin"), at.addSecs(120), error));
+        return true;
+    });
+    EXPECT_EQ(outboxEntries(site.billPath()), (QStringList { "4:1", "4:2", "4:2", "4:1" }));
+
+    withSqlite(site.billPath(), [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON CentralOutbox BEGIN "
+                                          "SELECT RAISE(ABORT, 'outbox refused'); END")));
+        AlertStore alerts(db);
+        std::vector<qint64> ids;
+        QString error;
+        EXPECT_FALSE(alerts.add({ { 1, QStringLiteral("night"), QStringLiteral("x") } }, at, ids, error));
+        EXPECT_TRUE(error.contains(QStringLiteral("outbox refused"))) << error.toStdString();
+        EXPECT_TRUE(ids.empty());
+        return true;
+    });
+    EXPECT_EQ(sqliteNumber(site.billPath(), QStringLiteral("SELECT COUNT(*) FROM Alert")), 2);
 }
 
 TEST(CentralOutbox, ATicketWhoseEntryCannotBeWrittenIsNotStored)

@@ -118,6 +118,59 @@ TEST(CentralSettings, IsOffWithoutAFileAndKeepsWhatIsSaved)
     EXPECT_TRUE(back.problem().isEmpty()) << back.problem().toStdString();
 }
 
+// central.ini as a person edits it: each key read as its own type, a key
+// left out takes its default, and a value that cannot be used is named by
+// problem().
+TEST(CentralSettings, AHandWrittenFileIsReadKeyByKey)
+{
+    struct Case {
+        const char* name;
+        const char* ini; // the [central] group's lines
+        bool enabled;
+        int port;
+        const char* sslMode;
+        const char* problem; // part of problem(); "" when usable
+    };
+    const std::vector<Case> cases = {
+        { "complete", "enabled=true\nhost=db\nport=6432\ndatabase=t\nuser=u\nsslmode=require\nsite=west\n",
+            true, 6432, "require", "" },
+        { "defaults", "enabled=1\nhost=db\ndatabase=t\nuser=u\nsite=west\n", true, 5432, "prefer", "" },
+        { "switch-words", "enabled=Yes\nhost=db\ndatabase=t\nuser=u\nsite=west\n", true, 5432, "prefer", "" },
+        { "switched-off", "enabled=off\nhost=db\ndatabase=t\nuser=u\nsite=west\n", false, 5432, "prefer",
+            "" },
+        { "unknown-switch-word", "enabled=nein\nhost=db\ndatabase=t\nuser=u\nsite=west\n", false, 5432,
+            "prefer", "" },
+        { "port-not-a-number", "enabled=true\nhost=db\nport=abc\ndatabase=t\nuser=u\nsite=west\n", true, 0,
+            "prefer", "bad port 0" },
+        { "no-host", "enabled=true\ndatabase=t\nuser=u\nsite=west\n", true, 5432, "prefer", "no host" },
+        { "bad-sslmode", "enabled=true\nhost=db\ndatabase=t\nuser=u\nsslmode=always\nsite=west\n", true, 5432,
+            "always", "unknown sslmode always" },
+        { "bad-site", "enabled=true\nhost=db\ndatabase=t\nuser=u\nsite=a b\n", true, 5432, "prefer",
+            "bad site name" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile f(QDir(dir.path()).filePath(QString::fromLatin1(central::kSettingsFileName)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[central]\n") + c.ini);
+        f.close();
+        const CentralSettings s = CentralSettings::load(dir.path());
+        EXPECT_EQ(s.enabled, c.enabled);
+        EXPECT_EQ(s.port, c.port);
+        EXPECT_EQ(s.sslMode, QString::fromLatin1(c.sslMode));
+        if (*c.problem) {
+            EXPECT_TRUE(s.problem().contains(QString::fromLatin1(c.problem))) << s.problem().toStdString();
+        } else {
+            EXPECT_EQ(s.problem(), QString());
+        }
+        // Head office needs no site of its own.
+        EXPECT_EQ(
+            s.connectionProblem().isEmpty(), !*c.problem || QByteArray(c.problem).startsWith("bad site"));
+    }
+}
+
 TEST(CentralSettings, ThePasswordComesFromAFileForTheOwnerAlone)
 {
     QTemporaryDir dir;

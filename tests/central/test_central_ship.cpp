@@ -16,30 +16,12 @@ using namespace quorvel::test;
 
 namespace {
 
-class CentralShip : public ::testing::Test {
+class CentralShip : public PgSuite<CentralShip> {
 protected:
-    static void SetUpTestSuite() { s_pg = startSuiteCluster(s_unavailable); }
-    static void TearDownTestSuite()
-    {
-        delete s_pg;
-        s_pg = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!s_unavailable.isEmpty())
-            GTEST_SKIP() << s_unavailable.toStdString();
-        QString error;
-        ASSERT_TRUE(pg().start(error)) << error.toStdString();
-    }
-    static PgCluster& pg() { return *s_pg; }
-
     static qint64 centralCount(const QString& site)
     {
         return centralNumber(pg(), QStringLiteral("SELECT count(*) FROM bill WHERE site = ?"), { site });
     }
-
-    static inline PgCluster* s_pg = nullptr;
-    static inline QString s_unavailable;
 };
 
 const QStringList kFastRetry
@@ -223,6 +205,35 @@ TEST_F(CentralShip, ResyncShipsTicketsStoredBeforeTheOutboxExisted)
     EXPECT_EQ(centralRows(pg(), site.site()), site.localRows());
 }
 
+// New tickets go straight into bill by COPY; tickets queued as new that the
+// central table holds already (a resync after head office lost some rows, a
+// batch whose trim a kill prevented) make that COPY fail on the key, and the
+// batch is written again row by row as it stands.
+TEST_F(CentralShip, TicketsQueuedAsNewThatAreThereAlreadyAreWrittenAsTheyStand)
+{
+    SiteDir site(QStringLiteral("again"));
+    site.pointAt(pg());
+    site.storeTickets(30);
+    QString out;
+    ASSERT_EQ(shipOnce(site.dir(), &out), 0) << out.toStdString();
+    ASSERT_EQ(centralCount(site.site()), 30);
+    // Head office loses tickets 1-10 and has another value for 20; the site
+    // settles 25 and 26 (their Update entries queued behind the resync).
+    ASSERT_EQ(
+        pg().psql({ QStringLiteral("-c"),
+                      QStringLiteral("DELETE FROM bill WHERE site = 'again' AND id <= 10; "
+                                     "UPDATE bill SET caller = 'wrong' WHERE site = 'again' AND id = 20") },
+            {}, &out),
+        0)
+        << out.toStdString();
+    settleAndDelete(site, QStringLiteral("ID IN (25, 26)"), {});
+    ASSERT_EQ(shipOnce(site.dir(), &out, { QStringLiteral("--resync") }), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("backlog 0, done"))) << out.toStdString();
+    EXPECT_EQ(centralCount(site.site()), 30);
+    EXPECT_EQ(centralRows(pg(), site.site()), site.localRows());
+    EXPECT_EQ(site.outbox(), 0);
+}
+
 TEST_F(CentralShip, RefusesWhatItCannotUse)
 {
     struct Case {
@@ -290,7 +301,9 @@ TEST_F(CentralShip, ANewerCentralStructureIsLeftAlone)
     site.pointAt(pg().host(), pg().port(), pg().user(), QStringLiteral("newer"), pg().password());
     site.storeTickets(3);
     ASSERT_EQ(shipOnce(site.dir(), &out), 1);
-    EXPECT_TRUE(out.contains(QStringLiteral("version 99, newer than version 1"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(
+        QStringLiteral("version 99, newer than version %1").arg(central::CentralStore::kSchemaVersion)))
+        << out.toStdString();
     EXPECT_EQ(site.outbox(), 3);
     ASSERT_EQ(pg().psql({ QStringLiteral("-d"), QStringLiteral("newer"), QStringLiteral("-tAc"),
                             QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'bill'") },

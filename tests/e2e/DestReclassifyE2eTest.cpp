@@ -7,7 +7,7 @@
 #include "Session.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "link/LinkTransport.h"
 #include "link/SwitchLink.h"
 #include "params/DestTable.h"
@@ -49,9 +49,9 @@ TEST_F(DestReclassifyE2e, ATicketAfterAPrefixIsAddedIsStoredWithTheNewDestinatio
     ASSERT_TRUE(sim.start({ QStringLiteral("--tcp"), QStringLiteral("0") }, simLog));
     {
         Settings s(data);
-        s.writeLong(slot::LinkType, 1);
-        s.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-        s.writeLong(slot::LinkTcpPort, sim.port());
+        s.write(key::LinkType, 1);
+        s.write(key::LinkHost, QStringLiteral("127.0.0.1"));
+        s.write(key::LinkTcpPort, sim.port());
     }
     ScriptedUiServices ui;
     SystemClock clock;

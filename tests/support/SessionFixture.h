@@ -43,9 +43,9 @@ inline ::testing::AssertionResult makeDataDir(
 inline void setNetworkLink(const QString& data, quint16 port)
 {
     Settings s(data);
-    s.writeLong(slot::LinkType, -1);
-    s.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-    s.writeLong(slot::LinkTcpPort, port);
+    s.write(key::LinkType, -1);
+    s.write(key::LinkHost, QStringLiteral("127.0.0.1"));
+    s.write(key::LinkTcpPort, port);
 }
 
 // One ticket line of 88 characters with the given two-character serial.

@@ -1,7 +1,7 @@
 #include "DataDirCreator.h"
 
 #include "app/DataDirPermissions.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "db/Schema.h"
 #include "db/SqlAccess.h"
 

@@ -5,6 +5,7 @@
 // goes to standard output or, written whole before it replaces anything, to
 // --out FILE; a failure exits non-zero with its reason on standard error.
 #include "central/CentralSettings.h"
+#include "tickets/ScanCrew.h"
 #include "tickets/ScheduledReport.h"
 #include "tickets/TicketCsv.h"
 #include "tickets/TicketScan.h"
@@ -61,10 +62,8 @@ std::optional<TicketSource> sourceOf(const ReportRequest& r, QString& error)
         return TicketSource(bill);
     }
     const central::CentralSettings s = central::CentralSettings::load(r.dataDir);
-    central::CentralSettings checked = s;
-    if (!central::CentralSettings::isValidSite(checked.site))
-        checked.site = QStringLiteral("head-office");
-    if (const QString why = checked.problem(); !why.isEmpty()) {
+    // Every site is read: the site name plays no part.
+    if (const QString why = s.connectionProblem(); !why.isEmpty()) {
         error = QStringLiteral("central.ini: ") + why;
         return std::nullopt;
     }
@@ -142,6 +141,7 @@ int main(int argc, char** argv)
     // Long scans are split over a few read-only connections, as the pane
     // splits them (WAL: none of them holds up the program storing tickets).
     ctx.threads = std::clamp(QThread::idealThreadCount(), 1, 4);
+    ctx.crew = std::make_shared<ScanCrew>(ctx.source, ctx.threads);
     const QString switchPath = QDir(r.dataDir).filePath(QStringLiteral("Switch.db"));
 
     bool ok = false;

@@ -23,8 +23,10 @@ const QString kTool = QStringLiteral("quorvel-settings");
 QString helpText()
 {
     QString text = QStringLiteral(
-        "usage: quorvel-settings DIR get KIND SLOT\n"
+        "usage: quorvel-settings DIR get KIND SLOT           SLOT: its number or its name\n"
         "       quorvel-settings DIR set KIND SLOT VALUE\n"
+        "       quorvel-settings DIR get NAME\n"
+        "       quorvel-settings DIR set NAME VALUE\n"
         "       quorvel-settings DIR link tcp HOST PORT      link to the exchange over TCP\n"
         "       quorvel-settings DIR link serial N           link over serial port N (1-16)\n"
         "       quorvel-settings DIR central postgresql://USER@HOST:PORT/DB[?sslmode=MODE] SITE\n"
@@ -43,11 +45,12 @@ QString helpText()
         "  huastr      a text of up to 126 bytes\n"
         "  lastticket  a text of up to 126 bytes\n"
         "\n"
-        "Slots in use (others are refused):\n");
+        "Slots in use (others are refused), by kind, number and name:\n");
     for (const SettingSlot& s : settingSlots())
-        text += QStringLiteral("  %1 %2  %3\n")
+        text += QStringLiteral("  %1 %2  %3  %4\n")
                     .arg(settingKindName(s.kind), -6)
                     .arg(s.number, 2)
+                    .arg(QString::fromLatin1(s.name), -21)
                     .arg(QString::fromLatin1(s.holds));
     text += QStringLiteral("\n"
                            "Exit codes: 0 done, 1 failed (a file not written), 2 usage (a wrong argument),\n"
@@ -73,17 +76,30 @@ bool parseKind(const QString& name, SettingKind& kind)
     return false;
 }
 
-// The kind and slot of arguments KIND SLOT, or the exit code of a refusal.
-int parseSlot(const QString& kindText, const QString& slotText, SettingKind& kind, const SettingSlot*& found)
+// The slot of arguments KIND SLOT (SLOT a number or a name of that kind), or
+// the exit code of a refusal.
+int parseSlot(const QString& kindText, const QString& slotText, const SettingSlot*& found)
 {
+    SettingKind kind;
     if (!parseKind(kindText, kind))
         return usage(QStringLiteral("unknown KIND \"%1\" (one of boolean long currency string huastr "
                                     "lastticket)")
                          .arg(kindText));
     bool ok = false;
     const int number = slotText.toInt(&ok);
-    if (!ok)
-        return usage(QStringLiteral("SLOT must be a number: \"%1\"").arg(slotText));
+    if (!ok) {
+        const SettingSlot* named = findSettingSlot(slotText);
+        if (!named)
+            return usage(QStringLiteral("SLOT must be a number or a slot's name: \"%1\"").arg(slotText));
+        if (named->kind != kind)
+            return toolFailure(kTool,
+                QStringLiteral("%1 is a %2 slot, not a %3 one")
+                    .arg(QString::fromLatin1(named->name), settingKindName(named->kind),
+                        settingKindName(kind)),
+                kToolRefused);
+        found = named;
+        return kToolDone;
+    }
     found = findSettingSlot(kind, number);
     if (!found)
         return toolFailure(kTool,
@@ -99,10 +115,28 @@ QString shown(const QVariant& v)
     return QLatin1Char('"') + v.toString() + QLatin1Char('"');
 }
 
-// Writes one slot and says what changed.
-int writeSlot(const Settings& settings, SettingKind kind, int number, const QVariant& value)
+// The slot of arguments NAME, or the exit code of a refusal.
+int parseName(const QString& name, const SettingSlot*& found)
 {
-    const SettingSlot* s = findSettingSlot(kind, number);
+    found = findSettingSlot(name);
+    if (!found)
+        return toolFailure(kTool,
+            QStringLiteral("no slot is named \"%1\" (the slots in use are listed by --help)").arg(name),
+            kToolRefused);
+    return kToolDone;
+}
+
+// The table's entry of a key.
+template <SettingKind K> const SettingSlot& slotOf(const SlotKey<K>& key)
+{
+    return *findSettingSlot(key.kind, key.slot);
+}
+
+// Writes one slot and says what changed.
+int writeSlot(const Settings& settings, const SettingSlot& s, const QVariant& value)
+{
+    const SettingKind kind = s.kind;
+    const int number = s.number;
     const QVariant before = settings.ReadSetting(kind, number);
     if (!settings.WriteSetting(kind, value, number, number))
         return toolFailure(kTool,
@@ -112,9 +146,8 @@ int writeSlot(const Settings& settings, SettingKind kind, int number, const QVar
                 .arg(shown(value), SaveClass::fileName(kind)),
             kToolRefused);
     const QVariant after = settings.ReadSetting(kind, number);
-    QTextStream(stdout) << settingKindName(kind) << " slot " << number << " ("
-                        << (s ? QString::fromLatin1(s->holds) : QString()) << "): " << shown(before) << " → "
-                        << shown(after) << "\n";
+    QTextStream(stdout) << settingKindName(kind) << " slot " << number << " (" << QString::fromLatin1(s.holds)
+                        << "): " << shown(before) << " → " << shown(after) << "\n";
     return kToolDone;
 }
 
@@ -145,23 +178,23 @@ int main(int argc, char** argv)
         tightenDataDirectory(dir);
 
     if (verb == QLatin1String("get")) {
-        if (args.size() != 4)
-            return usage(QStringLiteral("get takes KIND SLOT"));
-        SettingKind kind;
+        if (args.size() != 3 && args.size() != 4)
+            return usage(QStringLiteral("get takes KIND SLOT or NAME"));
         const SettingSlot* s = nullptr;
-        if (const int rc = parseSlot(args[2], args[3], kind, s); rc != kToolDone)
+        const int rc = args.size() == 4 ? parseSlot(args[2], args[3], s) : parseName(args[2], s);
+        if (rc != kToolDone)
             return rc;
-        QTextStream(stdout) << settings.ReadSetting(kind, s->number).toString() << "\n";
+        QTextStream(stdout) << settings.ReadSetting(s->kind, s->number).toString() << "\n";
         return kToolDone;
     }
     if (verb == QLatin1String("set")) {
-        if (args.size() != 5)
-            return usage(QStringLiteral("set takes KIND SLOT VALUE"));
-        SettingKind kind;
+        if (args.size() != 4 && args.size() != 5)
+            return usage(QStringLiteral("set takes KIND SLOT VALUE or NAME VALUE"));
         const SettingSlot* s = nullptr;
-        if (const int rc = parseSlot(args[2], args[3], kind, s); rc != kToolDone)
+        const int rc = args.size() == 5 ? parseSlot(args[2], args[3], s) : parseName(args[2], s);
+        if (rc != kToolDone)
             return rc;
-        return writeSlot(settings, kind, s->number, args[4]);
+        return writeSlot(settings, *s, args.last());
     }
     if (verb == QLatin1String("link")) {
         if (args.size() == 5 && args[2] == QLatin1String("tcp")) {
@@ -172,11 +205,11 @@ int main(int argc, char** argv)
             const QString host = args[3].trimmed();
             if (host.isEmpty())
                 return usage(QStringLiteral("HOST must not be empty"));
-            int rc = writeSlot(settings, SettingKind::Long, slot::LinkType, -1);
+            int rc = writeSlot(settings, slotOf(key::LinkType), -1);
             if (rc == kToolDone)
-                rc = writeSlot(settings, SettingKind::String, slot::LinkHost, host);
+                rc = writeSlot(settings, slotOf(key::LinkHost), host);
             if (rc == kToolDone)
-                rc = writeSlot(settings, SettingKind::Long, slot::LinkTcpPort, port);
+                rc = writeSlot(settings, slotOf(key::LinkTcpPort), port);
             return rc;
         }
         if (args.size() == 4 && args[2] == QLatin1String("serial")) {
@@ -184,9 +217,9 @@ int main(int argc, char** argv)
             const int n = args[3].toInt(&ok);
             if (!ok || n < 1 || n > 16)
                 return usage(QStringLiteral("the serial port number must be 1-16: \"%1\"").arg(args[3]));
-            int rc = writeSlot(settings, SettingKind::Long, slot::LinkType, 0);
+            int rc = writeSlot(settings, slotOf(key::LinkType), 0);
             if (rc == kToolDone)
-                rc = writeSlot(settings, SettingKind::Long, slot::LinkSerialPort, n);
+                rc = writeSlot(settings, slotOf(key::LinkSerialPort), n);
             return rc;
         }
         return usage(QStringLiteral("link takes tcp HOST PORT or serial N"));

@@ -17,17 +17,17 @@
 // stopped it (the central store unreachable, not answering or failing,
 // bill.db unusable); 2 a wrong option or argument. Messages are English; a
 // refusal or failure also goes to DIR/quorvel.log.
+#include "app/Clock.h"
 #include "app/DataDirPermissions.h"
 #include "app/Log.h"
 #include "app/ToolLog.h"
+#include "central/Backoff.h"
 #include "central/CentralSettings.h"
 #include "central/CentralStore.h"
 #include "central/Shipper.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -62,12 +62,11 @@ int fail(const QString& why, int code = kExitFailed)
     return toolFailure(QStringLiteral("quorvel-ship"), why, code);
 }
 
-// Sleeps for ms, waking early when asked to stop.
-void rest(qint64 ms)
+// Sleeps until the wait begun last is over, waking early when asked to stop.
+void rest(const Backoff& backoff)
 {
-    QDeadlineTimer until(ms);
-    while (!g_stop && !until.hasExpired())
-        QThread::msleep(std::min<qint64>(50, std::max<qint64>(1, until.remainingTime())));
+    for (qint64 left = backoff.remainingMs(); !g_stop && left > 0; left = backoff.remainingMs())
+        QThread::msleep(std::min<qint64>(50, left));
 }
 
 QString seconds(qint64 ms)
@@ -182,16 +181,15 @@ int main(int argc, char** argv)
     say(QStringLiteral("shipping %1 to %2 as site %3")
             .arg(QDir(dir).filePath(QStringLiteral("bill.db")), settings.uri(), settings.site));
 
-    const qint64 firstWait = std::min<qint64>(1000, retryMax);
-    qint64 wait = firstWait;
+    const SystemClock clock;
+    Backoff backoff(clock, 1000, retryMax);
     bool resyncDone = !parser.isSet(resync);
     while (!g_stop) {
         if (!shipper.isLocalOpen() && !shipper.openLocal(why)) {
             if (parser.isSet(once))
                 return fail(why);
-            say(QStringLiteral("ticket database: %1; next try in %2").arg(why, seconds(wait)));
-            rest(wait);
-            wait = std::min(wait * 2, retryMax);
+            say(QStringLiteral("ticket database: %1; next try in %2").arg(why, seconds(backoff.failed())));
+            rest(backoff);
             continue;
         }
         if (!resyncDone) {
@@ -199,8 +197,9 @@ int main(int argc, char** argv)
             if (n < 0) {
                 if (parser.isSet(once))
                     return fail(QStringLiteral("cannot queue the tickets: ") + why);
-                say(QStringLiteral("cannot queue the tickets: %1; next try in %2").arg(why, seconds(wait)));
-                rest(wait);
+                say(QStringLiteral("cannot queue the tickets: %1; next try in %2")
+                        .arg(why, seconds(backoff.failed())));
+                rest(backoff);
                 continue;
             }
             say(QStringLiteral("queued %1 tickets for the central store").arg(n));
@@ -219,48 +218,50 @@ int main(int argc, char** argv)
                     trouble == CentralStore::Trouble::LoginRefused ? kExitLoginRefused : kExitFailed);
             // A refused password does not mend itself: the longest wait,
             // and central.pass read afresh for the next attempt.
+            qint64 wait = 0;
             if (trouble == CentralStore::Trouble::LoginRefused) {
-                wait = retryMax;
+                wait = backoff.failedForLong();
                 QString passwordProblem;
                 const std::optional<QString> again = readPassword(dir, passwordProblem);
                 if (passwordProblem.isEmpty())
                     store.setPassword(again);
+            } else {
+                wait = backoff.failed();
             }
             // One arg() for all: a reason may hold a '%' of its own.
             say(QStringLiteral("%1: %2; backlog %3; next try in %4")
                     .arg(what, why, QString::number(left), seconds(wait)));
-            rest(wait);
-            wait = std::min(wait * 2, retryMax);
+            rest(backoff);
             continue;
         }
-        const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
+        const qint64 startedAt = clock.monotonicMs();
         const Shipper::Step step = shipper.shipBatch();
         switch (step.status) {
         case Shipper::Status::Shipped: {
-            wait = firstWait;
+            backoff.succeeded();
             say(QStringLiteral("shipped %1, backlog %2").arg(step.shipped).arg(step.backlog));
             if (rate > 0) {
                 const qint64 due = step.shipped * 1000 / rate;
-                const qint64 spent = QDateTime::currentMSecsSinceEpoch() - startedAt;
-                if (due > spent)
-                    rest(due - spent);
+                backoff.waitFor(due - (clock.monotonicMs() - startedAt));
+                rest(backoff);
             }
             break;
         }
         case Shipper::Status::Idle:
-            wait = firstWait;
+            backoff.succeeded();
             if (parser.isSet(once)) {
                 say(QStringLiteral("backlog 0, done"));
                 return 0;
             }
-            rest(poll);
+            backoff.waitFor(poll);
+            rest(backoff);
             break;
         case Shipper::Status::LocalError:
             if (parser.isSet(once))
                 return fail(QStringLiteral("ticket database: ") + step.error);
-            say(QStringLiteral("ticket database: %1; next try in %2").arg(step.error, seconds(wait)));
-            rest(wait);
-            wait = std::min(wait * 2, retryMax);
+            say(QStringLiteral("ticket database: %1; next try in %2")
+                    .arg(step.error, seconds(backoff.failed())));
+            rest(backoff);
             break;
         case Shipper::Status::RemoteError: {
             // A lock held too long or a server that stopped answering: the
@@ -272,9 +273,8 @@ int main(int argc, char** argv)
                 return fail(QStringLiteral("%1: %2; backlog %3")
                                 .arg(what, step.error, QString::number(step.backlog)));
             say(QStringLiteral("%1: %2; backlog %3; next try in %4")
-                    .arg(what, step.error, QString::number(step.backlog), seconds(wait)));
-            rest(wait);
-            wait = std::min(wait * 2, retryMax);
+                    .arg(what, step.error, QString::number(step.backlog), seconds(backoff.failed())));
+            rest(backoff);
             break;
         }
         }

@@ -1,6 +1,9 @@
 #include "alerts/AlertStore.h"
 
+#include "db/Outbox.h"
 #include "db/SqlAccess.h"
+#include "db/SqlErrorText.h"
+#include "tickets/WriteTurns.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,12 +18,6 @@ QString timeText(const QDateTime& t)
     return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString errorOf(const QSqlQuery& q)
-{
-    const QSqlError e = q.lastError();
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-}
-
 } // namespace
 
 bool AlertStore::add(
@@ -29,6 +26,9 @@ bool AlertStore::add(
     ids.clear();
     if (alerts.empty())
         return true;
+    // In turn with the ticket intake, before a settlement's next piece.
+    const std::shared_ptr<WriteTurns> turns = WriteTurns::forDatabase(m_db);
+    const WriteTurns::Turn turn(turns.get(), WriteTurns::Kind::Short);
     db::Transaction tx(m_db);
     if (!tx.active()) {
         error = tx.lastError();
@@ -40,11 +40,17 @@ bool AlertStore::add(
                 QStringLiteral(
                     "INSERT INTO Alert (BillID, Rule, RaisedAt, Text, Acknowledged) VALUES (?, ?, ?, ?, 0)"),
                 { a.billId, a.rule, timeText(raisedAt), a.text })) {
-            error = errorOf(q);
+            error = db::sqlErrorText(q.lastError());
             ids.clear();
             return false;
         }
-        ids.push_back(q.lastInsertId().toLongLong());
+        const qint64 id = q.lastInsertId().toLongLong();
+        // The central store gets the alert with the same commit.
+        if (!db::recordAlertOutbox(m_db, id, &error)) {
+            ids.clear();
+            return false;
+        }
+        ids.push_back(id);
     }
     if (!tx.commit()) {
         error = tx.lastError();
@@ -66,7 +72,7 @@ bool AlertStore::list(bool unacknowledgedOnly, int limit, std::vector<AlertRow>&
                 + (unacknowledgedOnly ? QStringLiteral(" WHERE Acknowledged = 0") : QString())
                 + QStringLiteral(" ORDER BY ID DESC LIMIT ?"),
             { limit })) {
-        error = errorOf(q);
+        error = db::sqlErrorText(q.lastError());
         return false;
     }
     while (q.next()) {
@@ -88,7 +94,7 @@ bool AlertStore::unacknowledged(qint64& count, QString& error) const
 {
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("SELECT count(*) FROM Alert WHERE Acknowledged = 0")) || !q.next()) {
-        error = errorOf(q);
+        error = db::sqlErrorText(q.lastError());
         return false;
     }
     count = q.value(0).toLongLong();
@@ -100,6 +106,9 @@ bool AlertStore::acknowledge(
 {
     if (ids.empty())
         return true;
+    // In turn with the ticket intake, before a settlement's next piece.
+    const std::shared_ptr<WriteTurns> turns = WriteTurns::forDatabase(m_db);
+    const WriteTurns::Turn turn(turns.get(), WriteTurns::Kind::Short);
     db::Transaction tx(m_db);
     if (!tx.active()) {
         error = tx.lastError();
@@ -111,9 +120,11 @@ bool AlertStore::acknowledge(
                 QStringLiteral("UPDATE Alert SET Acknowledged = 1, AcknowledgedAt = ?, AcknowledgedBy = ? "
                                "WHERE ID = ? AND Acknowledged = 0"),
                 { timeText(at), by, id })) {
-            error = errorOf(q);
+            error = db::sqlErrorText(q.lastError());
             return false;
         }
+        if (q.numRowsAffected() == 1 && !db::recordAlertOutbox(m_db, id, &error))
+            return false;
     }
     if (!tx.commit()) {
         error = tx.lastError();

@@ -20,7 +20,9 @@ struct AlertRow {
 };
 
 // The table Alert: new alerts written in one transaction, the list newest
-// first, and acknowledging.
+// first, and acknowledging. Every alert written and every acknowledgement
+// also goes into the outbox of the central ticket store, in the same
+// transaction.
 class AlertStore {
 public:
     explicit AlertStore(QSqlDatabase billDb)

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "app/ProgramTitle.h"
+
 #include <QString>
 #include <QtGlobal>
 
 namespace quorvel {
 
 class UiServices;
-
-// Title of the system's message boxes.
-inline constexpr const char* kProgramTitle = "Quorvel程控电话交换机管理系统";
 
 // The two checks every action runs on an operator's input before anything is
 // sent. A failed check shows an information box with the standard message

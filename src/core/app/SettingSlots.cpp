@@ -1,28 +1,17 @@
-#include "SettingSlots.h"
+#include "app/SettingSlots.h"
 
 namespace quorvel {
 
 const std::vector<SettingSlot>& settingSlots()
 {
-    static const std::vector<SettingSlot> slots = {
-        { SettingKind::Long, slot::LinkType, "link type (0 serial, non-zero TCP)" },
-        { SettingKind::Long, slot::LinkSerialPort, "serial port of the link (1-16)" },
-        { SettingKind::Long, slot::LinkTcpPort, "TCP port of the link" },
-        { SettingKind::Long, slot::MonitorLeft, "signal monitor's left edge (twips)" },
-        { SettingKind::Long, slot::MonitorTop, "signal monitor's top edge (twips)" },
-        { SettingKind::Long, slot::AccountCount, "number of accounts" },
-        { SettingKind::Long, slot::ExtPortCount, "number of extension ports" },
-        { SettingKind::Long, slot::TrunkCount, "number of trunks" },
-        { SettingKind::Long, slot::ForwardSerialPort, "serial port of ticket forwarding" },
-        { SettingKind::Long, slot::ForwardChannel, "ticket forwarding (0 none, 1 serial, 2 network)" },
-        { SettingKind::Long, slot::ForwardTcpPort, "TCP port of ticket forwarding" },
-        { SettingKind::Long, slot::ForwardContent, "what is forwarded (0, 1, 2)" },
-        { SettingKind::String, slot::LinkHost, "host of the TCP link" },
-        { SettingKind::String, slot::LastTicketSerial, "serial of the last ticket taken" },
-        { SettingKind::String, slot::SysParaMenuCaption, "caption of the last system parameter menu" },
-        { SettingKind::String, slot::ForwardSerialSettings, "serial settings of ticket forwarding" },
-        { SettingKind::String, slot::ForwardHost, "host of ticket forwarding" },
-    };
+    static const std::vector<SettingSlot> slots = [] {
+        std::vector<SettingSlot> out;
+        for (const LongKey& k : key::kLongKeys)
+            out.push_back({ k.kind, k.slot, QString::number(k.fallback), k.name, k.holds });
+        for (const StringKey& k : key::kStringKeys)
+            out.push_back({ k.kind, k.slot, QString::fromUtf8(k.fallback), k.name, k.holds });
+        return out;
+    }();
     return slots;
 }
 
@@ -30,6 +19,15 @@ const SettingSlot* findSettingSlot(SettingKind kind, int number)
 {
     for (const SettingSlot& s : settingSlots()) {
         if (s.kind == kind && s.number == number)
+            return &s;
+    }
+    return nullptr;
+}
+
+const SettingSlot* findSettingSlot(const QString& name)
+{
+    for (const SettingSlot& s : settingSlots()) {
+        if (name.compare(QLatin1String(s.name), Qt::CaseInsensitive) == 0)
             return &s;
     }
     return nullptr;

@@ -1,39 +1,13 @@
 #pragma once
 
+#include "app/SettingSlots.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <memory>
 
 namespace quorvel {
-
-// The six value kinds of the saved-state slot files, each its own file of
-// 128-byte records in the data directory.
-enum class SettingKind { Boolean = 0, Long = 1, Currency = 2, String = 3, HuaStr = 4, LastTicket = 5 };
-
-// Slots in use (1-based). Each is also named in SettingSlots.cpp: the
-// settings tool refuses a slot that is not.
-namespace slot {
-// Long.sie
-inline constexpr int LinkType = 1;       // 0 serial, non-zero TCP
-inline constexpr int LinkSerialPort = 2; // 1..16
-inline constexpr int LinkTcpPort = 3;
-inline constexpr int MonitorLeft = 4; // twips
-inline constexpr int MonitorTop = 5;
-inline constexpr int AccountCount = 6;
-inline constexpr int ExtPortCount = 7;
-inline constexpr int TrunkCount = 8;
-inline constexpr int ForwardSerialPort = 9;
-inline constexpr int ForwardChannel = 10; // 0 none, 1 serial, 2 network
-inline constexpr int ForwardTcpPort = 11;
-inline constexpr int ForwardContent = 12; // 0, 1, 2
-// String.sie
-inline constexpr int LinkHost = 1;
-inline constexpr int LastTicketSerial = 2;
-inline constexpr int SysParaMenuCaption = 3;
-inline constexpr int ForwardSerialSettings = 4;
-inline constexpr int ForwardHost = 5;
-} // namespace slot
 
 // Reads and writes one value in one slot (SaveClass). Every access opens the
 // kind's file, reads or writes one record, and closes it again.
@@ -73,7 +47,8 @@ private:
     QString m_dir;
 };
 
-// The program's view of the slots: ReadSetting / WriteSetting plus typed helpers.
+// The program's view of the slots: ReadSetting / WriteSetting by kind and
+// number (the settings tool), read / write by key (everyone else).
 //
 // String.sie is read once, at its first access, and kept in memory: the last
 // ticket serial is written into it for every ticket. Writes go to the file
@@ -88,16 +63,21 @@ public:
     QVariant ReadSetting(SettingKind kind, int slot) const;
     bool WriteSetting(SettingKind kind, const QVariant& value, int first, int last) const;
 
-    qint32 readLong(int slotNo) const { return ReadSetting(SettingKind::Long, slotNo).toInt(); }
-    QString readString(int slotNo) const { return ReadSetting(SettingKind::String, slotNo).toString(); }
-    bool writeLong(int slotNo, const QVariant& v) const
+    // The slot of a key, read and written as the key's kind: a Long key
+    // reads a qint32 from Long.sie, a String key a text from String.sie.
+    qint32 read(const LongKey& key) const { return ReadSetting(key.kind, key.slot).toInt(); }
+    QString read(const StringKey& key) const { return ReadSetting(key.kind, key.slot).toString(); }
+    bool write(const LongKey& key, qint32 value) const
     {
-        return WriteSetting(SettingKind::Long, v, slotNo, slotNo);
+        return WriteSetting(key.kind, value, key.slot, key.slot);
     }
-    bool writeString(int slotNo, const QString& v) const
+    bool write(const StringKey& key, const QString& value) const
     {
-        return WriteSetting(SettingKind::String, v, slotNo, slotNo);
+        return WriteSetting(key.kind, value, key.slot, key.slot);
     }
+    // A fraction or a wider number is rounded or refused by the caller, not
+    // cut to 32 bits on the way in.
+    bool write(const LongKey& key, double value) const = delete;
 
     const QString& directory() const { return m_dir; }
 

@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "db/BillTotals.h"
 #include "db/Migrations.h"
+#include "db/SqlErrorText.h"
 #include "db/StructureVerdict.h"
 
 #include <QDir>
@@ -43,11 +44,7 @@ constexpr int kSqliteLocked = 6;
 
 BackupResult sqlFailure(const QSqlError& e)
 {
-    QString text = e.databaseText();
-    if (text.isEmpty())
-        text = e.driverText();
-    if (text.isEmpty())
-        text = e.text();
+    const QString text = db::sqlErrorText(e);
     bool isNumber = false;
     const int number = e.nativeErrorCode().toInt(&isNumber);
     return BackupResult::failed(text, isNumber ? number : -1);

@@ -1,6 +1,6 @@
 #include "backup/DatabaseKind.h"
 
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 
 namespace quorvel::backup {
 

@@ -20,6 +20,36 @@ QString settingsPath(const QString& dataDir)
     return QDir(dataDir).filePath(QString::fromLatin1(kSettingsFileName));
 }
 
+template <typename T> T read(const QSettings& ini, const CentralKey<T>& key)
+{
+    return ini.value(QLatin1String(key.name), QVariant::fromValue(key.fallback)).template value<T>();
+}
+
+// A switch as a person writes it (true/false, yes/no, on/off, 1/0, any
+// case); anything else is the default: "enabled=nein" leaves shipping off
+// rather than turning it on as any other text would.
+template <> bool read(const QSettings& ini, const CentralKey<bool>& key)
+{
+    const QVariant v = ini.value(QLatin1String(key.name));
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString text = v.toString().trimmed().toLower();
+    for (const char* yes : { "true", "yes", "on", "1" }) {
+        if (text == QLatin1String(yes))
+            return true;
+    }
+    for (const char* no : { "false", "no", "off", "0" }) {
+        if (text == QLatin1String(no))
+            return false;
+    }
+    return key.fallback;
+}
+
+template <typename T> void write(QSettings& ini, const CentralKey<T>& key, const T& value)
+{
+    ini.setValue(QLatin1String(key.name), QVariant::fromValue(value));
+}
+
 } // namespace
 
 CentralSettings CentralSettings::load(const QString& dataDir)
@@ -30,14 +60,14 @@ CentralSettings CentralSettings::load(const QString& dataDir)
         return s;
     QSettings ini(path, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("central"));
-    s.enabled = ini.value(QStringLiteral("enabled"), false).toBool();
-    s.host = ini.value(QStringLiteral("host")).toString();
-    s.port = ini.value(QStringLiteral("port"), 5432).toInt();
-    s.database = ini.value(QStringLiteral("database")).toString();
-    s.user = ini.value(QStringLiteral("user")).toString();
-    s.sslMode = ini.value(QStringLiteral("sslmode"), QStringLiteral("prefer")).toString();
-    s.sslRootCert = ini.value(QStringLiteral("sslrootcert")).toString();
-    s.site = ini.value(QStringLiteral("site")).toString();
+    s.enabled = read(ini, centralkey::enabled);
+    s.host = read(ini, centralkey::host);
+    s.port = read(ini, centralkey::port);
+    s.database = read(ini, centralkey::database);
+    s.user = read(ini, centralkey::user);
+    s.sslMode = read(ini, centralkey::sslMode);
+    s.sslRootCert = read(ini, centralkey::sslRootCert);
+    s.site = read(ini, centralkey::site);
     return s;
 }
 
@@ -45,17 +75,17 @@ bool CentralSettings::save(const QString& dataDir) const
 {
     QSettings ini(settingsPath(dataDir), QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("central"));
-    ini.setValue(QStringLiteral("enabled"), enabled);
-    ini.setValue(QStringLiteral("host"), host);
-    ini.setValue(QStringLiteral("port"), port);
-    ini.setValue(QStringLiteral("database"), database);
-    ini.setValue(QStringLiteral("user"), user);
-    ini.setValue(QStringLiteral("sslmode"), sslMode);
+    write(ini, centralkey::enabled, enabled);
+    write(ini, centralkey::host, host);
+    write(ini, centralkey::port, port);
+    write(ini, centralkey::database, database);
+    write(ini, centralkey::user, user);
+    write(ini, centralkey::sslMode, sslMode);
     if (sslRootCert.isEmpty())
-        ini.remove(QStringLiteral("sslrootcert"));
+        ini.remove(QLatin1String(centralkey::sslRootCert.name));
     else
-        ini.setValue(QStringLiteral("sslrootcert"), sslRootCert);
-    ini.setValue(QStringLiteral("site"), site);
+        write(ini, centralkey::sslRootCert, sslRootCert);
+    write(ini, centralkey::site, site);
     ini.endGroup();
     ini.sync();
     return ini.status() == QSettings::NoError;
@@ -96,12 +126,7 @@ std::optional<CentralSettings> CentralSettings::fromUri(const QString& text, QSt
             return std::nullopt;
         }
     }
-    const QString why = [&] {
-        CentralSettings probe = s;
-        probe.site = QStringLiteral("x");
-        return probe.problem();
-    }();
-    if (!why.isEmpty()) {
+    if (const QString why = s.connectionProblem(); !why.isEmpty()) {
         error = why;
         return std::nullopt;
     }
@@ -135,6 +160,15 @@ bool CentralSettings::isValidSite(const QString& site)
 
 QString CentralSettings::problem() const
 {
+    if (const QString why = connectionProblem(); !why.isEmpty())
+        return why;
+    if (!isValidSite(site))
+        return QStringLiteral("bad site name \"%1\" (1-32 letters, digits, '.', '_' or '-')").arg(site);
+    return QString();
+}
+
+QString CentralSettings::connectionProblem() const
+{
     if (host.isEmpty())
         return QStringLiteral("no host");
     if (port <= 0 || port > 65535)
@@ -146,8 +180,6 @@ QString CentralSettings::problem() const
     if (!kSslModes.contains(sslMode))
         return QStringLiteral("unknown sslmode %1 (one of %2)")
             .arg(sslMode, kSslModes.join(QLatin1Char(' ')));
-    if (!isValidSite(site))
-        return QStringLiteral("bad site name \"%1\" (1-32 letters, digits, '.', '_' or '-')").arg(site);
     return QString();
 }
 

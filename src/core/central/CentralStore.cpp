@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QUuid>
+#include <algorithm>
 
 namespace quorvel::central {
 
@@ -49,6 +50,17 @@ const std::vector<Step>& steps()
                 QStringLiteral("CREATE INDEX bill_starttime ON bill (starttime)"),
                 QStringLiteral("CREATE TABLE quorvel_site (site text PRIMARY KEY, "
                                "last_shipped timestamptz NOT NULL)") } },
+        { 2,
+            { QStringLiteral(
+                  "CREATE TABLE alert (site text NOT NULL, id bigint NOT NULL, ticket_id bigint NOT NULL, "
+                  "rule text NOT NULL, raised_at timestamp(0), text text NOT NULL, "
+                  "acknowledged boolean NOT NULL DEFAULT false, acknowledged_at timestamp(0), "
+                  "acknowledged_by text, shipped_at timestamptz NOT NULL DEFAULT now(), "
+                  "PRIMARY KEY (site, id))"),
+                // Head office looks for the alerts of a ticket, and for the
+                // newest across all sites.
+                QStringLiteral("CREATE INDEX alert_site_ticket ON alert (site, ticket_id)"),
+                QStringLiteral("CREATE INDEX alert_raised_at ON alert (raised_at)") } },
     };
     return all;
 }
@@ -82,7 +94,7 @@ QString moneyElement(const QVariant& v)
         + QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 10000, 4, 10, QLatin1Char('0'));
 }
 
-template <typename Fn> QString arrayLiteral(const std::vector<const CentralTicket*>& rows, Fn element)
+template <typename Row, typename Fn> QString arrayLiteral(const std::vector<const Row*>& rows, Fn element)
 {
     QString out;
     out.reserve(int(rows.size()) * 12);
@@ -106,11 +118,17 @@ const char* const kBatchTableSql
 const char* const kBatchColumns
     = "id, caller, acc, recver, dest, tshcls, starttime, timelen, inf, feeratio, total, paid";
 
-// The rows in COPY's text format, in kBatchColumns' order.
-QByteArray copyRows(const std::vector<const CentralTicket*>& rows)
+// The rows in COPY's text format, in kBatchColumns' order, each after the
+// site when one is given.
+QByteArray copyRows(const std::vector<const CentralTicket*>& rows, const QString& site = QString())
 {
     QByteArray out;
     out.reserve(qsizetype(rows.size()) * 160);
+    QByteArray sitePrefix;
+    if (!site.isEmpty()) {
+        db::PostgresCopy::appendField(sitePrefix, &site);
+        sitePrefix += '\t';
+    }
     auto text = [&out](const QVariant& v) {
         if (v.isNull()) {
             db::PostgresCopy::appendField(out, nullptr);
@@ -132,6 +150,7 @@ QByteArray copyRows(const std::vector<const CentralTicket*>& rows)
         out += '\t';
     };
     for (const CentralTicket* t : rows) {
+        out += sitePrefix;
         out += QByteArray::number(t->ID);
         out += '\t';
         text(t->Caller);
@@ -366,38 +385,65 @@ bool CentralStore::migrate(QString& error)
 
 bool CentralStore::apply(const std::vector<CentralChange>& changes, QString& error)
 {
+    CentralBatch batch;
+    batch.tickets = changes;
+    return apply(batch, error);
+}
+
+bool CentralStore::apply(const CentralBatch& batch, QString& error)
+{
     if (!m_connected) {
         error = QStringLiteral("not connected");
         m_trouble = Trouble::Failed;
         return false;
     }
+    // Tickets first stored since the last batch are written straight into
+    // bill by COPY, with nothing to resolve. Should one of them be there
+    // already (its batch reached the central store, but the shipper ended
+    // before it trimmed the outbox; or a second shipper of the same site),
+    // that COPY fails on the key, the transaction is rolled back, and the
+    // batch is written again with every row through INSERT ... ON CONFLICT.
+    const bool anyFresh = std::any_of(batch.tickets.begin(), batch.tickets.end(),
+        [](const CentralChange& c) { return c.fresh && !c.remove; });
+    const bool straight = anyFresh && db::PostgresCopy::available(database());
+    Written written = write(batch, straight, error);
+    if (written == Written::Duplicate)
+        written = write(batch, false, error);
+    return written == Written::Done;
+}
+
+CentralStore::Written CentralStore::write(const CentralBatch& batch, bool straight, QString& error)
+{
+    const std::vector<CentralChange>& changes = batch.tickets;
     QSqlDatabase db = database();
     const Disarm disarm { m_watchdog }; // armed before each statement below
-    expectAnswer();
-    if (!db.transaction())
-        return fail(
-            QStringLiteral("cannot begin"), reasonOf(db.lastError()), error, troubleOf(db.lastError()));
+    constexpr Written failed = Written::Failed;
+    const QString site = m_settings.site;
     auto abandon = [&](const QSqlQuery& q) {
         const QString why = reasonOf(q.lastError());
         const Trouble trouble = troubleOf(q.lastError());
         expectAnswer();
         db.rollback();
-        return fail(QStringLiteral("cannot write the central tickets"), why, error, trouble);
+        fail(QStringLiteral("cannot write the central tickets"), why, error, trouble);
+        return failed;
     };
-    const QString site = m_settings.site;
 
-    // The rows go in by COPY into the session's batch table and one
-    // INSERT ... ON CONFLICT from it; the removals are one statement taking
-    // the batch as an array. A batch is a few round trips, however many
-    // tickets it holds. (Without libpq's copy calls, the rows travel as
-    // arrays in one INSERT ... SELECT FROM unnest(...).)
+    // The rows go in by COPY (new ones straight into bill, ones present
+    // through the session's batch table and one INSERT ... ON CONFLICT);
+    // the removals are one statement taking the batch as an array. A batch
+    // is a few round trips, however many tickets it holds. (Without libpq's
+    // copy calls, the rows travel as arrays in one INSERT ... SELECT FROM
+    // unnest(...) ... ON CONFLICT.)
     std::vector<const CentralTicket*> rows;
+    std::vector<bool> rowFresh;
     QStringList removed;
     for (const CentralChange& c : changes) {
-        if (c.remove)
+        if (c.remove) {
             removed << QString::number(c.id);
-        else
+        } else {
             rows.push_back(&c.row);
+            rowFresh.push_back(c.fresh);
+        }
     }
     const QString upsert
         = QStringLiteral("ON CONFLICT (site, id) DO UPDATE SET caller = EXCLUDED.caller, acc = EXCLUDED.acc, "
@@ -406,29 +452,68 @@ bool CentralStore::apply(const std::vector<CentralChange>& changes, QString& err
                          "feeratio = EXCLUDED.feeratio, total = EXCLUDED.total, paid = EXCLUDED.paid, "
                          "shipped_at = now()");
     const bool byCopy = !rows.empty() && db::PostgresCopy::available(db);
-    if (byCopy) {
-        QString why;
+    // Runs a COPY; Done, Duplicate (a row of it is in the table already;
+    // rolled back, the connection kept) or Failed.
+    auto copyIn = [&](const QString& statement, const QByteArray& data) {
+        QString why, state;
         expectAnswer();
-        if (!db::PostgresCopy::copyIn(db,
-                QStringLiteral("COPY quorvel_batch (%1) FROM STDIN").arg(QLatin1String(kBatchColumns)),
-                copyRows(rows), why)) {
-            expectAnswer();
-            db.rollback();
-            return fail(QStringLiteral("cannot write the central tickets"),
-                m_watchdog.fired() ? reasonOf(QSqlError()) : why, error,
-                m_watchdog.fired() ? Trouble::NotAnswering : Trouble::Failed);
-        }
+        if (db::PostgresCopy::copyIn(db, statement, data, why, &state))
+            return Written::Done;
+        const bool fired = m_watchdog.fired();
+        expectAnswer();
+        const bool rolledBack = db.rollback();
+        if (!fired && rolledBack && state == QLatin1String("23505")) // unique_violation
+            return Written::Duplicate;
+        // The server's own time limits (a statement, or its wait for a
+        // lock) say that it does not answer in time, as for any statement.
+        const bool timedOut
+            = fired || db::isServerTimeout(QSqlError(QString(), QString(), QSqlError::StatementError, state));
+        fail(QStringLiteral("cannot write the central tickets"), fired ? reasonOf(QSqlError()) : why, error,
+            timedOut ? Trouble::NotAnswering : Trouble::Failed);
+        return failed;
+    };
+    std::vector<const CentralTicket*> fresh, known;
+    if (byCopy) {
+        fresh.reserve(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            (straight && rowFresh[i] ? fresh : known).push_back(rows[i]);
+    }
+    // The transaction's BEGIN travels with its first statement: with the
+    // COPY of the new tickets when there are any (the simple protocol takes
+    // both at once), else on its own.
+    if (fresh.empty()) {
         QSqlQuery q(db);
         expectAnswer();
-        if (!q.prepare(
-                QStringLiteral("INSERT INTO bill (site, %1) SELECT CAST(? AS text), %1 FROM quorvel_batch ")
-                    .arg(QLatin1String(kBatchColumns))
-                + upsert))
-            return abandon(q);
-        q.addBindValue(site);
-        expectAnswer();
-        if (!q.exec())
-            return abandon(q);
+        if (!q.exec(QStringLiteral("BEGIN"))) {
+            fail(QStringLiteral("cannot begin"), reasonOf(q.lastError()), error, troubleOf(q.lastError()));
+            return failed;
+        }
+    }
+    if (byCopy) {
+        if (!fresh.empty()) {
+            const Written w = copyIn(
+                QStringLiteral("BEGIN; COPY bill (site, %1) FROM STDIN").arg(QLatin1String(kBatchColumns)),
+                copyRows(fresh, site));
+            if (w != Written::Done)
+                return w;
+        }
+        if (!known.empty()) {
+            if (copyIn(QStringLiteral("COPY quorvel_batch (%1) FROM STDIN").arg(QLatin1String(kBatchColumns)),
+                    copyRows(known))
+                != Written::Done)
+                return failed; // not a key of quorvel_batch: cannot be a duplicate
+            QSqlQuery q(db);
+            expectAnswer();
+            if (!q.prepare(QStringLiteral(
+                               "INSERT INTO bill (site, %1) SELECT CAST(? AS text), %1 FROM quorvel_batch ")
+                               .arg(QLatin1String(kBatchColumns))
+                    + upsert))
+                return abandon(q);
+            q.addBindValue(site);
+            expectAnswer();
+            if (!q.exec())
+                return abandon(q);
+        }
     }
     if (!rows.empty() && !byCopy) {
         QSqlQuery q(db);
@@ -482,24 +567,64 @@ bool CentralStore::apply(const std::vector<CentralChange>& changes, QString& err
         if (!q.exec())
             return abandon(q);
     }
-    {
+    if (!batch.alerts.empty()) {
+        // Alerts are few: one statement taking them as arrays.
+        std::vector<const CentralAlert*> alerts;
+        for (const CentralAlert& a : batch.alerts)
+            alerts.push_back(&a);
         QSqlQuery q(db);
         expectAnswer();
-        if (!q.prepare(
-                QStringLiteral("INSERT INTO quorvel_site (site, last_shipped) VALUES (CAST(? AS text), "
-                               "now()) ON CONFLICT (site) DO UPDATE SET last_shipped = now()")))
+        if (!q.prepare(QStringLiteral(
+                "INSERT INTO alert (site, id, ticket_id, rule, raised_at, text, acknowledged, "
+                "acknowledged_at, acknowledged_by) SELECT CAST(? AS text), u.* FROM unnest(CAST(? AS "
+                "bigint[]), CAST(? AS bigint[]), CAST(? AS text[]), CAST(? AS timestamp[]), CAST(? AS "
+                "text[]), CAST(? AS boolean[]), CAST(? AS timestamp[]), CAST(? AS text[])) AS u "
+                "ON CONFLICT (site, id) DO UPDATE SET ticket_id = EXCLUDED.ticket_id, rule = EXCLUDED.rule, "
+                "raised_at = EXCLUDED.raised_at, text = EXCLUDED.text, acknowledged = EXCLUDED.acknowledged, "
+                "acknowledged_at = EXCLUDED.acknowledged_at, acknowledged_by = EXCLUDED.acknowledged_by, "
+                "shipped_at = now()")))
             return abandon(q);
         q.addBindValue(site);
+        q.addBindValue(arrayLiteral(alerts, [](const CentralAlert& a) { return QString::number(a.id); }));
+        q.addBindValue(
+            arrayLiteral(alerts, [](const CentralAlert& a) { return QString::number(a.ticketId); }));
+        q.addBindValue(arrayLiteral(alerts, [](const CentralAlert& a) { return textElement(a.rule); }));
+        q.addBindValue(arrayLiteral(alerts, [](const CentralAlert& a) { return textElement(a.raisedAt); }));
+        q.addBindValue(arrayLiteral(alerts, [](const CentralAlert& a) { return textElement(a.text); }));
+        q.addBindValue(arrayLiteral(alerts, [](const CentralAlert& a) {
+            return a.acknowledged ? QStringLiteral("t") : QStringLiteral("f");
+        }));
+        q.addBindValue(
+            arrayLiteral(alerts, [](const CentralAlert& a) { return textElement(a.acknowledgedAt); }));
+        q.addBindValue(
+            arrayLiteral(alerts, [](const CentralAlert& a) { return textElement(a.acknowledgedBy); }));
         expectAnswer();
         if (!q.exec())
             return abandon(q);
     }
-    expectAnswer();
-    if (!db.commit())
-        return fail(QStringLiteral("cannot commit the central tickets"), reasonOf(db.lastError()), error,
-            troubleOf(db.lastError()));
+    {
+        // The site's time of shipping and the COMMIT in one round trip (the
+        // site name is of letters, digits, '.', '_' and '-' alone, see
+        // CentralSettings::isValidSite, and quoted all the same). Should the
+        // first fail, the second is not run and the transaction is rolled
+        // back.
+        QString literal = site;
+        literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+        QSqlQuery q(db);
+        expectAnswer();
+        if (!q.exec(QStringLiteral("INSERT INTO quorvel_site (site, last_shipped) VALUES ('%1', now()) "
+                                   "ON CONFLICT (site) DO UPDATE SET last_shipped = now(); COMMIT")
+                        .arg(literal))) {
+            const QString why = reasonOf(q.lastError());
+            const Trouble trouble = troubleOf(q.lastError());
+            expectAnswer();
+            db.rollback();
+            fail(QStringLiteral("cannot commit the central tickets"), why, error, trouble);
+            return failed;
+        }
+    }
     m_trouble = Trouble::None;
-    return true;
+    return Written::Done;
 }
 
 } // namespace quorvel::central

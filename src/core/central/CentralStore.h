@@ -24,12 +24,35 @@ struct CentralTicket {
 struct CentralChange {
     qint64 id = 0;
     bool remove = false;
+    // First stored since the last batch: most likely not in the central
+    // table yet (a hint for the fastest way in; a wrong one costs a retry).
+    bool fresh = false;
     CentralTicket row; // when !remove
 };
 
+// One Alert row of bill.db as the central table `alert` holds it. The
+// times are "yyyy-MM-dd hh:mm:ss" text, or null.
+struct CentralAlert {
+    qint64 id = 0;
+    qint64 ticketId = 0;
+    QString rule;
+    QVariant raisedAt;
+    QString text;
+    bool acknowledged = false;
+    QVariant acknowledgedAt, acknowledgedBy;
+};
+
+// What one batch makes of the central rows of a site: the tickets' changes
+// and the alerts as they stand (each ID at most once in each).
+struct CentralBatch {
+    std::vector<CentralChange> tickets;
+    std::vector<CentralAlert> alerts;
+};
+
 // The central ticket store: a PostgreSQL database holding the table `bill`
-// (every site's tickets, keyed by site and the site's own ticket ID) and
-// the table `quorvel_site` (when each site last shipped). The program
+// (every site's tickets, keyed by site and the site's own ticket ID), the
+// table `alert` (every site's call alerts, keyed the same way) and the
+// table `quorvel_site` (when each site last shipped). The program
 // creates and upgrades both itself; the version is in `quorvel_schema`.
 // Nothing waits on the server without limit: the connection attempt, every
 // statement (and its wait for a lock) and the wait for any answer at all
@@ -38,7 +61,7 @@ struct CentralChange {
 class CentralStore {
 public:
     // Version of the central structure this program writes.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // connectTimeoutSeconds bounds a connection attempt (libpq's
     // connect_timeout); statementTimeoutSeconds every statement on the
@@ -79,11 +102,18 @@ public:
     // leaves the same rows. On failure nothing of them is kept centrally
     // and the connection is closed (the next connect() starts afresh).
     bool apply(const std::vector<CentralChange>& changes, QString& error);
+    // The same for tickets and alerts together, in one transaction; an
+    // alert is written with INSERT ... ON CONFLICT (site, id) DO UPDATE.
+    bool apply(const CentralBatch& batch, QString& error);
 
     QSqlDatabase database() const;
     const CentralSettings& settings() const { return m_settings; }
 
 private:
+    enum class Written { Done, Duplicate, Failed };
+    // One attempt at apply(): the rows marked fresh straight into bill with
+    // straight, else every row by INSERT ... ON CONFLICT.
+    Written write(const CentralBatch& batch, bool straight, QString& error);
     bool migrate(QString& error);
     bool fail(const QString& what, const QString& why, QString& error, Trouble trouble);
     // The next round trip to the server must end within the answer time.

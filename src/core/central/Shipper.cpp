@@ -11,6 +11,9 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace quorvel::central {
@@ -29,11 +32,11 @@ QString errorText(const QSqlError& e)
     return text.isEmpty() ? QStringLiteral("unknown database error") : text;
 }
 
-// StartTime as the central table takes it ("YYYY-MM-DD HH:MM:SS", a real
-// date and time); anything else becomes NULL rather than stop the whole
-// outbox behind one row. (Checked by hand: QDateTime's parser would cost
+// A time (StartTime, RaisedAt, ...) as the central tables take it
+// ("YYYY-MM-DD HH:MM:SS", a real date and time); anything else becomes NULL
+// rather than stop the whole outbox behind one row. (Checked by hand: QDateTime's parser would cost
 // more than the rest of a batch.)
-QVariant startTimeValue(const QVariant& v)
+QVariant timestampValue(const QVariant& v)
 {
     const QVariant null(QMetaType::fromType<QString>());
     if (v.isNull())
@@ -74,7 +77,219 @@ QVariant textValue(const QVariant& v)
     return v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v.toString());
 }
 
+// One read of the outbox.
+struct OutboxRead {
+    bool ok = false;
+    QString error;
+    qint64 after = 0; // the entries follow this Seq
+    int entries = 0;
+    qint64 lastSeq = 0;
+    CentralBatch batch;
+};
+
+// The oldest entries after the Seq after (at most limit) and the rows they
+// name, as they are now, in a single statement. When a ticket or an alert
+// appears more than once, its last entry decides.
+OutboxRead readOutbox(QSqlDatabase db, qint64 after, int limit, bool hasAlerts)
+{
+    OutboxRead read;
+    read.after = after;
+    CentralBatch& batch = read.batch;
+    std::vector<CentralChange>& changes = batch.tickets;
+    QHash<qint64, size_t> byId;
+    QHash<qint64, size_t> alertById;
+    qint64& lastSeq = read.lastSeq;
+    int& entries = read.entries;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        const int alertOp = static_cast<int>(db::OutboxOp::Alert);
+        // A bill.db older than the alerts has no Alert entries either.
+        const QString alertColumns = hasAlerts
+            ? QStringLiteral("a.ID, a.BillID, a.Rule, a.RaisedAt, a.Text, a.Acknowledged, a.AcknowledgedAt, "
+                             "a.AcknowledgedBy")
+            : QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL");
+        const QString alertJoin = hasAlerts
+            ? QStringLiteral(" LEFT JOIN Alert a ON o.Op = %1 AND a.ID = o.BillID").arg(alertOp)
+            : QString();
+        if (!q.prepare(QStringLiteral(
+                "SELECT o.Seq, o.Op, o.BillID, b.ID, b.Caller, b.Acc, b.Recver, b.Dest, b.TShCls, "
+                "b.StartTime, b.TimeLen, b.Inf, b.Feeratio, b.Total, b.Paid, %1 FROM CentralOutbox o "
+                "LEFT JOIN Bill b ON o.Op <> %2 AND b.ID = o.BillID%3 WHERE o.Seq > ? ORDER BY o.Seq "
+                "LIMIT ?")
+                           .arg(alertColumns)
+                           .arg(alertOp)
+                           .arg(alertJoin))) {
+            read.error = errorText(q.lastError());
+            return read;
+        }
+        q.addBindValue(after);
+        q.addBindValue(limit);
+        if (!q.exec()) {
+            read.error = errorText(q.lastError());
+            return read;
+        }
+        while (q.next()) {
+            ++entries;
+            lastSeq = q.value(0).toLongLong();
+            const int op = q.value(1).toInt();
+            if (op == alertOp) {
+                if (q.value(15).isNull())
+                    continue; // no such alert (any more): nothing to send
+                CentralAlert a;
+                a.id = q.value(15).toLongLong();
+                a.ticketId = q.value(16).toLongLong();
+                a.rule = q.value(17).toString();
+                a.raisedAt = timestampValue(q.value(18));
+                a.text = q.value(19).toString();
+                a.acknowledged = q.value(20).toLongLong() != 0;
+                a.acknowledgedAt = timestampValue(q.value(21));
+                a.acknowledgedBy = textValue(q.value(22));
+                if (const auto it = alertById.constFind(a.id); it != alertById.constEnd()) {
+                    batch.alerts[*it] = std::move(a);
+                } else {
+                    alertById.insert(a.id, batch.alerts.size());
+                    batch.alerts.push_back(std::move(a));
+                }
+                continue;
+            }
+            CentralChange c;
+            c.id = q.value(2).toLongLong();
+            const bool present = !q.value(3).isNull();
+            if (op == static_cast<int>(db::OutboxOp::Delete)) {
+                c.remove = true;
+            } else if (present) {
+                CentralTicket& t = c.row;
+                t.ID = c.id;
+                t.Caller = textValue(q.value(4));
+                t.Acc = textValue(q.value(5));
+                t.Recver = textValue(q.value(6));
+                t.Dest = textValue(q.value(7));
+                t.TShCls = integerValue(q.value(8));
+                t.StartTime = timestampValue(q.value(9));
+                t.TimeLen = integerValue(q.value(10));
+                t.Inf = textValue(q.value(11));
+                t.Feeratio = integerValue(q.value(12));
+                t.Total = integerValue(q.value(13));
+                t.Paid = q.value(14).toLongLong() != 0;
+                c.fresh = op == static_cast<int>(db::OutboxOp::Insert);
+            } else {
+                // Deleted since; its Delete entry follows.
+                continue;
+            }
+            if (const auto it = byId.constFind(c.id); it != byId.constEnd()) {
+                c.fresh = c.fresh || changes[*it].fresh; // stored within this batch
+                changes[*it] = c;
+            } else {
+                byId.insert(c.id, changes.size());
+                changes.push_back(c);
+            }
+        }
+    }
+    read.ok = true;
+    return read;
+}
+
 } // namespace
+
+// Reads the next batch on a thread and a read-only connection to bill.db of
+// its own while the shipper writes the current one to the central store, so
+// that the two overlap. One read asked at a time; the answer waits for
+// take().
+class Shipper::Reader {
+public:
+    Reader(QString databaseName, bool hasAlerts, int limit)
+        : m_databaseName(std::move(databaseName))
+        , m_hasAlerts(hasAlerts)
+        , m_limit(limit)
+        , m_thread([this] { run(); })
+    { }
+    ~Reader()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Starts reading the entries after the Seq after.
+    void request(qint64 after)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_asked = after;
+            m_answer.reset();
+        }
+        m_wake.notify_all();
+    }
+    // The read of the entries after the Seq after, waiting for it when it
+    // was asked; nothing when another one was asked (or none).
+    std::optional<OutboxRead> take(qint64 after)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_asked != after)
+            return std::nullopt;
+        m_wake.wait(lock, [&] { return m_answer.has_value(); });
+        std::optional<OutboxRead> out = std::move(m_answer);
+        m_answer.reset();
+        m_asked.reset();
+        return out;
+    }
+
+private:
+    void run()
+    {
+        const QString name
+            = QStringLiteral("ship-read-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(m_databaseName + QStringLiteral("?mode=ro"));
+            db.setConnectOptions(
+                QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kLocalBusyTimeoutMs));
+            const bool open = db.open();
+            const QString openError = open ? QString() : errorText(db.lastError());
+            std::unique_lock lock(m_mutex);
+            for (;;) {
+                m_wake.wait(lock, [&] { return m_stop || (m_asked && !m_answer && !m_busy); });
+                if (m_stop)
+                    break;
+                const qint64 after = *m_asked;
+                m_busy = true;
+                lock.unlock();
+                OutboxRead read;
+                if (open) {
+                    read = readOutbox(db, after, m_limit, m_hasAlerts);
+                } else {
+                    read.after = after;
+                    read.error = openError;
+                }
+                lock.lock();
+                m_busy = false;
+                if (m_asked == after)
+                    m_answer = std::move(read);
+                m_wake.notify_all();
+            }
+            lock.unlock();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    const QString m_databaseName;
+    const bool m_hasAlerts;
+    const int m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<qint64> m_asked;
+    std::optional<OutboxRead> m_answer;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_thread; // last: started once the rest is there
+};
 
 Shipper::Shipper(QString dataDir, CentralStore& store, int batchSize)
     : m_dataDir(std::move(dataDir))
@@ -85,6 +300,7 @@ Shipper::Shipper(QString dataDir, CentralStore& store, int batchSize)
 
 Shipper::~Shipper()
 {
+    m_reader.reset();
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -108,6 +324,7 @@ bool Shipper::openLocal(QString& error)
     }
     if (!QSqlDatabase::contains(m_name))
         QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    m_reader.reset();
     QSqlDatabase db = local();
     db.close();
     const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
@@ -131,6 +348,12 @@ bool Shipper::openLocal(QString& error)
         return false;
     }
     q.finish();
+    m_hasAlerts
+        = q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Alert'"))
+        && q.next();
+    q.finish();
+    m_reader = std::make_unique<Reader>(uri, m_hasAlerts, m_batchSize);
+    m_position = 0;
     m_open = true;
     return true;
 }
@@ -188,75 +411,34 @@ Shipper::Step Shipper::shipBatch()
         m_pendingTrim.reset();
     }
 
-    // The oldest entries and the rows they name, as they are now. When a
-    // ticket appears more than once, its last entry decides.
-    std::vector<CentralChange> changes;
-    QHash<qint64, size_t> byId;
-    qint64 lastSeq = 0;
-    int entries = 0;
-    {
-        QSqlQuery q(local());
-        q.setForwardOnly(true);
-        if (!q.prepare(QStringLiteral(
-                "SELECT o.Seq, o.Op, o.BillID, b.ID, b.Caller, b.Acc, b.Recver, b.Dest, b.TShCls, "
-                "b.StartTime, b.TimeLen, b.Inf, b.Feeratio, b.Total, b.Paid FROM CentralOutbox o "
-                "LEFT JOIN Bill b ON b.ID = o.BillID ORDER BY o.Seq LIMIT ?"))) {
-            step.status = Status::LocalError;
-            step.error = errorText(q.lastError());
-            return step;
-        }
-        q.addBindValue(m_batchSize);
-        if (!q.exec()) {
-            step.status = Status::LocalError;
-            step.error = errorText(q.lastError());
-            return step;
-        }
-        while (q.next()) {
-            ++entries;
-            lastSeq = q.value(0).toLongLong();
-            const int op = q.value(1).toInt();
-            CentralChange c;
-            c.id = q.value(2).toLongLong();
-            const bool present = !q.value(3).isNull();
-            if (op == static_cast<int>(db::OutboxOp::Delete)) {
-                c.remove = true;
-            } else if (present) {
-                CentralTicket& t = c.row;
-                t.ID = c.id;
-                t.Caller = textValue(q.value(4));
-                t.Acc = textValue(q.value(5));
-                t.Recver = textValue(q.value(6));
-                t.Dest = textValue(q.value(7));
-                t.TShCls = integerValue(q.value(8));
-                t.StartTime = startTimeValue(q.value(9));
-                t.TimeLen = integerValue(q.value(10));
-                t.Inf = textValue(q.value(11));
-                t.Feeratio = integerValue(q.value(12));
-                t.Total = integerValue(q.value(13));
-                t.Paid = q.value(14).toLongLong() != 0;
-            } else {
-                // Deleted since; its Delete entry follows.
-                continue;
-            }
-            if (const auto it = byId.constFind(c.id); it != byId.constEnd()) {
-                changes[*it] = c;
-            } else {
-                byId.insert(c.id, changes.size());
-                changes.push_back(c);
-            }
-        }
-    } // the read ends here, before anything is sent
-
+    // The batch the reader has read while the last one was being written,
+    // else read now. Either read has ended before anything is sent.
+    std::optional<OutboxRead> ahead = m_reader ? m_reader->take(m_position) : std::nullopt;
+    OutboxRead read = ahead ? std::move(*ahead) : readOutbox(local(), m_position, m_batchSize, m_hasAlerts);
+    if (!read.ok) {
+        step.status = Status::LocalError;
+        step.error = read.error;
+        return step;
+    }
+    const int entries = read.entries;
+    const qint64 lastSeq = read.lastSeq;
+    const CentralBatch& batch = read.batch;
+    const std::vector<CentralChange>& changes = batch.tickets;
     if (entries == 0) {
         step.status = Status::Idle;
         step.backlog = 0;
         return step;
     }
-    if (!changes.empty() && !m_store.apply(changes, step.error)) {
+    // The next batch is read (on the reader's own connection) while this
+    // one is written; it is used only if this one reaches the central store.
+    if (m_reader)
+        m_reader->request(lastSeq);
+    if ((!changes.empty() || !batch.alerts.empty()) && !m_store.apply(batch, step.error)) {
         step.status = Status::RemoteError;
         step.backlog = backlog();
         return step;
     }
+    m_position = lastSeq;
     step.status = Status::Shipped;
     step.shipped = entries;
     QString trimError;

@@ -4,12 +4,13 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace quorvel::central {
 
 // Drains bill.db's outbox (CentralOutbox) into the central store, oldest
-// change first, one batch at a time:
+// change first, one batch at a time (tickets and call alerts alike):
 //   - first, one read of the oldest entries with the Bill rows they name (a
 //     single statement, so one consistent snapshot; in WAL mode a read
 //     never holds up the program that stores tickets);
@@ -17,7 +18,9 @@ namespace quorvel::central {
 //   - only after that commit, the entries are deleted from the outbox in
 //     a short BEGIN IMMEDIATE transaction.
 // A crash between the commit and the trim ships the same entries again,
-// which writes the same rows. The connection to bill.db waits at most a
+// which writes the same rows. While a batch is written centrally, the next
+// one is read on a connection of its own (a thread of the shipper), and used
+// only once the batch before it has reached the central store. The connection to bill.db waits at most a
 // fraction of a second for a lock and never holds one while it talks to the
 // central store.
 class Shipper {
@@ -56,6 +59,8 @@ public:
     qint64 resync(QString& error);
 
 private:
+    class Reader;
+
     bool trimOutbox(qint64 upToSeq, QString& error);
     QSqlDatabase local() const;
 
@@ -64,6 +69,11 @@ private:
     int m_batchSize;
     QString m_name;
     bool m_open = false;
+    bool m_hasAlerts = false; // bill.db has the table Alert
+    // The last entry that reached the central store (removed from the
+    // outbox or about to be): reads start after it.
+    qint64 m_position = 0;
+    std::unique_ptr<Reader> m_reader;
     // Entries already in the central store whose removal from the outbox
     // failed (bill.db was busy): removed before anything new is read.
     std::optional<qint64> m_pendingTrim;

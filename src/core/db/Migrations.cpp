@@ -3,6 +3,7 @@
 #include "app/DataDirPermissions.h"
 #include "app/Log.h"
 #include "db/SqlAccess.h"
+#include "db/SqlErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,18 +16,12 @@ namespace quorvel::db {
 
 namespace {
 
-QString errorText(const QSqlError& e)
-{
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
-}
-
 bool runAll(QSqlDatabase db, const QStringList& statements, QString& error)
 {
     QSqlQuery q(db);
     for (const QString& s : statements) {
         if (!q.exec(s)) {
-            error = s + QStringLiteral(": ") + errorText(q.lastError());
+            error = s + QStringLiteral(": ") + sqlErrorText(q.lastError());
             return false;
         }
     }
@@ -94,7 +89,7 @@ bool addColumnIfMissing(
     if (!execBound(
             q, QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = ?"), { table, column })
         || !q.next()) {
-        error = table + QStringLiteral(": ") + errorText(q.lastError());
+        error = table + QStringLiteral(": ") + sqlErrorText(q.lastError());
         return false;
     }
     if (q.value(0).toInt() > 0)
@@ -186,7 +181,7 @@ bool writeVersion(QSqlDatabase db, DbFile file, int version, QString& error)
     QSqlQuery q(db);
     if (!execBound(q, QStringLiteral("UPDATE Variant SET Value = ? WHERE CsIndex = ?"),
             { QString::number(version), kVersionRow })) {
-        error = errorText(q.lastError());
+        error = sqlErrorText(q.lastError());
         return false;
     }
     if (q.numRowsAffected() != 1) {
@@ -252,7 +247,7 @@ std::optional<int> readBillVersion(QSqlDatabase db, QString& error)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
-        error = errorText(q.lastError());
+        error = sqlErrorText(q.lastError());
         return std::nullopt;
     }
     const int mark = q.value(0).toInt();
@@ -290,7 +285,7 @@ bool copyDatabase(QSqlDatabase db, const QString& target, QString& error)
     QSqlQuery q(db);
     if (execBound(q, QStringLiteral("VACUUM INTO ?"), { target }))
         return true;
-    error = errorText(q.lastError());
+    error = sqlErrorText(q.lastError());
     QFile::remove(target);
     return false;
 }

@@ -1,6 +1,7 @@
 #include "db/Outbox.h"
 
 #include "app/Log.h"
+#include "db/SqlErrorText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,15 +10,9 @@ namespace quorvel::db {
 
 namespace {
 
-QString errorText(const QSqlError& e)
-{
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
-}
-
 bool fail(const QSqlQuery& q, QString* error)
 {
-    const QString why = errorText(q.lastError());
+    const QString why = sqlErrorText(q.lastError());
     qCWarning(lcDb).noquote() << "cannot record a change for the central ticket store:" << why;
     if (error)
         *error = why;

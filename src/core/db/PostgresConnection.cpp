@@ -1,5 +1,7 @@
 #include "db/PostgresConnection.h"
 
+#include "db/SqlErrorText.h"
+
 #include <QRegularExpression>
 #include <QSqlError>
 
@@ -70,17 +72,6 @@ QString connectionProblem(const PostgresEndpoint& endpoint, const QStringList& o
 
 } // namespace
 
-QString postgresErrorText(const QSqlError& e)
-{
-    QString text = e.databaseText().trimmed();
-    if (text.isEmpty())
-        text = e.driverText().trimmed();
-    if (text.isEmpty())
-        text = e.text().trimmed();
-    // libpq's texts run over several lines; a log line is one.
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text.simplified();
-}
-
 bool isRefusedLogin(const QString& errorText)
 {
     for (const char* mark : { "authentication failed", "no password supplied", "pg_hba.conf" }) {
@@ -120,7 +111,7 @@ bool openPostgres(
         all << QStringLiteral("sslrootcert=") + endpoint.sslRootCert;
     db.setConnectOptions(all.join(QLatin1Char(';')));
     if (!db.open()) {
-        error = postgresErrorText(db.lastError());
+        error = sqlErrorText(db.lastError());
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/SqlErrorText.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -29,8 +31,12 @@ struct PostgresEndpoint {
 bool openPostgres(
     const QString& name, const PostgresEndpoint& endpoint, const QStringList& options, QString& error);
 
-// The text of a driver error, on one line.
-QString postgresErrorText(const QSqlError& e);
+// The text of a driver error, on one line: sqlErrorText, under the name the
+// central store's code still calls it by.
+inline QString postgresErrorText(const QSqlError& e)
+{
+    return sqlErrorText(e);
+}
 
 // Whether the server (or libpq, for want of a password) refused the login
 // itself: a wrong password, no password, a user pg_hba.conf turns away. A

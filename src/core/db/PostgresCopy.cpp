@@ -23,6 +23,7 @@ struct Libpq {
     using PutCopyEnd = int (*)(void* conn, const char* errorMessage);
     using GetResult = void* (*)(void* conn);
     using ErrorMessage = const char* (*)(const void* conn);
+    using ResultErrorField = const char* (*)(const void* result, int field);
 
     Exec exec = nullptr;
     ResultStatus resultStatus = nullptr;
@@ -32,6 +33,7 @@ struct Libpq {
     PutCopyEnd putCopyEnd = nullptr;
     GetResult getResult = nullptr;
     ErrorMessage errorMessage = nullptr;
+    ResultErrorField resultErrorField = nullptr; // may be missing: no SQLSTATE then
 
     bool complete() const
     {
@@ -57,6 +59,7 @@ const Libpq& libpq()
         l.putCopyEnd = reinterpret_cast<Libpq::PutCopyEnd>(lib.resolve("PQputCopyEnd"));
         l.getResult = reinterpret_cast<Libpq::GetResult>(lib.resolve("PQgetResult"));
         l.errorMessage = reinterpret_cast<Libpq::ErrorMessage>(lib.resolve("PQerrorMessage"));
+        l.resultErrorField = reinterpret_cast<Libpq::ResultErrorField>(lib.resolve("PQresultErrorField"));
         return l;
     }();
     return fns;
@@ -86,10 +89,17 @@ bool PostgresCopy::available(const QSqlDatabase& db)
     return libpq().complete() && connectionOf(db);
 }
 
-bool PostgresCopy::copyIn(
-    const QSqlDatabase& db, const QString& statement, const QByteArray& rows, QString& error)
+bool PostgresCopy::copyIn(const QSqlDatabase& db, const QString& statement, const QByteArray& rows,
+    QString& error, QString* sqlState)
 {
     const Libpq& pq = libpq();
+    if (sqlState)
+        sqlState->clear();
+    auto noteState = [&](const void* r) {
+        // PG_DIAG_SQLSTATE
+        if (sqlState && sqlState->isEmpty() && pq.resultErrorField)
+            *sqlState = QString::fromLatin1(pq.resultErrorField(r, 'C'));
+    };
     void* conn = connectionOf(db);
     if (!pq.complete() || !conn) {
         error = QStringLiteral("COPY is not available on this connection");
@@ -99,8 +109,10 @@ bool PostgresCopy::copyIn(
     const int status = result ? pq.resultStatus(result) : -1;
     if (status != kCopyIn) {
         error = result ? trimmed(pq.resultError(result)) : trimmed(pq.errorMessage(conn));
-        if (result)
+        if (result) {
+            noteState(result);
             pq.clear(result);
+        }
         return false;
     }
     pq.clear(result);
@@ -123,6 +135,7 @@ bool PostgresCopy::copyIn(
         if (pq.resultStatus(r) != kCommandOk) {
             if (error.isEmpty())
                 error = trimmed(pq.resultError(r));
+            noteState(r);
             ok = false;
         }
         pq.clear(r);

@@ -19,8 +19,10 @@ public:
     // Runs statement (a COPY ... FROM STDIN) with rows as its data, in the
     // format the statement names. False with error set when the server
     // refuses the statement or any row; the transaction is then aborted.
-    static bool copyIn(
-        const QSqlDatabase& db, const QString& statement, const QByteArray& rows, QString& error);
+    // The server's SQLSTATE of the refusal goes into *sqlState (empty when
+    // the server sent none, e.g. a broken connection).
+    static bool copyIn(const QSqlDatabase& db, const QString& statement, const QByteArray& rows,
+        QString& error, QString* sqlState = nullptr);
 
     // Appends one field of COPY's text format: \N for null, else the
     // UTF-8 text with backslash, tab, newline and carriage return escaped.

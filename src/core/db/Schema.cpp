@@ -2,6 +2,7 @@
 
 #include "app/Log.h"
 #include "db/BillTotals.h"
+#include "db/SqlErrorText.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -260,7 +261,7 @@ std::optional<QStringList> missingStructure(QSqlDatabase db, DbFile file, int ve
     QSqlQuery q(db);
     q.setForwardOnly(true);
     auto failed = [&] {
-        error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+        error = sqlErrorText(q.lastError());
         return std::nullopt;
     };
     // Names of tables and columns compare without regard to case, as the

@@ -1,6 +1,7 @@
 #include "db/SqlAccess.h"
 
 #include "app/Log.h"
+#include "db/SqlErrorText.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -153,9 +154,7 @@ bool Transaction::run(const char* statement)
     if (q.exec(QString::fromLatin1(statement)))
         return true;
     const QSqlError e = q.lastError();
-    m_error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    if (m_error.isEmpty())
-        m_error = QStringLiteral("unknown database error");
+    m_error = sqlErrorText(e);
     // A locked database is the caller's to report (a ticket store retries
     // at every repeat of the exchange); a failed commit or rollback is rare
     // and always worth a line.

@@ -166,12 +166,6 @@ void JobRunner::poll()
     advance();
 }
 
-bool JobRunner::isEchoCandidate(const QString& line) const
-{
-    // The same lines that count as LastReceivedLine.
-    return !line.startsWith(QLatin1String("CC13")) && !line.startsWith(QLatin1String("CC09"));
-}
-
 bool JobRunner::linkDown() const
 {
     return m_linkUp && !m_linkUp();
@@ -211,10 +205,10 @@ void JobRunner::onLineReceived(const QString& line)
         // An echo counts only for a line already written; a late echo that
         // arrives in the pause after a failed attempt still confirms it.
         matched = r.written && (r.phase == Run::Phase::Waiting || r.phase == Run::Phase::RetryPause)
-            && line == s.line && isEchoCandidate(line);
+            && line == s.line && LineReceiver::countsAsLastLine(line);
         break;
     case LinkJob::Kind::AwaitEcho:
-        matched = r.phase == Run::Phase::Waiting && line == s.line && isEchoCandidate(line);
+        matched = r.phase == Run::Phase::Waiting && line == s.line && LineReceiver::countsAsLastLine(line);
         break;
     case LinkJob::Kind::AwaitLine:
     case LinkJob::Kind::TimedWait: {

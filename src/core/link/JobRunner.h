@@ -120,7 +120,6 @@ private:
     void endBody(JobEnd end);
     void finish();
     void schedule();
-    bool isEchoCandidate(const QString& line) const;
     bool linkDown() const;
     SendQueue::Ticket queueLine(const QString& line);
 

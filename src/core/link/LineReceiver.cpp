@@ -186,9 +186,14 @@ void LineReceiver::noteOverlongEnd(bool reachedCr)
     m_overlongLength = 0;
 }
 
+bool LineReceiver::countsAsLastLine(const QString& line)
+{
+    return !line.startsWith(QLatin1String("CC13")) && !line.startsWith(QLatin1String("CC09"));
+}
+
 void LineReceiver::dispatch(const QString& line)
 {
-    if (!line.startsWith(QLatin1String("CC13")) && !line.startsWith(QLatin1String("CC09"))) {
+    if (countsAsLastLine(line)) {
         m_lastLine = line;
         m_lastTime = m_clock.monotonicMs();
     }

@@ -68,7 +68,12 @@ public:
     qint64 droppedForSpace() const { return m_droppedForSpace; }
     qint64 overlongLinesDropped() const { return m_overlongDropped; }
 
-    // The last line that did not begin "CC13" or "CC09", and when it came
+    // Whether a line counts as the last line received, and so as a possible
+    // echo of a command: every line but those beginning "CC13" or "CC09",
+    // which the exchange sends on its own.
+    static bool countsAsLastLine(const QString& line);
+
+    // The last line that counts (countsAsLastLine), and when it came
     // (Clock::monotonicMs); no time before the first such line.
     const QString& LastReceivedLine() const { return m_lastLine; }
     std::optional<qint64> LastReceivedTime() const { return m_lastTime; }

@@ -30,8 +30,9 @@ namespace quorvel {
 // slotted answer: ⌊246 / width⌋ ports, ⌊244 / width⌋ with a slot.
 //
 //     RangeRead read { QStringLiteral("CC20"), 3, 0, 255, 2 };
-//     job.append(read.steps([&](const QString& answer) { ++answers; },
-//         [&](bool whole) { ... }));
+//     auto answers = std::make_shared<int>(0); // the job outlives this scope
+//     job.append(read.steps([answers](const QString&) { ++*answers; },
+//         [answers](bool whole) { ... }));
 struct RangeRead {
     QString code;               // "CC20", "CC30" or "CC40"
     int item = 0;               // 0..99

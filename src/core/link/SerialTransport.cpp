@@ -2,9 +2,6 @@
 
 #include "app/Log.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSettings>
 #include <QStringList>
 
 namespace quorvel {
@@ -99,33 +96,22 @@ SerialTransport::~SerialTransport()
         m_port.close();
 }
 
+IniTextKey SerialTransport::portsKey(int number)
+{
+    return { QStringLiteral("COM") + QString::number(number),
+        QStringLiteral("/dev/ttyS") + QString::number(number - 1) };
+}
+
 QString SerialTransport::portNameFor(int number, const QString& dataDir)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(dataDir);
     return QStringLiteral("COM") + QString::number(number);
 #else
-    const QString key = QStringLiteral("COM") + QString::number(number);
-    const QString path = QDir(dataDir).filePath(QStringLiteral("ports.ini"));
-    if (QFileInfo::exists(path)) {
-        QSettings ini(path, QSettings::IniFormat);
-        if (ini.status() != QSettings::NoError)
-            qCWarning(lcLink).noquote() << "ports.ini cannot be read; using the default port names";
-        // Keys in any case, with or without a [General] section.
-        const QStringList keys = ini.allKeys();
-        for (const QString& k : keys) {
-            const QString name = k.section(QLatin1Char('/'), -1);
-            if (name.compare(key, Qt::CaseInsensitive) != 0)
-                continue;
-            const QString device = ini.value(k).toString().trimmed();
-            if (device.isEmpty()) {
-                qCWarning(lcLink).noquote() << "ports.ini maps" << key << "to nothing; using the default";
-                break;
-            }
-            return device;
-        }
-    }
-    return QStringLiteral("/dev/ttyS") + QString::number(number - 1);
+    const IniFile ini(dataDir, kPortsFileName, lcLink);
+    if (!ini.readable())
+        qCWarning(lcLink).noquote() << "ports.ini cannot be read; using the default port names";
+    return ini.read(portsKey(number));
 #endif
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/IniFile.h"
 #include "link/LinkTransport.h"
 
 #include <QSerialPort>
@@ -36,6 +37,9 @@ public:
     // one entry a line, the name in any case); without an entry port n is
     // /dev/ttyS(n-1).
     static QString portNameFor(int number, const QString& dataDir);
+    // The ports.ini key of port number n ("COMn") with its default name.
+    static IniTextKey portsKey(int number);
+    static constexpr const char* kPortsFileName = "ports.ini";
 
     void setPortName(const QString& name) { m_portName = name; }
     const QString& portName() const { return m_portName; }

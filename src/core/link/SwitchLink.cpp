@@ -84,7 +84,7 @@ void SwitchLink::start(std::unique_ptr<LinkTransport> transport)
 {
     m_receiver.clearBuffer();
     m_queue.clear();
-    m_useNetwork = m_settings.readLong(slot::LinkType) != 0;
+    m_useNetwork = m_settings.read(key::LinkType) != 0;
     qCInfo(lcLink) << "link type" << (m_useNetwork ? "TCP" : "serial");
     if (transport)
         attach(std::move(transport));
@@ -152,12 +152,13 @@ qint64 SwitchLink::writeRaw(const QByteArray& bytes)
 bool SwitchLink::OpenSerialLink()
 {
     m_panes.setText(StatusPanes::LinkState, QStringLiteral("通讯未建立"));
-    int port = m_settings.readLong(slot::LinkSerialPort);
+    int port = m_settings.read(key::LinkSerialPort);
     if (port < kFirstSerialPort || port > kLastSerialPort) {
-        qCWarning(lcLink) << "serial port number" << port << "out of 1-16; using 1";
-        port = kFirstSerialPort;
-        if (!m_settings.writeLong(slot::LinkSerialPort, port))
-            qCWarning(lcLink) << "could not write serial port number 1 back";
+        qCWarning(lcLink) << "serial port number" << port << "out of 1-16; using"
+                          << key::LinkSerialPort.fallback;
+        port = key::LinkSerialPort.fallback;
+        if (!m_settings.write(key::LinkSerialPort, port))
+            qCWarning(lcLink) << "could not write serial port number" << port << "back";
     }
     m_serialPort = port;
     const QString name = SerialTransport::portNameFor(port, m_dataDir);
@@ -177,8 +178,8 @@ bool SwitchLink::OpenSerialLink()
 
 bool SwitchLink::ConnectNetworkLink()
 {
-    const QString host = m_settings.readString(slot::LinkHost);
-    const qint32 port = m_settings.readLong(slot::LinkTcpPort);
+    const QString host = m_settings.read(key::LinkHost);
+    const qint32 port = m_settings.read(key::LinkTcpPort);
     const QString where = host + QLatin1Char(':') + QString::number(port);
     const bool portValid = port > 0 && port <= 65535;
     if (!m_transport)

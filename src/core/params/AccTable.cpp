@@ -9,6 +9,7 @@
 #include "db/SqlAccess.h"
 #include "db/SqlValues.h"
 #include "grid/FlexGrid.h"
+#include "params/AccBatchDialog.h"
 #include "params/AccItems.h"
 #include "params/AccountDepositModel.h"
 #include "params/PortTableFetch.h"
@@ -129,6 +130,10 @@ ParamRowSelection AccTable::rowSelection() const
 
 std::vector<ParamToolButton> AccTable::toolbar() const
 {
+    ParamToolButton batch(ParamToolButton::Kind::Button, QStringLiteral("批量处理"),
+        QStringLiteral("批量获取、修改、上传交换机数据"));
+    batch.action
+        = [](ParamTableHost& host) { PortBatchDialog::open(host, std::make_shared<AccBatchDialog>(host)); };
     ParamToolButton save(ParamToolButton::Kind::Button, QStringLiteral("保存参数"),
         QStringLiteral("在交换机端保存修改的数据"));
     save.action = [](ParamTableHost& host) { host.send(QStringLiteral("CC0907")); };
@@ -144,7 +149,7 @@ std::vector<ParamToolButton> AccTable::toolbar() const
         f.count = context.counts ? context.counts->AccountCount : 0;
         fetchPortTable(host, f);
     };
-    return { fetch, save };
+    return { batch, save, fetch };
 }
 
 std::vector<ParamReport> AccTable::reports() const

@@ -8,6 +8,7 @@
 #include "app/UiServices.h"
 #include "db/SqlAccess.h"
 #include "db/SqlValues.h"
+#include "params/ExtBatchDialog.h"
 #include "params/ExtItems.h"
 #include "params/ExtNumberGenerator.h"
 #include "params/ExtReports.h"
@@ -354,6 +355,10 @@ void ExtTable::display(ParamTableHost& host)
 
 std::vector<ParamToolButton> ExtTable::toolbar() const
 {
+    ParamToolButton batch(ParamToolButton::Kind::Button, QStringLiteral("批量处理"),
+        QStringLiteral("批量获取、修改、上传交换机数据"));
+    batch.action
+        = [](ParamTableHost& host) { PortBatchDialog::open(host, std::make_shared<ExtBatchDialog>(host)); };
     ParamToolButton save(ParamToolButton::Kind::Button, QStringLiteral("保存参数"),
         QStringLiteral("在交换机端保存修改的数据"));
     save.action = [](ParamTableHost& host) { host.send(QStringLiteral("CC0907")); };
@@ -363,7 +368,7 @@ std::vector<ParamToolButton> ExtTable::toolbar() const
     ParamToolButton generate(
         ParamToolButton::Kind::Button, QStringLiteral("批建号码"), QStringLiteral("批量建立分机弹性编码"));
     generate.action = [this](ParamTableHost& host) { openNumberGenerator(host); };
-    return { save, find, generate };
+    return { batch, save, find, generate };
 }
 
 std::vector<ParamReport> ExtTable::reports() const

@@ -102,9 +102,19 @@ void ParamEditor::refresh()
     t->display(*this);
 }
 
+void ParamEditor::setGridEnabled(bool enabled)
+{
+    if (enabled == m_gridEnabled)
+        return;
+    m_gridEnabled = enabled;
+    Q_EMIT gridEnabledChanged(enabled);
+}
+
 CellOutcome ParamEditor::doubleClick()
 {
     m_keepRow = false;
+    if (!m_gridEnabled)
+        return CellOutcome::Done;
     ParamTable* t = currentTable();
     const int row = m_grid.currentRow();
     const int col = m_grid.currentCol();
@@ -138,6 +148,8 @@ CellOutcome ParamEditor::doubleClick()
 
 void ParamEditor::commitEdit(const QString& text)
 {
+    if (!m_gridEnabled)
+        return;
     ParamTable* t = currentTable();
     const int row = m_grid.currentRow();
     const int col = m_grid.currentCol();
@@ -150,6 +162,8 @@ void ParamEditor::commitEdit(const QString& text)
 
 void ParamEditor::chooseEntry(const QString& entry)
 {
+    if (!m_gridEnabled)
+        return;
     ParamTable* t = currentTable();
     const int row = m_grid.currentRow();
     if (t && row >= m_grid.fixedRows())
@@ -163,7 +177,8 @@ void ParamEditor::choosePopupEntry(int entry)
     const int col = m_popupCol;
     const int count = int(m_popup.entries.size());
     m_popup = {};
-    if (!t || entry < 0 || entry >= count || !m_grid.contains(row, col) || row < m_grid.fixedRows())
+    if (!m_gridEnabled || !t || entry < 0 || entry >= count || !m_grid.contains(row, col)
+        || row < m_grid.fixedRows())
         return;
     if (isPending(row, col)) {
         qCInfo(lcParams) << "cell" << row << col << "waits for the exchange; the menu entry is not sent";

@@ -118,6 +118,8 @@ public:
     void setRowKeys(std::vector<QVariantList> keys) override { m_rowKeys = std::move(keys); }
     bool shows(int number) const override;
     void openEditBox() override { Q_EMIT editBoxRequested(); }
+    void setGridEnabled(bool enabled) override;
+    bool gridEnabled() const override { return m_gridEnabled; }
 
 Q_SIGNALS:
     // A table was shown (its toolbar and caption are the pane's to rebuild).
@@ -128,6 +130,8 @@ Q_SIGNALS:
     void countsUpdated();
     // A table's routine asks for the edit box over the current cell.
     void editBoxRequested();
+    // The grid was disabled or enabled again (setGridEnabled).
+    void gridEnabledChanged(bool enabled);
 
 private:
     struct Pending {
@@ -160,6 +164,7 @@ private:
     ParamPopupMenu m_popup;
     int m_popupRow = -1;
     int m_popupCol = -1;
+    bool m_gridEnabled = true;
 };
 
 } // namespace quorvel

@@ -87,6 +87,10 @@ public:
     // Opens the edit box over the current cell, as a double-click that
     // answers EditBox does (a row just added, its first cell to type in).
     virtual void openEditBox() { }
+    // The grid takes no double-click, edit or menu entry while disabled (a
+    // batch dialog of its table is open); the pane shows it greyed.
+    virtual void setGridEnabled(bool) { }
+    virtual bool gridEnabled() const { return true; }
 };
 
 // A parameter table: one module that declares its columns, toolbar and report

@@ -1,8 +1,8 @@
 #include "params/PortByCode.h"
 
 #include "app/Log.h"
+#include "app/ProgramTitle.h"
 #include "app/UiServices.h"
-#include "db/Databases.h"
 #include "db/SqlAccess.h"
 
 #include <QSqlQuery>
@@ -16,7 +16,7 @@ int PortByCode(
     if (trimmed.isEmpty())
         return unset;
 
-    const QString title = QString::fromUtf8(db::kProgramTitle);
+    const QString title = QString::fromUtf8(kProgramTitle);
     QSqlQuery q(switchDb);
     q.setForwardOnly(true);
     // The first row in table order, as the number is not unique by force.

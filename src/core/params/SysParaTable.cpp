@@ -218,8 +218,7 @@ std::vector<ParamToolButton> SysParaTable::toolbar() const
 {
     ParamToolButton maintenanceButton;
     maintenanceButton.kind = ParamToolButton::Kind::DropDown;
-    const QString saved
-        = m_context.settings ? m_context.settings->readString(slot::SysParaMenuCaption) : QString();
+    const QString saved = m_context.settings ? m_context.settings->read(key::SysParaMenuCaption) : QString();
     maintenanceButton.caption = maintenance::find(saved) ? saved : maintenance::defaultName();
     maintenanceButton.toolTip = QStringLiteral("执行这里的命令会清除交换机上设置的参数，请慎重操作");
     maintenanceButton.menu = maintenance::names();
@@ -234,7 +233,7 @@ std::vector<ParamToolButton> SysParaTable::toolbar() const
         if (entry < 0 || entry >= names.size())
             return;
         const QString name = names.at(entry);
-        if (context.settings && !context.settings->writeString(slot::SysParaMenuCaption, name))
+        if (context.settings && !context.settings->write(key::SysParaMenuCaption, name))
             qCWarning(lcParams) << "the maintenance command chosen could not be kept in String slot 3";
         host.toolbarChanged();
         maintenance::RunMaintenanceCommand(host, name, reread(host));
@@ -368,12 +367,12 @@ void SysParaTable::afterReport(ParamTableHost& host, const std::vector<ParamCell
     struct Count {
         int index;
         int PortCounts::*count;
-        int slotNo;
+        LongKey key;
     };
     static const Count counts[] = {
-        { 1, &PortCounts::ExtPortCount, slot::ExtPortCount },
-        { 2, &PortCounts::AccountCount, slot::AccountCount },
-        { 3, &PortCounts::TrunkCount, slot::TrunkCount },
+        { 1, &PortCounts::ExtPortCount, key::ExtPortCount },
+        { 2, &PortCounts::AccountCount, key::AccountCount },
+        { 3, &PortCounts::TrunkCount, key::TrunkCount },
     };
     bool changed = false;
     for (const ParamCellUpdate& u : written) {
@@ -385,9 +384,9 @@ void SysParaTable::afterReport(ParamTableHost& host, const std::vector<ParamCell
                 m_context.counts->*c.count = n;
                 changed = true;
             }
-            if (m_context.settings && !m_context.settings->writeLong(c.slotNo, n))
+            if (m_context.settings && !m_context.settings->write(c.key, n))
                 qCWarning(lcParams) << "count" << c.index << "could not be written into Long slot"
-                                    << c.slotNo;
+                                    << c.key.slot;
         }
     }
     if (changed)

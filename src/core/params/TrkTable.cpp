@@ -10,6 +10,7 @@
 #include "params/GroupCallModel.h"
 #include "params/PortByCode.h"
 #include "params/PortTableFetch.h"
+#include "params/TrkBatchDialog.h"
 #include "params/TrkItems.h"
 
 namespace quorvel {
@@ -241,6 +242,10 @@ ParamRowSelection TrkTable::rowSelection() const
 
 std::vector<ParamToolButton> TrkTable::toolbar() const
 {
+    ParamToolButton batch(ParamToolButton::Kind::Button, QStringLiteral("批量处理"),
+        QStringLiteral("批量获取、修改、上传交换机数据"));
+    batch.action
+        = [](ParamTableHost& host) { PortBatchDialog::open(host, std::make_shared<TrkBatchDialog>(host)); };
     ParamToolButton save(ParamToolButton::Kind::Button, QStringLiteral("保存参数"),
         QStringLiteral("在交换机端保存修改的数据"));
     save.action = [](ParamTableHost& host) { host.send(QStringLiteral("CC0907")); };
@@ -257,7 +262,7 @@ std::vector<ParamToolButton> TrkTable::toolbar() const
         f.count = context.counts ? context.counts->TrunkCount : 0;
         fetchPortTable(host, f);
     };
-    return { fetch, save };
+    return { batch, save, fetch };
 }
 
 std::vector<ParamReport> TrkTable::reports() const

@@ -7,6 +7,9 @@
 #include "app/UiServices.h"
 #include "setup/SetupLog.h"
 
+#include <cmath>
+#include <limits>
+
 namespace quorvel::setup {
 
 namespace {
@@ -54,30 +57,30 @@ QString CommSettings::parityName(const QString& letter)
 CommSettings CommSettings::fromSlots(const Settings& s)
 {
     CommSettings c;
-    c.networkLink = s.readLong(slot::LinkType) != 0;
-    const int linkPort = s.readLong(slot::LinkSerialPort);
-    c.linkSerialPort = linkPort >= 1 && linkPort <= 16 ? linkPort : 1;
-    if (const QString host = s.readString(slot::LinkHost).trimmed(); !host.isEmpty())
+    c.networkLink = s.read(key::LinkType) != 0;
+    const int linkPort = s.read(key::LinkSerialPort);
+    c.linkSerialPort = linkPort >= 1 && linkPort <= 16 ? linkPort : key::LinkSerialPort.fallback;
+    if (const QString host = s.read(key::LinkHost).trimmed(); !host.isEmpty())
         c.linkHost = host;
-    c.linkTcpPort = QString::number(s.readLong(slot::LinkTcpPort));
+    c.linkTcpPort = QString::number(s.read(key::LinkTcpPort));
 
-    const int channel = s.readLong(slot::ForwardChannel);
+    const int channel = s.read(key::ForwardChannel);
     c.forwardChannel = channel >= 0 && channel <= 2 ? channel : 0;
-    const int content = s.readLong(slot::ForwardContent);
+    const int content = s.read(key::ForwardContent);
     c.forwardContent = content >= 0 && content <= 2 ? content : 0;
-    const int fwdPort = s.readLong(slot::ForwardSerialPort);
-    c.forwardSerialPort = fwdPort >= 1 && fwdPort <= 16 ? fwdPort : 2;
-    QString text = s.readString(slot::ForwardSerialSettings);
+    const int fwdPort = s.read(key::ForwardSerialPort);
+    c.forwardSerialPort = fwdPort >= 1 && fwdPort <= 16 ? fwdPort : key::ForwardSerialPort.fallback;
+    QString text = s.read(key::ForwardSerialSettings);
     if (CountChar(text, QStringLiteral(",")) != 3)
-        text = QStringLiteral("2400,N,8,1");
+        text = QString::fromUtf8(key::ForwardSerialSettings.fallback);
     const QStringList parts = text.split(QLatin1Char(','));
     c.baudRate = parts.value(0).trimmed().toInt();
     c.parity = parts.value(1).trimmed();
     c.dataBits = parts.value(2).trimmed().toInt();
     c.stopBits = parts.value(3).trimmed().toInt();
-    if (const QString host = s.readString(slot::ForwardHost).trimmed(); !host.isEmpty())
+    if (const QString host = s.read(key::ForwardHost).trimmed(); !host.isEmpty())
         c.forwardHost = host;
-    if (const int port = s.readLong(slot::ForwardTcpPort); port != 0)
+    if (const int port = s.read(key::ForwardTcpPort); port != 0)
         c.forwardTcpPort = QString::number(port);
     return c;
 }
@@ -117,21 +120,27 @@ bool CommSettings::check(UiServices& ui) const
 
 bool CommSettings::save(const Settings& s) const
 {
-    const double linkPort = linkTcpPort.trimmed().isEmpty() ? 0.0 : numberFromText(linkTcpPort).value_or(0.0);
+    // The port typed, rounded to the nearest whole number (halves to the even
+    // one); a number beyond 32 bits is not written.
+    const double typed = linkTcpPort.trimmed().isEmpty() ? 0.0 : numberFromText(linkTcpPort).value_or(0.0);
+    const bool linkPortFits = std::isfinite(typed)
+        && RoundHalfEven(typed) >= std::numeric_limits<qint32>::min()
+        && RoundHalfEven(typed) <= std::numeric_limits<qint32>::max();
+    const qint32 linkPort = linkPortFits ? qint32(RoundHalfEven(typed)) : 0;
     // Every slot is written even when one fails, so one bad file does not
     // keep the others from being saved.
     bool ok = true;
     auto put = [&ok](bool written) { ok = written && ok; };
-    put(s.writeLong(slot::LinkType, networkLink ? -1 : 0));
-    put(s.writeLong(slot::LinkSerialPort, linkSerialPort));
-    put(s.writeString(slot::LinkHost, linkHost.trimmed()));
-    put(s.writeLong(slot::LinkTcpPort, linkPort));
-    put(s.writeLong(slot::ForwardChannel, forwardChannel));
-    put(s.writeLong(slot::ForwardSerialPort, forwardSerialPort));
-    put(s.writeString(slot::ForwardSerialSettings, serialText()));
-    put(s.writeString(slot::ForwardHost, forwardHost.trimmed()));
-    put(s.writeLong(slot::ForwardTcpPort, forwardTcpPort.trimmed().toInt()));
-    put(s.writeLong(slot::ForwardContent, forwardContent));
+    put(s.write(key::LinkType, networkLink ? -1 : 0));
+    put(s.write(key::LinkSerialPort, linkSerialPort));
+    put(s.write(key::LinkHost, linkHost.trimmed()));
+    put(linkPortFits && s.write(key::LinkTcpPort, linkPort));
+    put(s.write(key::ForwardChannel, forwardChannel));
+    put(s.write(key::ForwardSerialPort, forwardSerialPort));
+    put(s.write(key::ForwardSerialSettings, serialText()));
+    put(s.write(key::ForwardHost, forwardHost.trimmed()));
+    put(s.write(key::ForwardTcpPort, forwardTcpPort.trimmed().toInt()));
+    put(s.write(key::ForwardContent, forwardContent));
     if (!ok)
         qCWarning(lcSetup) << "communication settings: a slot could not be written in" << s.directory();
     return ok;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/IniFile.h"
+
 #include <QString>
 
 namespace quorvel::setup {
@@ -17,9 +19,14 @@ namespace quorvel::setup {
 struct NetModuleSettings {
     static constexpr const char* kFileName = "netmodule.ini";
 
-    QString broadcastAddress = QStringLiteral("255.255.255.255");
-    quint16 modulePort = 50000;
-    quint16 localPort = 60000;
+    // The keys of the file.
+    static constexpr IniIpv4Key kBroadcastAddress { "NetModule", "BroadcastAddress", "255.255.255.255" };
+    static constexpr IniPortKey kModulePort { "NetModule", "ModulePort", 50000, 1 };
+    static constexpr IniPortKey kLocalPort { "NetModule", "LocalPort", 60000, 0 };
+
+    QString broadcastAddress = QString::fromLatin1(kBroadcastAddress.fallback);
+    quint16 modulePort = kModulePort.fallback;
+    quint16 localPort = kLocalPort.fallback;
 
     static NetModuleSettings read(const QString& dataDir);
     // Writes all three keys (tests and set-up scripts).

@@ -173,9 +173,8 @@ bool writeTicketCsv(const ScanContext& ctx, const TicketCondition& c, const QStr
     if (!put(toAnsi(csvLine(ticketGridHeaders(), ticketCsvColumns(), 3))))
         return false;
     IdRange range;
-    if (!billIdRange(ctx.db, range, error))
+    if (!scanRange(ctx, c, range, error))
         return false;
-    range.last = std::min(range.last, c.maxId);
     const QString sql = QStringLiteral("SELECT ") + ticketBytes(ctx.source) + QStringLiteral(" FROM Bill")
         + pieceWhere(ctx.source, c) + QStringLiteral(" ORDER BY ID");
 

@@ -9,7 +9,6 @@
 namespace quorvel {
 
 namespace {
-const QString kDefaultSerialText = QStringLiteral("2400,N,8,1");
 // Complete lines the other system may have waiting for us; beyond this much
 // it is flooding the channel and new data is dropped.
 constexpr int kForwardBacklogLimit = 64 * 1024;
@@ -41,16 +40,16 @@ TicketForwarder::~TicketForwarder() = default;
 
 void TicketForwarder::RetransSetupInit()
 {
-    int port = m_settings.readLong(slot::ForwardSerialPort);
+    int port = m_settings.read(key::ForwardSerialPort);
     if (port <= 0 || port > 16)
-        port = 2;
+        port = key::ForwardSerialPort.fallback;
     m_serialSetup = ForwardSerialSetup {};
     m_serialSetup.port = port;
 
-    QString text = m_settings.readString(slot::ForwardSerialSettings);
+    QString text = m_settings.read(key::ForwardSerialSettings);
     if (CountChar(text, QStringLiteral(",")) != 3) {
-        text = kDefaultSerialText;
-        m_settings.writeString(slot::ForwardSerialSettings, text);
+        text = QString::fromUtf8(key::ForwardSerialSettings.fallback);
+        m_settings.write(key::ForwardSerialSettings, text);
     }
     m_serialSetup.text = text;
     const QStringList parts = text.split(QLatin1Char(','));
@@ -59,10 +58,10 @@ void TicketForwarder::RetransSetupInit()
     m_serialSetup.dataBits = parts.value(2).trimmed().toInt();
     m_serialSetup.stopBits = parts.value(3).trimmed().toInt();
 
-    m_peerAddress = m_settings.readString(slot::ForwardHost).trimmed();
-    m_peerPort = m_settings.readLong(slot::ForwardTcpPort);
-    m_channel = m_settings.readLong(slot::ForwardChannel);
-    m_content = m_settings.readLong(slot::ForwardContent);
+    m_peerAddress = m_settings.read(key::ForwardHost).trimmed();
+    m_peerPort = m_settings.read(key::ForwardTcpPort);
+    m_channel = m_settings.read(key::ForwardChannel);
+    m_content = m_settings.read(key::ForwardContent);
     if (m_content < TicketsOnly || m_content > ExtensionCommands) {
         qCWarning(lcTickets) << "ForwardContent" << m_content
                              << "is not 0, 1 or 2; the other system's input is not read";
@@ -81,7 +80,7 @@ void TicketForwarder::RetransSetupInit()
         break;
     default:
         qCWarning(lcTickets) << "ForwardChannel" << m_channel << "is not 0, 1 or 2; forwarding is off";
-        m_settings.writeLong(slot::ForwardChannel, 0);
+        m_settings.write(key::ForwardChannel, 0);
         m_channel = NoForwarding;
         m_panes.setText(StatusPanes::Forwarding, QStringLiteral("转发话单关闭"));
         break;
@@ -90,12 +89,12 @@ void TicketForwarder::RetransSetupInit()
 
 void TicketForwarder::readForwardingChoice()
 {
-    const int channel = m_settings.readLong(slot::ForwardChannel);
+    const int channel = m_settings.read(key::ForwardChannel);
     m_channel = channel >= NoForwarding && channel <= NetworkChannel ? channel : NoForwarding;
-    const int content = m_settings.readLong(slot::ForwardContent);
+    const int content = m_settings.read(key::ForwardContent);
     m_content = content >= TicketsOnly && content <= ExtensionCommands ? content : TicketsOnly;
-    const QString address = m_settings.readString(slot::ForwardHost).trimmed();
-    const int port = m_settings.readLong(slot::ForwardTcpPort);
+    const QString address = m_settings.read(key::ForwardHost).trimmed();
+    const int port = m_settings.read(key::ForwardTcpPort);
     if (address != m_peerAddress || port != m_peerPort) {
         // A connection to the old peer is dropped; the link tick connects
         // to the new one while the network channel is chosen.

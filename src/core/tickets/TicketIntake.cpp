@@ -51,7 +51,7 @@ TicketIntake::TicketIntake(QSqlDatabase billDb, QSqlDatabase switchDb, const Set
     if (const auto stored = m_store.loadLastSerial()) {
         m_lastSerial = *stored;
     } else {
-        const QString slotSerial = m_settings.readString(slot::LastTicketSerial);
+        const QString slotSerial = m_settings.read(key::LastTicketSerial);
         if (!slotSerial.isEmpty())
             qCInfo(lcTickets).noquote() << "no serial in TicketState; String slot 2 (" + slotSerial
                     + ") belongs to another ticket database and is not used to tell repeats";
@@ -215,7 +215,7 @@ void TicketIntake::rememberSerial(const QString& serial)
     // that had none) and at close (Session::saveOnClose), not per ticket.
     const bool firstSerial = m_lastSerial.isEmpty();
     m_lastSerial = serial;
-    if (firstSerial && !m_settings.writeString(slot::LastTicketSerial, serial))
+    if (firstSerial && !m_settings.write(key::LastTicketSerial, serial))
         qCWarning(lcTickets) << "could not write the last ticket serial into String slot 2";
 }
 

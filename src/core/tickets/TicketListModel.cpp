@@ -4,8 +4,6 @@
 
 #include <limits>
 
-Q_DECLARE_METATYPE(std::vector<quorvel::TicketRow>)
-
 namespace quorvel {
 
 namespace {
@@ -22,21 +20,12 @@ struct BlockStarts {
 
 } // namespace
 
-} // namespace quorvel
-
-Q_DECLARE_METATYPE(quorvel::LoadedResult)
-Q_DECLARE_METATYPE(std::vector<qint64>)
-Q_DECLARE_METATYPE(quorvel::BlockStarts)
-
-namespace quorvel {
-
 TicketListModel::TicketListModel(const TicketSource& source, QStringList typeNames, QObject* parent)
     : QAbstractTableModel(parent)
     , m_worker(source)
     , m_typeNames(std::move(typeNames))
     , m_headers(ticketGridHeaders())
 {
-    connect(&m_worker, &TicketQueryWorker::finished, this, &TicketListModel::onFinished);
     connect(&m_worker, &TicketQueryWorker::progress, this, [this](quint64 job, qint64 done, qint64 total) {
         if (job == m_queryJob)
             Q_EMIT progress(done, total);
@@ -129,12 +118,15 @@ void TicketListModel::request(int block) const
     const TicketCondition c = m_condition;
     const qint64 maxId = m_totals.maxId;
     auto* self = const_cast<TicketListModel*>(this);
-    const quint64 job = self->m_worker.start([c, from, maxId](const ScanContext& ctx, QString& error) {
-        std::vector<TicketRow> rows;
-        if (!fetchTicketRows(ctx.db, c, from, maxId, kBlockRows, rows, error, ctx.source))
-            return QVariant();
-        return QVariant::fromValue(rows);
-    });
+    const quint64 job = self->m_worker.start(
+        [c, from, maxId](const ScanContext& ctx, QString& error) {
+            std::vector<TicketRow> rows;
+            fetchTicketRows(ctx.db, c, from, maxId, kBlockRows, rows, error, ctx.source);
+            return rows;
+        },
+        [self](quint64 job, std::vector<TicketRow> rows, const QString& error, bool cancelled) {
+            self->blockFetched(job, std::move(rows), !cancelled && error.isEmpty());
+        });
     m_blockJobs.insert(job, block);
 }
 
@@ -154,28 +146,31 @@ void TicketListModel::runQuery(const TicketCondition& condition)
 {
     clear();
     m_condition = condition;
-    m_queryJob = m_worker.start([condition](const ScanContext& ctx, QString& error) {
-        LoadedResult r;
-        if (!queryTotals(ctx, condition, r.totals, error))
-            return QVariant();
-        // The first rows start in the first piece that holds any, or, over
-        // a time window, at the first ID the window holds.
-        qint64 from = std::numeric_limits<qint64>::min();
-        if (r.totals.pieces.empty() && condition.hasTimeWindow && r.totals.count > 0
-            && !firstTicketId(ctx.db, condition, from, error, ctx.source))
-            return QVariant();
-        for (size_t i = 0; i < r.totals.pieces.size(); ++i) {
-            if (r.totals.pieceCounts[i] > 0) {
-                from = r.totals.pieces[i].first;
-                break;
+    m_queryJob = m_worker.start(
+        [condition](const ScanContext& ctx, QString& error) {
+            LoadedResult r;
+            if (!queryTotals(ctx, condition, r.totals, error))
+                return r;
+            // The first rows start in the first piece that holds any, or,
+            // over a time window, at the first ID the window holds.
+            qint64 from = std::numeric_limits<qint64>::min();
+            if (r.totals.pieces.empty() && condition.hasTimeWindow && r.totals.count > 0
+                && !firstTicketId(ctx.db, condition, from, error, ctx.source))
+                return r;
+            for (size_t i = 0; i < r.totals.pieces.size(); ++i) {
+                if (r.totals.pieceCounts[i] > 0) {
+                    from = r.totals.pieces[i].first;
+                    break;
+                }
             }
-        }
-        if (r.totals.count > 0
-            && !fetchTicketRows(
-                ctx.db, condition, from, r.totals.maxId, kBlockRows, r.first, error, ctx.source))
-            return QVariant();
-        return QVariant::fromValue(r);
-    });
+            if (r.totals.count > 0)
+                fetchTicketRows(
+                    ctx.db, condition, from, r.totals.maxId, kBlockRows, r.first, error, ctx.source);
+            return r;
+        },
+        [this](quint64 job, LoadedResult r, const QString& error, bool cancelled) {
+            queryLoaded(job, std::move(r.totals), std::move(r.first), error, cancelled);
+        });
 }
 
 void TicketListModel::clear()
@@ -210,61 +205,63 @@ void TicketListModel::cancel()
         Q_EMIT queryCancelled();
 }
 
-void TicketListModel::onFinished(quint64 job, const QVariant& result, const QString& error, bool cancelled)
+void TicketListModel::queryLoaded(
+    quint64 job, TicketTotals totals, std::vector<TicketRow> first, const QString& error, bool cancelled)
 {
-    if (job == m_queryJob) {
-        m_queryJob = 0;
-        if (cancelled) {
-            Q_EMIT queryCancelled();
-            return;
-        }
-        if (!error.isEmpty()) {
-            Q_EMIT queryFailed(error);
-            return;
-        }
-        LoadedResult r = result.value<LoadedResult>();
-        beginResetModel();
-        m_totals = std::move(r.totals);
-        m_rows = int(std::min<qint64>(m_totals.count, std::numeric_limits<int>::max()));
-        if (!r.first.empty())
-            store(0, std::move(r.first));
-        endResetModel();
-        Q_EMIT queryFinished(m_totals.count, m_totals.total);
-        if (m_totals.count > kBlockRows) {
-            const TicketCondition c = m_condition;
-            const TicketTotals totals = m_totals;
-            m_startsJob = m_worker.start([c, totals](const ScanContext& ctx, QString& e) {
-                BlockStarts starts;
-                if (!queryBlockStarts(ctx, c, totals, kBlockRows, starts.ids, e, &starts.sites))
-                    return QVariant();
-                return QVariant::fromValue(starts);
-            });
-        }
+    if (job != m_queryJob)
+        return;
+    m_queryJob = 0;
+    if (cancelled) {
+        Q_EMIT queryCancelled();
         return;
     }
-    if (job == m_startsJob) {
-        m_startsJob = 0;
-        if (cancelled || !error.isEmpty())
-            return;
-        BlockStarts starts = result.value<BlockStarts>();
-        m_starts = std::move(starts.ids);
-        m_startSites = std::move(starts.sites);
-        m_startsKnown = true;
-        const QList<int> waiting = m_waiting.values();
-        m_waiting.clear();
-        for (int block : waiting)
-            request(block);
+    if (!error.isEmpty()) {
+        Q_EMIT queryFailed(error);
         return;
     }
+    beginResetModel();
+    m_totals = std::move(totals);
+    m_rows = int(std::min<qint64>(m_totals.count, std::numeric_limits<int>::max()));
+    if (!first.empty())
+        store(0, std::move(first));
+    endResetModel();
+    Q_EMIT queryFinished(m_totals.count, m_totals.total);
+    if (m_totals.count <= kBlockRows)
+        return;
+    const TicketCondition c = m_condition;
+    const TicketTotals snapshot = m_totals;
+    m_startsJob = m_worker.start(
+        [c, snapshot](const ScanContext& ctx, QString& e) {
+            BlockStarts starts;
+            queryBlockStarts(ctx, c, snapshot, kBlockRows, starts.ids, e, &starts.sites);
+            return starts;
+        },
+        [this](quint64 job, BlockStarts starts, const QString& e, bool cancelled) {
+            if (job != m_startsJob)
+                return;
+            m_startsJob = 0;
+            if (cancelled || !e.isEmpty())
+                return;
+            m_starts = std::move(starts.ids);
+            m_startSites = std::move(starts.sites);
+            m_startsKnown = true;
+            const QList<int> waiting = m_waiting.values();
+            m_waiting.clear();
+            for (int block : waiting)
+                request(block);
+        });
+}
+
+void TicketListModel::blockFetched(quint64 job, std::vector<TicketRow> rows, bool ok)
+{
     const auto it = m_blockJobs.find(job);
     if (it == m_blockJobs.end())
         return;
     const int block = it.value();
     m_blockJobs.erase(it);
     m_requested.remove(block);
-    if (cancelled || !error.isEmpty())
+    if (!ok)
         return;
-    std::vector<TicketRow> rows = result.value<std::vector<TicketRow>>();
     const int first = block * kBlockRows;
     const int n = std::min<int>(int(rows.size()), m_rows - first);
     if (n <= 0)

@@ -64,7 +64,11 @@ Q_SIGNALS:
     void rowsFetched(int firstRow, int count);
 
 private:
-    void onFinished(quint64 job, const QVariant& result, const QString& error, bool cancelled);
+    // What the worker's jobs hand back: the query's totals and first rows,
+    // and the rows of one block.
+    void queryLoaded(
+        quint64 job, TicketTotals totals, std::vector<TicketRow> first, const QString& error, bool cancelled);
+    void blockFetched(quint64 job, std::vector<TicketRow> rows, bool ok);
     void request(int block) const;
     ListStart blockStart(int block) const;
     void store(int block, std::vector<TicketRow> rows);

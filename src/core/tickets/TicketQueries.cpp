@@ -274,10 +274,11 @@ bool queryBlockStarts(const ScanContext& ctx, const TicketCondition& c, const Ti
     TicketTotals totals = given;
     if (totals.pieces.empty() && totals.count > 0) {
         // The totals came from the type index: count the ID pieces now.
+        TicketCondition upTo = c;
+        upTo.maxId = totals.maxId;
         IdRange range;
-        if (!billIdRange(ctx.db, range, error))
+        if (!scanRange(ctx, upTo, range, error))
             return false;
-        range.last = std::min(range.last, totals.maxId);
         totals.pieces = scanPieces(range, c, ctx.threads, false);
         totals.pieceCounts.assign(totals.pieces.size(), 0);
         const QString sql = QStringLiteral("SELECT count(*) FROM Bill") + pieceWhere(ctx.source, c);

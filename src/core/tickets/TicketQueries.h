@@ -4,7 +4,6 @@
 #include "tickets/TicketFilter.h"
 #include "tickets/TicketScan.h"
 
-#include <QMetaType>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -107,6 +106,3 @@ SummaryRow summaryTotal(const SummaryRows& rows);
 bool centralSites(const ScanContext& ctx, QStringList& sites, QString& error);
 
 } // namespace quorvel
-
-Q_DECLARE_METATYPE(quorvel::TicketTotals)
-Q_DECLARE_METATYPE(quorvel::SummaryRows)

@@ -1,5 +1,7 @@
 #include "tickets/TicketQueryWorker.h"
 
+#include "tickets/ScanCrew.h"
+
 #include <QThread>
 #include <algorithm>
 #include <memory>
@@ -31,6 +33,8 @@ TicketQueryWorker::TicketQueryWorker(TicketSource source, int threads, QObject* 
     , m_threads(threads > 0 ? threads : std::clamp(QThread::idealThreadCount(), 1, 8))
     , m_cancelUpTo(std::make_shared<std::atomic<quint64>>(0))
 {
+    m_pool.setMaxThreadCount(m_threads);
+    m_pool.setObjectName(QStringLiteral("ticket-scan"));
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("ticket-query"));
     m_runner = new Runner(m_source);
@@ -47,33 +51,40 @@ TicketQueryWorker::~TicketQueryWorker()
     delete m_thread;
 }
 
-quint64 TicketQueryWorker::start(Job job)
+quint64 TicketQueryWorker::run(std::function<void(const ScanContext&, QString&)> work,
+    std::function<void(quint64, const QString&, bool)> done)
 {
     const quint64 id = ++m_next;
     ++m_pending;
     QMetaObject::invokeMethod(
         m_runner,
-        [this, id, job = std::move(job), cancelUpTo = m_cancelUpTo] {
+        [this, id, work = std::move(work), done = std::move(done), cancelUpTo = m_cancelUpTo]() mutable {
             ScanContext ctx;
             ctx.source = m_source;
             ctx.threads = m_threads;
             ctx.cancelUpTo = cancelUpTo.get();
             ctx.job = id;
             ctx.progress = [this, id](qint64 done, qint64 total) { Q_EMIT progress(id, done, total); };
-            QVariant result;
+            ctx.crew = std::make_shared<ScanCrew>(m_source, m_threads, &m_pool);
             QString error;
             if (!ctx.cancelled()) {
                 ReadConnection& conn = m_runner->connection();
                 if (conn.isOpen()) {
                     ctx.db = conn.db();
-                    result = job(ctx, error);
+                    work(ctx, error);
                 } else {
                     error = conn.error();
                 }
             }
+            ctx.crew.reset(); // its connections close with the job
             const bool cancelled = ctx.cancelled();
+            if (cancelled)
+                error.clear();
             --m_pending;
-            Q_EMIT finished(id, cancelled ? QVariant() : result, cancelled ? QString() : error, cancelled);
+            // Back to the worker's own thread; dropped if the worker is gone.
+            QMetaObject::invokeMethod(
+                this, [id, done = std::move(done), error, cancelled] { done(id, error, cancelled); },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     return id;

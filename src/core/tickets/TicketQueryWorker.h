@@ -4,10 +4,12 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariant>
+#include <QThreadPool>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 class QThread;
 
@@ -17,18 +19,18 @@ namespace quorvel {
 // data) one after another on a thread of its own, with a read-only
 // connection to bill.db opened there, so the window never waits for them
 // while tickets keep arriving on the main thread (or on a read-only
-// connection to the central store). Results come back by the
-// finished signal (queued to the thread that owns the worker).
+// connection to the central store). A job is typed: its result comes back
+// as it is to the function given with it, which runs on the thread that owns
+// the worker.
+//
+// A job's split scans share one ScanCrew: the helper threads (from the
+// worker's pool) and their connections last as long as the job.
 //
 // A job is cancelled by cancel(): the flag is checked between fetched rows
 // and pieces of a scan, and the job then ends with cancelled set.
 class TicketQueryWorker : public QObject {
     Q_OBJECT
 public:
-    // A job runs on the worker's thread and returns its result; it sets
-    // error (and returns anything) when it fails.
-    using Job = std::function<QVariant(const ScanContext& ctx, QString& error)>;
-
     // threads: connections a split scan may use (0: one per core, up to 8).
     explicit TicketQueryWorker(TicketSource source, int threads = 0, QObject* parent = nullptr);
     explicit TicketQueryWorker(const QString& billPath, int threads = 0, QObject* parent = nullptr)
@@ -36,8 +38,21 @@ public:
     { }
     ~TicketQueryWorker() override; // cancels what runs and waits for it
 
-    // Queues a job; returns its number (never 0).
-    quint64 start(Job job);
+    // Queues a job; returns its number (never 0). work(ctx, error) runs on
+    // the worker's thread and returns a T (setting error when it fails);
+    // then onDone(job, result, error, cancelled) runs on the thread that owns
+    // the worker: with work's result, or with T() after a failure or a
+    // cancel. Nothing runs once the worker is gone.
+    template <typename Work, typename OnDone> quint64 start(Work work, OnDone onDone)
+    {
+        using T = std::invoke_result_t<Work&, const ScanContext&, QString&>;
+        auto result = std::make_shared<T>();
+        return run([work = std::move(work), result](
+                       const ScanContext& ctx, QString& error) mutable { *result = work(ctx, error); },
+            [onDone = std::move(onDone), result](quint64 job, const QString& error, bool cancelled) mutable {
+                onDone(job, cancelled || !error.isEmpty() ? T() : std::move(*result), error, cancelled);
+            });
+    }
     // Cancels every job queued or running now.
     void cancel();
     // Jobs queued or running.
@@ -49,13 +64,18 @@ public:
 Q_SIGNALS:
     // done of total steps of the running job (rows, pieces).
     void progress(quint64 job, qint64 done, qint64 total);
-    void finished(quint64 job, const QVariant& result, const QString& error, bool cancelled);
 
 private:
+    // Queues work; done(job, error, cancelled) runs afterwards on the
+    // worker's own thread (where it lives, not where it runs jobs).
+    quint64 run(std::function<void(const ScanContext&, QString&)> work,
+        std::function<void(quint64 job, const QString& error, bool cancelled)> done);
+
     class Runner;
     TicketSource m_source;
     int m_threads = 1;
     QThread* m_thread = nullptr;
+    QThreadPool m_pool; // the helper threads of split scans
     Runner* m_runner = nullptr;
     quint64 m_next = 0;
     std::atomic<int> m_pending { 0 };

@@ -17,9 +17,8 @@ bool ticketReportRows(
 {
     rows.clear();
     IdRange range;
-    if (!billIdRange(ctx.db, range, error))
+    if (!scanRange(ctx, c, range, error))
         return false;
-    range.last = std::min(range.last, c.maxId);
     QSqlQuery q(ctx.db);
     if (!runSelect(q,
             QStringLiteral("SELECT ID, Caller, Acc, Recver, Dest, TShCls, ")

@@ -1,5 +1,8 @@
 #include "tickets/TicketScan.h"
 
+#include "db/SqlErrorText.h"
+#include "tickets/ScanCrew.h"
+
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -7,20 +10,8 @@
 #include <QUuid>
 #include <QVariant>
 #include <algorithm>
-#include <mutex>
-#include <thread>
 
 namespace quorvel {
-
-namespace {
-
-QString errorText(const QSqlError& e)
-{
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
-}
-
-} // namespace
 
 ReadConnection::ReadConnection(const TicketSource& source)
     : m_name(QStringLiteral("bill-read-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
@@ -47,13 +38,13 @@ bool runSelect(QSqlQuery& q, const QString& sql, const QVariantList& values, QSt
 {
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
-        error = errorText(q.lastError());
+        error = db::sqlErrorText(q.lastError());
         return false;
     }
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     if (!q.exec()) {
-        error = errorText(q.lastError());
+        error = db::sqlErrorText(q.lastError());
         return false;
     }
     return true;
@@ -105,40 +96,10 @@ bool runParallel(const ScanContext& ctx, int count, int threads,
         return !ctx.cancelled();
     }
 
-    std::atomic<int> next { 0 };
-    std::atomic<bool> failed { false };
-    std::mutex errorLock;
-    auto helper = [&] {
-        ReadConnection conn(ctx.source);
-        QString e;
-        if (!conn.isOpen()) {
-            e = conn.error();
-        } else {
-            for (;;) {
-                if (failed.load() || ctx.cancelled())
-                    return;
-                const int i = next.fetch_add(1);
-                if (i >= count)
-                    return;
-                if (work(i, conn.db(), e))
-                    continue;
-                break;
-            }
-        }
-        if (!failed.exchange(true)) {
-            std::lock_guard<std::mutex> lock(errorLock);
-            error = e;
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back(helper);
-    for (std::thread& t : pool)
-        t.join();
-    if (failed.load())
-        return false;
-    return !ctx.cancelled();
+    if (ctx.crew)
+        return ctx.crew->run(ctx, count, threads, work, error);
+    ScanCrew crew(ctx.source, threads);
+    return crew.run(ctx, count, threads, work, error);
 }
 
 } // namespace quorvel

@@ -7,9 +7,12 @@
 #include <QVariantList>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace quorvel {
+
+class ScanCrew;
 
 // A read-only connection to the ticket source (bill.db, or the central
 // store) for the thread that creates it, under a name of its own; removed
@@ -37,7 +40,8 @@ private:
 
 // What a scan of Bill is given: its own connection, the source (for helper
 // connections and the terms its engine needs), a cancel flag checked between rows and chunks, and where
-// progress goes (done, total; called on the scanning thread).
+// progress goes (done, total; called on the scanning thread). The crew, when
+// set, holds the helper threads and their connections for the whole job.
 struct ScanContext {
     TicketSource source;
     QSqlDatabase db;
@@ -46,6 +50,7 @@ struct ScanContext {
     quint64 job = 1;
     std::function<void(qint64 done, qint64 total)> progress;
     int threads = 1; // connections a split scan may use
+    std::shared_ptr<ScanCrew> crew;
 
     bool cancelled() const { return cancelUpTo && cancelUpTo->load(std::memory_order_relaxed) >= job; }
     void report(qint64 done, qint64 total) const
@@ -68,9 +73,9 @@ std::vector<IdRange> splitRange(const IdRange& range, int pieces);
 
 // Runs work(index, connection) for every index in [0, count), on up to
 // `threads` threads each holding its own read-only connection (one thread:
-// the caller's connection, on the caller's thread). Stops at the first
-// failure or when the scan is cancelled; returns false then, with error
-// empty for a cancel.
+// the caller's connection, on the caller's thread): ctx.crew's, or without
+// one a crew for this call alone. Stops at the first failure or when the
+// scan is cancelled; returns false then, with error empty for a cancel.
 bool runParallel(const ScanContext& ctx, int count, int threads,
     const std::function<bool(int index, QSqlDatabase db, QString& error)>& work, QString& error);
 

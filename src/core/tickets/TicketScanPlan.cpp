@@ -13,8 +13,8 @@ QString pieceWhere(const TicketSource& s, const TicketCondition& c, bool byId)
 {
     if (!byId)
         return QStringLiteral(" WHERE ") + s.plainId() + QStringLiteral(" BETWEEN ? AND ? AND") + c.text;
-    return (c.hasNumber || c.hasTimeWindow ? QString() : s.notIndexed())
-        + QStringLiteral(" WHERE ID BETWEEN ? AND ? AND") + c.text;
+    return (c.hasNumber ? QString() : s.notIndexed()) + QStringLiteral(" WHERE ID BETWEEN ? AND ? AND")
+        + c.text;
 }
 
 QString pieceWhere(const TicketSource& s, const TicketCondition& c)
@@ -135,11 +135,35 @@ QVariantList typePieceValues(const TicketCondition& c, const TypePiece& p)
     return v;
 }
 
+bool scanRange(const ScanContext& ctx, const TicketCondition& c, IdRange& range, QString& error)
+{
+    if (!billIdRange(ctx.db, range, error))
+        return false;
+    range.last = std::min(range.last, c.maxId);
+    if (!c.hasTimeWindow || c.hasNumber || range.first > range.last)
+        return true;
+    // Without a number the window's ends are the first two values.
+    const TicketSource& s = ctx.source;
+    QSqlQuery q(ctx.db);
+    if (!runSelect(q,
+            QStringLiteral("SELECT min(") + s.plainId() + QStringLiteral("), max(") + s.plainId()
+                + QStringLiteral(") FROM Bill") + s.indexedBy(QStringLiteral("idxBillStartTime"))
+                + QStringLiteral(" WHERE StartTime >= ? AND StartTime <= ?"),
+            { c.values.value(0), c.values.value(1) }, error))
+        return false;
+    if (!q.next() || q.value(0).isNull()) {
+        range = IdRange {};
+        return true;
+    }
+    range.first = std::max(range.first, q.value(0).toLongLong());
+    range.last = std::min(range.last, q.value(1).toLongLong());
+    return true;
+}
+
 std::vector<IdRange> summaryPieces(const ScanContext& ctx, const TicketCondition& c, QString& error, bool& ok)
 {
     IdRange range;
-    ok = billIdRange(ctx.db, range, error);
-    range.last = std::min(range.last, c.maxId);
+    ok = scanRange(ctx, c, range, error);
     return ok ? scanPieces(range, c, ctx.threads, false) : std::vector<IdRange> {};
 }
 

@@ -18,9 +18,10 @@ namespace quorvel {
 inline constexpr qint64 kPieceIds = 32768;
 
 // The ID bounds of a piece. A number condition is served by its index;
-// "+ID" keeps the engine from walking the ID range instead. Types and
-// settlement alone are read by ID: NOT INDEXED keeps the engine from
-// walking the type index and sorting what it found.
+// "+ID" keeps the engine from walking the ID range instead. Types,
+// settlement and a time window alone are read by ID (over the window's own
+// IDs, scanRange): NOT INDEXED keeps the engine from walking the type index
+// or the start-time index, whole, for every piece.
 QString pieceWhere(const TicketSource& s, const TicketCondition& c, bool byId);
 // The same, by ID unless a number condition is there.
 QString pieceWhere(const TicketSource& s, const TicketCondition& c);
@@ -58,6 +59,11 @@ std::vector<TypePiece> typePieces(const TicketSource& s, const TicketCondition& 
 QString typePieceWhere(const TicketCondition& c, const TypePiece& p);
 // The values of typePieceWhere.
 QVariantList typePieceValues(const TicketCondition& c, const TypePiece& p);
+
+// The IDs a scan of the condition goes through: Bill's up to the
+// condition's snapshot and, with a time window but no number, from the
+// first to the last ID the window holds (read on the start-time index).
+bool scanRange(const ScanContext& ctx, const TicketCondition& c, IdRange& range, QString& error);
 
 // The ID pieces of a summary's scan, up to the condition's snapshot; ok is
 // false (with error) when the ID range could not be read.

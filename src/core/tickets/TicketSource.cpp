@@ -1,5 +1,7 @@
 #include "tickets/TicketSource.h"
 
+#include "db/SqlErrorText.h"
+
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -7,16 +9,6 @@
 #include <QUrl>
 
 namespace quorvel {
-
-namespace {
-
-QString errorText(const QSqlError& e)
-{
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text.simplified();
-}
-
-} // namespace
 
 TicketSource::TicketSource(QString billPath)
     : m_billPath(std::move(billPath))
@@ -41,7 +33,7 @@ bool TicketSource::openReadOnly(const QString& name, QString& error) const
         db.setDatabaseName(uri + QStringLiteral("?mode=ro"));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open()) {
-            error = errorText(db.lastError());
+            error = db::sqlErrorText(db.lastError());
             return false;
         }
         QSqlQuery q(db);
@@ -65,7 +57,8 @@ bool TicketSource::openReadOnly(const QString& name, QString& error) const
     // refuses any write through it.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SET default_transaction_read_only = on"))) {
-        error = QStringLiteral("cannot make the central session read-only: ") + errorText(q.lastError());
+        error
+            = QStringLiteral("cannot make the central session read-only: ") + db::sqlErrorText(q.lastError());
         db.close();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "db/Outbox.h"
 #include "db/SqlAccess.h"
+#include "db/SqlErrorText.h"
 #include "db/SqlValues.h"
 
 #include <QSqlError>
@@ -9,18 +10,9 @@
 
 namespace quorvel {
 
-namespace {
-
-QString errorText(const QSqlError& e)
-{
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
-}
-
-} // namespace
-
 TicketStore::TicketStore(QSqlDatabase billDb)
     : m_db(std::move(billDb))
+    , m_turns(WriteTurns::forDatabase(m_db))
     , m_insertBill(m_db)
     , m_insertBad(m_db)
     , m_findBad(m_db)
@@ -34,7 +26,7 @@ bool TicketStore::run(QSqlQuery& query, QString& error)
 {
     const bool ok = query.exec();
     if (!ok)
-        error = errorText(query.lastError());
+        error = db::sqlErrorText(query.lastError());
     return ok;
 }
 
@@ -45,7 +37,7 @@ bool TicketStore::prepare(QSqlQuery& query, const QString& sql, QString& error)
     query = QSqlQuery(m_db);
     if (query.prepare(sql))
         return true;
-    error = errorText(query.lastError());
+    error = db::sqlErrorText(query.lastError());
     query = QSqlQuery(m_db); // prepare again next time
     return false;
 }
@@ -58,7 +50,7 @@ bool TicketStore::setSerial(const QString& serial, QString& error)
     m_setState.bindValue(0, serial);
     const bool ok = m_setState.exec();
     if (!ok)
-        error = errorText(m_setState.lastError());
+        error = db::sqlErrorText(m_setState.lastError());
     m_setState.finish();
     return ok;
 }
@@ -68,7 +60,7 @@ bool TicketStore::setRecent(const TicketRecord& t, qint64 billId, bool forgetSer
     if (forgetSerialOnly) {
         QSqlQuery q(m_db);
         if (!q.exec(QStringLiteral("DELETE FROM RecentTicket WHERE Content IS NULL"))) {
-            error = errorText(q.lastError());
+            error = db::sqlErrorText(q.lastError());
             return false;
         }
     }
@@ -97,6 +89,7 @@ bool TicketStore::setRecent(const TicketRecord& t, qint64 billId, bool forgetSer
 TicketStore::Result TicketStore::storeTicket(const TicketRecord& t, bool forgetSerialOnly)
 {
     Result r;
+    const WriteTurns::Turn turn(m_turns.get(), WriteTurns::Kind::Short);
     // IMMEDIATE: a locked database fails here, before anything is written.
     db::Transaction tx(m_db);
     if (!tx.active()) {
@@ -131,7 +124,7 @@ bool TicketStore::runInsert(QSqlQuery& insert, Result& r)
     if (ok)
         r.id = insert.lastInsertId().toLongLong();
     else
-        r.error = errorText(insert.lastError());
+        r.error = db::sqlErrorText(insert.lastError());
     insert.finish();
     return ok;
 }
@@ -198,6 +191,7 @@ TicketStore::Result TicketStore::storeBadLine(
     const QString& line, const QString& reason, const QDateTime& receivedAt, const QString& serial)
 {
     Result r;
+    const WriteTurns::Turn turn(m_turns.get(), WriteTurns::Kind::Short);
     db::Transaction tx(m_db);
     if (!tx.active()) {
         r.error = tx.lastError();
@@ -215,6 +209,7 @@ TicketStore::Result TicketStore::storeBadLine(
 TicketStore::Result TicketStore::storeBadLines(std::vector<BadLine>& lines)
 {
     Result r;
+    const WriteTurns::Turn turn(m_turns.get(), WriteTurns::Kind::Short);
     db::Transaction tx(m_db);
     if (!tx.active()) {
         r.error = tx.lastError();
@@ -246,13 +241,13 @@ qint64 TicketStore::changeTickets(
     }
     QSqlQuery q(m_db);
     if (!q.prepare(sql)) {
-        error = errorText(q.lastError());
+        error = db::sqlErrorText(q.lastError());
         return -1;
     }
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     if (!q.exec()) {
-        error = errorText(q.lastError());
+        error = db::sqlErrorText(q.lastError());
         return -1;
     }
     const qint64 changed = q.numRowsAffected();

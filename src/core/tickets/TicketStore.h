@@ -3,12 +3,14 @@
 #include "db/Outbox.h"
 #include "tickets/RepeatFilter.h"
 #include "tickets/TicketRecord.h"
+#include "tickets/WriteTurns.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <memory>
 #include <optional>
 
 namespace quorvel {
@@ -24,6 +26,10 @@ class Transaction;
 // any moment the window holds a ticket exactly when its Bill row was stored.
 // bill.db runs with WAL and synchronous=FULL: a commit that returns has
 // reached the disk.
+//
+// The stores of tickets and bad lines take a short turn of the file's
+// WriteTurns, so a settlement or deletion running in pieces on another
+// connection of the program holds them up for one piece at the most.
 //
 // BadTicket holds a line once: a line that came before is counted on its
 // row (Count, LastReceivedAt), not added again.
@@ -69,7 +75,8 @@ public:
     // Settlement and deletion of the ticket pane: marks paid, or deletes,
     // every Bill row matching the condition (a BuildTicketFilter condition
     // and its bound values), in one transaction. The rows changed, or -1
-    // with error set (nothing changed then).
+    // with error set (nothing changed then). They take no turn: a caller
+    // changing many rows does so in pieces, each in a long turn of its own.
     qint64 settleTickets(const QString& condition, const QVariantList& values, QString& error);
     qint64 deleteTickets(const QString& condition, const QVariantList& values, QString& error);
 
@@ -95,6 +102,7 @@ private:
         const QVariantList& values, QString& error);
 
     QSqlDatabase m_db;
+    std::shared_ptr<WriteTurns> m_turns;
     QSqlQuery m_insertBill;
     QSqlQuery m_insertBad;
     QSqlQuery m_findBad;

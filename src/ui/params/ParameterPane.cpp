@@ -163,6 +163,17 @@ ParameterPane::ParameterPane(ParamEditor& editor, std::function<bool()> monitorC
     // updated in place, never destroyed under their own click.
     connect(&editor, &ParamEditor::toolbarRebuildNeeded, this, &ParameterPane::refreshToolbar);
     connect(&editor, &ParamEditor::editBoxRequested, this, [this] { ShowEditBox(true); });
+    // MSFlexGrid2 is greyed while a batch dialog of its table is open.
+    auto enableGrid = [this](bool enabled) {
+        if (!enabled) {
+            ShowEditBox(false);
+            ShowHeadTypeCombo(false);
+        }
+        m_view->setEnabled(enabled);
+        m_fixed->setEnabled(enabled);
+    };
+    connect(&editor, &ParamEditor::gridEnabledChanged, this, enableGrid);
+    enableGrid(editor.gridEnabled());
     applyFormat();
 }
 

@@ -115,7 +115,7 @@ void SignalMonitorWindow::open()
     // Its own size, and the place it was left at, on the screen however
     // small the screen is (a place kept from a larger screen is pulled in).
     const Settings& s = m_session.settings();
-    QRect place(QPoint(toPixels(s.readLong(slot::MonitorLeft)), toPixels(s.readLong(slot::MonitorTop))),
+    QRect place(QPoint(toPixels(s.read(key::MonitorLeft)), toPixels(s.read(key::MonitorTop))),
         QSize(toPixels(12855), toPixels(7575)));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect room = screen->availableGeometry();
@@ -133,8 +133,8 @@ void SignalMonitorWindow::open()
 void SignalMonitorWindow::stop()
 {
     Settings& s = m_session.settings();
-    s.writeLong(slot::MonitorLeft, x() * kTwipsPerPixel);
-    s.writeLong(slot::MonitorTop, y() * kTwipsPerPixel);
+    s.write(key::MonitorLeft, x() * kTwipsPerPixel);
+    s.write(key::MonitorTop, y() * kTwipsPerPixel);
     m_session.setMonitorOn(false);
 }
 

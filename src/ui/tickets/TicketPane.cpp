@@ -1,16 +1,17 @@
 #include "ui/tickets/TicketPane.h"
 
 #include "Session.h"
+#include "app/ProgramTitle.h"
 #include "app/UiServices.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "grid/FlexGrid.h"
 #include "tickets/TicketCells.h"
+#include "tickets/TicketChangeWorker.h"
 #include "tickets/TicketCsv.h"
 #include "tickets/TicketListModel.h"
 #include "tickets/TicketQueryState.h"
 #include "tickets/TicketQueryWorker.h"
 #include "tickets/TicketReportRows.h"
-#include "tickets/TicketStore.h"
 #include "tickets/TicketSummaryGrids.h"
 #include "ui/grid/FlexGridModel.h"
 #include "ui/tickets/TicketCharts.h"
@@ -40,8 +41,6 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-Q_DECLARE_METATYPE(quorvel::TicketReportData)
-
 namespace quorvel::ui {
 
 namespace {
@@ -53,7 +52,7 @@ const QString kQueryFirst
 
 QString programTitle()
 {
-    return QString::fromUtf8(db::kProgramTitle);
+    return QString::fromUtf8(kProgramTitle);
 }
 
 struct ExportOutcome {
@@ -69,21 +68,16 @@ struct SummaryResult {
 
 } // namespace
 
-} // namespace quorvel::ui
-
-Q_DECLARE_METATYPE(quorvel::ui::ExportOutcome)
-Q_DECLARE_METATYPE(quorvel::ui::SummaryResult)
-
-namespace quorvel::ui {
-
-TicketPane::TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, UiServices& ui,
+// The session's databases are not written here: settlement and deletion
+// open a connection of their own to the source's bill.db.
+TicketPane::TicketPane(db::DataBaseRelated& /*databases*/, TicketQueryState& state, UiServices& ui,
     const TicketSource& source, QWidget* parent)
     : QGroupBox(QStringLiteral("话单管理"), parent)
-    , m_databases(databases)
     , m_state(state)
     , m_ui(ui)
     , m_source(source)
     , m_worker(std::make_unique<TicketQueryWorker>(source))
+    , m_changer(std::make_unique<TicketChangeWorker>(source.billPath()))
 {
     setObjectName(QStringLiteral("grpTicket"));
     m_model = new TicketListModel(source, state.TicketTypeNames(), this);
@@ -94,7 +88,6 @@ TicketPane::TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, 
         TicketSummaryGrids::setupTypeGrid(*m_typeGrids[i], i);
     }
     build();
-    connect(m_worker.get(), &TicketQueryWorker::finished, this, &TicketPane::onFinished);
     connect(
         m_worker.get(), &TicketQueryWorker::progress, this, [this](quint64 job, qint64 done, qint64 total) {
             if (!m_jobs.contains(job))
@@ -103,6 +96,16 @@ TicketPane::TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, 
             if (total > 0)
                 m_progress->setValue(int(std::min<qint64>(done, 1 << 30)));
         });
+    connect(m_changer.get(), &TicketChangeWorker::progress, this, [this](qint64 done, qint64 total) {
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(total > 0 ? int(done * 1000 / total) : 0);
+    });
+    connect(m_changer.get(), &TicketChangeWorker::finished, this, [this](qint64, const QString& error) {
+        endWork();
+        if (!error.isEmpty())
+            showFailure(error, QStringLiteral("-1"));
+        Q_EMIT changeFinished();
+    });
     connect(m_model, &TicketListModel::progress, this, [this](qint64 done, qint64 total) {
         m_progress->setRange(0, int(total));
         m_progress->setValue(int(done));
@@ -503,13 +506,24 @@ void TicketPane::setFilterControls(const TicketFilterControls& f)
 
 void TicketPane::loadSites()
 {
-    const quint64 job = m_worker->start([](const ScanContext& ctx, QString& error) {
-        QStringList sites;
-        if (!centralSites(ctx, sites, error))
-            return QVariant();
-        return QVariant(sites);
-    });
-    m_jobs.insert(job, Job::Sites);
+    startJob(
+        [](const ScanContext& ctx, QString& error) {
+            QStringList sites;
+            centralSites(ctx, sites, error);
+            return sites;
+        },
+        [this](const QStringList& sites) {
+            // The choice stands; the list is only filled in around it.
+            const QSignalBlocker quiet(cboSite);
+            const QString chosen = cboSite->currentIndex() > 0 ? cboSite->currentText() : QString();
+            cboSite->clear();
+            cboSite->addItem(kAllSites);
+            cboSite->addItems(sites);
+            const int at = chosen.isEmpty() ? 0 : cboSite->findText(chosen);
+            if (at < 0)
+                cboSite->addItem(chosen);
+            cboSite->setCurrentIndex(at < 0 ? cboSite->count() - 1 : at);
+        });
 }
 
 void TicketPane::setDatesToToday()
@@ -547,7 +561,7 @@ void TicketPane::endWork()
 {
     if (m_model && m_model->busy())
         return;
-    if (!m_jobs.isEmpty())
+    if (!m_jobs.isEmpty() || m_changer->busy())
         return;
     m_workLabel->setVisible(false);
     m_progress->setVisible(false);
@@ -556,7 +570,7 @@ void TicketPane::endWork()
 
 bool TicketPane::working() const
 {
-    return m_model->busy() || !m_jobs.isEmpty();
+    return m_model->busy() || !m_jobs.isEmpty() || m_changer->busy();
 }
 
 void TicketPane::cancelWork()
@@ -569,6 +583,28 @@ void TicketPane::showFailure(const QString& description, const QString& code)
 {
     m_ui.messageBox(MsgIcon::None, programTitle(),
         QStringLiteral("错误描述：") + description + QStringLiteral("\n错误代码：") + code, MsgButtons::Ok);
+}
+
+template <typename Work, typename Use> quint64 TicketPane::startJob(Work work, Use use)
+{
+    const quint64 job = m_worker->start(std::move(work),
+        [this, use = std::move(use)](quint64 id, const auto& result, const QString& error, bool cancelled) {
+            if (!m_jobs.remove(id))
+                return;
+            if (id == m_summaryJob) {
+                m_summaryJob = 0;
+                m_summaryFilling = false;
+            }
+            endWork();
+            m_ui.setBusy(false);
+            if (!cancelled && !error.isEmpty())
+                showFailure(error, QStringLiteral("-1"));
+            else if (!cancelled)
+                use(result);
+            Q_EMIT workFinished();
+        });
+    m_jobs.insert(job);
+    return job;
 }
 
 // --- query, settlement, deletion ------------------------------------------------
@@ -587,30 +623,35 @@ void TicketPane::settleTickets()
     changeQueriedTickets(QStringLiteral("话单结算"),
         QStringLiteral("确认结算话单吗？\n将查询到的话单打上结算标记，但并不删除。如果话单已无用处，可再执行"
                        "删除话单命令。"),
-        &TicketStore::settleTickets);
+        TicketChangeWorker::Change::Settle);
 }
 
 void TicketPane::deleteTickets()
 {
     changeQueriedTickets(
-        QStringLiteral("话单删除"), QStringLiteral("确认删除话单吗？"), &TicketStore::deleteTickets);
+        QStringLiteral("话单删除"), QStringLiteral("确认删除话单吗？"), TicketChangeWorker::Change::Delete);
 }
 
-void TicketPane::changeQueriedTickets(const QString& title, const QString& question, StoreChange change)
+void TicketPane::changeQueriedTickets(
+    const QString& title, const QString& question, TicketChangeWorker::Change change)
 {
-    if (!m_source.writable())
+    if (!m_source.writable() || m_changer->busy())
         return;
     const MsgAnswer a = m_ui.messageBox(MsgIcon::Question, title, question, MsgButtons::OkCancel);
     if (a != MsgAnswer::Ok)
         return;
     cancelWork();
     m_model->clear();
-    // The filter as the controls stand now, in one transaction of the writer.
-    const TicketCondition c = BuildTicketFilter(filterControls(), m_source);
-    TicketStore store(m_databases.billDb());
-    QString error;
-    if ((store.*change)(c.text, c.values, error) < 0)
-        showFailure(error, QStringLiteral("-1"));
+    // The filter as the controls stand now, on the change's own thread and
+    // connection; the window and the ticket intake go on meanwhile.
+    startWork(title);
+    m_cancel->setVisible(false); // a change is not cancelled halfway
+    m_changer->start(change, BuildTicketFilter(filterControls(), m_source));
+}
+
+bool TicketPane::changing() const
+{
+    return m_changer->busy();
 }
 
 // --- summaries ------------------------------------------------------------------
@@ -625,13 +666,24 @@ void TicketPane::ShowTicketSummaries()
     m_summaryFilling = true;
     const TicketCondition c = m_queryCondition;
     startWork(QStringLiteral("话单统计"));
-    const quint64 job = m_worker->start([c](const ScanContext& ctx, QString& error) {
-        SummaryResult r;
-        if (!callerSummary(ctx, c, r.callers, error) || !typeSummary(ctx, c, nullptr, r.types, error))
-            return QVariant();
-        return QVariant::fromValue(r);
-    });
-    m_jobs.insert(job, Job::Summaries);
+    m_summaryJob = startJob(
+        [c](const ScanContext& ctx, QString& error) {
+            SummaryResult r;
+            if (callerSummary(ctx, c, r.callers, error))
+                typeSummary(ctx, c, nullptr, r.types, error);
+            return r;
+        },
+        [this](const SummaryResult& r) {
+            m_summaryFilling = true; // row changes while filling start nothing
+            for (FlexGrid* g : { m_callerGrid, m_typeGrids[0], m_typeGrids[1] })
+                TicketSummaryGrids::cutToHeader(*g);
+            if (!r.callers.empty()) {
+                TicketSummaryGrids::fillCallerGrid(*m_callerGrid, r.callers);
+                TicketSummaryGrids::fillTypeGrid(*m_typeGrids[0], r.types, m_state.TicketTypeNames());
+            }
+            m_charts->setSummaries(r.types, r.callers, m_state.TicketTypeNames());
+            m_summaryFilling = false;
+        });
 }
 
 void TicketPane::ShowCallerTypeSummary()
@@ -654,42 +706,46 @@ void TicketPane::ShowCallerTypeSummary()
     m_ui.setBusy(true);
     const TicketCondition c = m_queryCondition;
     startWork(QStringLiteral("话单统计"));
-    const quint64 job = m_worker->start([c, caller](const ScanContext& ctx, QString& error) {
-        SummaryResult r;
-        if (!typeSummary(ctx, c, &caller, r.types, error))
-            return QVariant();
-        return QVariant::fromValue(r);
-    });
-    m_jobs.insert(job, Job::CallerTypes);
+    startJob(
+        [c, caller](const ScanContext& ctx, QString& error) {
+            SummaryRows types;
+            typeSummary(ctx, c, &caller, types, error);
+            return types;
+        },
+        [this](const SummaryRows& types) {
+            TicketSummaryGrids::fillTypeGrid(*m_typeGrids[1], types, m_state.TicketTypeNames());
+        });
 }
 
 // --- reports and exports --------------------------------------------------------
 
 void TicketPane::printTickets()
 {
-    printReport(
-        TicketReportData::ticketReport(), QStringLiteral("话单打印"), Job::TicketReport, &ticketReportRows);
+    printReport(TicketReportData::ticketReport(), QStringLiteral("话单打印"), &ticketReportRows);
 }
 
 void TicketPane::printSummary()
 {
-    printReport(TicketReportData::summaryReport(), QStringLiteral("话单统计打印"), Job::SummaryReport,
-        &summaryReportRows);
+    printReport(TicketReportData::summaryReport(), QStringLiteral("话单统计打印"), &summaryReportRows);
 }
 
-void TicketPane::printReport(TicketReportData data, const QString& caption, Job kind, ReportRows rows)
+void TicketPane::printReport(TicketReportData data, const QString& caption, ReportRows rows)
 {
     m_ui.setBusy(true);
     const TicketCondition c = m_queryCondition; // the buttons follow TicketQueryValid
     data.timeLimit = timeLimitLabel(filterControls());
     data.printDate = printDateLabel(QDate::currentDate());
     startWork(caption);
-    const quint64 job = m_worker->start([c, data, rows](const ScanContext& ctx, QString& error) mutable {
-        if (!rows(ctx, c, data.rows, error))
-            return QVariant();
-        return QVariant::fromValue(data);
-    });
-    m_jobs.insert(job, kind);
+    startJob(
+        [c, data, rows](const ScanContext& ctx, QString& error) mutable {
+            rows(ctx, c, data.rows, error);
+            return data;
+        },
+        [this](const TicketReportData& report) {
+            Q_EMIT reportReady(report);
+            if (m_showsPreview)
+                showTicketReportPreview(report, this);
+        });
 }
 
 void TicketPane::exportTickets()
@@ -731,94 +787,25 @@ void TicketPane::saveCsv(bool summary)
     const QStringList names = m_state.TicketTypeNames();
     const QString target = *path;
     startWork(QStringLiteral("导出话单"));
-    const quint64 job = m_worker->start([c, names, target](const ScanContext& ctx, QString& error) {
-        ExportOutcome out;
-        out.ok = saveFileAtomically(
-            target,
-            [&](QIODevice& dev, QString& e) {
-                qint64 rows = 0;
-                return writeTicketCsv(ctx, c, names, dev, rows, e);
-            },
-            out.error, out.refused);
-        return QVariant::fromValue(out);
-    });
-    m_jobs.insert(job, Job::ExportTickets);
-}
-
-// --- results --------------------------------------------------------------------
-
-void TicketPane::onFinished(quint64 job, const QVariant& result, const QString& error, bool cancelled)
-{
-    const auto it = m_jobs.find(job);
-    if (it == m_jobs.end())
-        return;
-    const Job kind = it.value();
-    m_jobs.erase(it);
-    if (kind == Job::Summaries)
-        m_summaryFilling = false;
-    endWork();
-    m_ui.setBusy(false);
-    if (cancelled) {
-        Q_EMIT workFinished();
-        return;
-    }
-    if (!error.isEmpty()) {
-        showFailure(error, QStringLiteral("-1"));
-        Q_EMIT workFinished();
-        return;
-    }
-    switch (kind) {
-    case Job::Summaries: {
-        const SummaryResult r = result.value<SummaryResult>();
-        m_summaryFilling = true; // row changes while filling start nothing
-        for (FlexGrid* g : { m_callerGrid, m_typeGrids[0], m_typeGrids[1] })
-            TicketSummaryGrids::cutToHeader(*g);
-        if (!r.callers.empty()) {
-            TicketSummaryGrids::fillCallerGrid(*m_callerGrid, r.callers);
-            TicketSummaryGrids::fillTypeGrid(*m_typeGrids[0], r.types, m_state.TicketTypeNames());
-        }
-        m_charts->setSummaries(r.types, r.callers, m_state.TicketTypeNames());
-        m_summaryFilling = false;
-        break;
-    }
-    case Job::CallerTypes:
-        TicketSummaryGrids::fillTypeGrid(
-            *m_typeGrids[1], result.value<SummaryResult>().types, m_state.TicketTypeNames());
-        break;
-    case Job::ExportTickets: {
-        const ExportOutcome out = result.value<ExportOutcome>();
-        if (out.refused)
-            m_ui.messageBox(MsgIcon::Information, programTitle(), QStringLiteral("文件已打开，不能保存！"),
-                MsgButtons::Ok);
-        else if (!out.ok && !out.error.isEmpty())
-            showFailure(out.error, QStringLiteral("-1"));
-        break;
-    }
-    case Job::TicketReport:
-    case Job::SummaryReport: {
-        const TicketReportData data = result.value<TicketReportData>();
-        Q_EMIT reportReady(data);
-        if (m_showsPreview)
-            showTicketReportPreview(data, this);
-        break;
-    }
-    case Job::Sites: {
-        // The choice stands; the list is only filled in around it.
-        const QSignalBlocker quiet(cboSite);
-        const QString chosen = cboSite->currentIndex() > 0 ? cboSite->currentText() : QString();
-        cboSite->clear();
-        cboSite->addItem(kAllSites);
-        cboSite->addItems(result.toStringList());
-        const int at = chosen.isEmpty() ? 0 : cboSite->findText(chosen);
-        if (at < 0)
-            cboSite->addItem(chosen);
-        cboSite->setCurrentIndex(at < 0 ? cboSite->count() - 1 : at);
-        break;
-    }
-    case Job::None:
-        break;
-    }
-    Q_EMIT workFinished();
+    startJob(
+        [c, names, target](const ScanContext& ctx, QString&) {
+            ExportOutcome out;
+            out.ok = saveFileAtomically(
+                target,
+                [&](QIODevice& dev, QString& e) {
+                    qint64 rows = 0;
+                    return writeTicketCsv(ctx, c, names, dev, rows, e);
+                },
+                out.error, out.refused);
+            return out;
+        },
+        [this](const ExportOutcome& out) {
+            if (out.refused)
+                m_ui.messageBox(MsgIcon::Information, programTitle(),
+                    QStringLiteral("文件已打开，不能保存！"), MsgButtons::Ok);
+            else if (!out.ok && !out.error.isEmpty())
+                showFailure(out.error, QStringLiteral("-1"));
+        });
 }
 
 } // namespace quorvel::ui

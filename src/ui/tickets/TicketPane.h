@@ -1,13 +1,13 @@
 #pragma once
 
+#include "tickets/TicketChangeWorker.h"
 #include "tickets/TicketFilter.h"
 #include "tickets/TicketQueries.h"
 #include "tickets/TicketReportData.h"
-#include "tickets/TicketStore.h"
 #include "ui/PaneHost.h"
 
 #include <QGroupBox>
-#include <QHash>
+#include <QSet>
 #include <memory>
 
 class QCheckBox;
@@ -45,7 +45,8 @@ class TicketListView;
 // with their charts, the two printed reports and the two CSV exports.
 // Every read runs on a worker with its own read-only connection to bill.db
 // (the pane shows its progress and can cancel it); settlement and deletion
-// go through bill.db's connection of the session, one transaction each.
+// run on a worker of their own with a write connection of its own, in
+// short transactions that let the ticket intake store between them.
 // Opened on the central store it reads every site's tickets, with the site
 // as one more filter, and neither settles nor deletes.
 class TicketPane : public QGroupBox {
@@ -79,7 +80,10 @@ public:
     // operator may no longer manage tickets; without a gate all of it runs.
     void setActionGate(PaneGate gate) { m_gate = std::move(gate); }
 
+    // A read, a settlement or a deletion is running.
     bool working() const;
+    // A settlement or deletion is running.
+    bool changing() const;
     // Whether a finished report opens the preview window (tests catch
     // reportReady instead).
     void setShowsPreview(bool shows) { m_showsPreview = shows; }
@@ -104,6 +108,8 @@ Q_SIGNALS:
     void workFinished();
     // A report is ready: shown in the preview unless a test catches it.
     void reportReady(const quorvel::TicketReportData& data);
+    // A settlement or deletion ended (a failure has been shown).
+    void changeFinished();
 
 private:
     void build();
@@ -115,17 +121,19 @@ private:
     void startWork(const QString& what);
     void endWork();
     void showFailure(const QString& description, const QString& code);
-    void onFinished(quint64 job, const QVariant& result, const QString& error, bool cancelled);
+    // Runs work on the worker; when it ends, use(result) runs here unless
+    // it was cancelled or failed (a failure is shown). The job's number.
+    template <typename Work, typename Use> quint64 startJob(Work work, Use use);
     void saveCsv(bool summary);
     // What a control runs: the handler, through the gate.
     std::function<void()> gated(void (TicketPane::*handler)());
 
-    db::DataBaseRelated& m_databases;
     TicketQueryState& m_state;
     UiServices& m_ui;
     TicketSource m_source;
     PaneGate m_gate;
     std::unique_ptr<TicketQueryWorker> m_worker;
+    std::unique_ptr<TicketChangeWorker> m_changer;
     TicketListModel* m_model = nullptr;
 
     QRadioButton* optNoLimit = nullptr;
@@ -165,18 +173,18 @@ private:
     QTableView* m_typeViews[2] = {};
     TicketCharts* m_charts = nullptr;
 
-    enum class Job { None, Summaries, CallerTypes, ExportTickets, TicketReport, SummaryReport, Sites };
     // Fills the site selector from the central store.
     void loadSites();
     // Settlement or deletion of what the filter selects, after the question.
-    using StoreChange = qint64 (TicketStore::*)(const QString&, const QVariantList&, QString&);
-    void changeQueriedTickets(const QString& title, const QString& question, StoreChange change);
+    void changeQueriedTickets(
+        const QString& title, const QString& question, TicketChangeWorker::Change change);
     // The detail lines of one report, read on the worker's connection.
     using ReportRows
         = bool (*)(const ScanContext&, const TicketCondition&, std::vector<QStringList>&, QString&);
     // Both printed reports: the labels, then the lines on the worker.
-    void printReport(TicketReportData data, const QString& caption, Job kind, ReportRows rows);
-    QHash<quint64, Job> m_jobs;
+    void printReport(TicketReportData data, const QString& caption, ReportRows rows);
+    QSet<quint64> m_jobs;     // the worker's jobs still running
+    quint64 m_summaryJob = 0; // the summaries being read (m_summaryFilling)
     bool m_showsPreview = true;
     bool m_summaryFilling = false;
     bool m_filterChangedSinceQuery = false;

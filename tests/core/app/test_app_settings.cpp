@@ -32,6 +32,25 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace {
 
+// Slots by number, as the files hold them: these cases are about the record
+// format, not about any slot the program uses.
+qint32 readLong(const Settings& s, int slot)
+{
+    return s.ReadSetting(SettingKind::Long, slot).toInt();
+}
+QString readString(const Settings& s, int slot)
+{
+    return s.ReadSetting(SettingKind::String, slot).toString();
+}
+bool writeLong(const Settings& s, int slot, const QVariant& v)
+{
+    return s.WriteSetting(SettingKind::Long, v, slot, slot);
+}
+bool writeString(const Settings& s, int slot, const QString& v)
+{
+    return s.WriteSetting(SettingKind::String, v, slot, slot);
+}
+
 QByteArray bytes(std::initializer_list<int> list)
 {
     QByteArray out;
@@ -168,16 +187,16 @@ TEST_F(SlotFiles, ReadsAHandMadeFile)
     put(SettingKind::Long,
         record(bytes({ 0xFF, 0xFF, 0xFF, 0xFF }), '\x55') + record(bytes({ 0x2C, 0x01, 0, 0 }), '\xAA')
             + bytes({ 0x07, 0x00 })); // slot 3 cut short: missing bytes are zero
-    EXPECT_EQ(settings.readLong(1), -1);
-    EXPECT_EQ(settings.readLong(2), 300);
-    EXPECT_EQ(settings.readLong(3), 7);
-    EXPECT_EQ(settings.readLong(4), 0);
-    EXPECT_EQ(settings.readLong(255), 0);
+    EXPECT_EQ(readLong(settings, 1), -1);
+    EXPECT_EQ(readLong(settings, 2), 300);
+    EXPECT_EQ(readLong(settings, 3), 7);
+    EXPECT_EQ(readLong(settings, 4), 0);
+    EXPECT_EQ(readLong(settings, 255), 0);
 
     put(SettingKind::String, record(bytes({ 4, 0 }) + kHuaDanGbk) + record(bytes({ 2, 0 }) + "1F", '\x33'));
-    EXPECT_EQ(settings.readString(1), QString("话单"));
-    EXPECT_EQ(settings.readString(2), QString("1F"));
-    EXPECT_EQ(settings.readString(3), QString());
+    EXPECT_EQ(readString(settings, 1), QString("话单"));
+    EXPECT_EQ(readString(settings, 2), QString("1F"));
+    EXPECT_EQ(readString(settings, 3), QString());
 
     put(SettingKind::Boolean, record(bytes({ 0xFF, 0xFF })) + record(bytes({ 0, 0 })));
     EXPECT_EQ(settings.ReadSetting(SettingKind::Boolean, 1), QVariant(true));
@@ -190,8 +209,8 @@ TEST_F(SlotFiles, ReadsAHandMadeFile)
 TEST_F(SlotFiles, ATextLengthBeyondTheRecordReadsAsEmpty)
 {
     put(SettingKind::String, record(bytes({ 200, 0 }) + "abc") + record(bytes({ 1, 0 }) + "x"));
-    EXPECT_EQ(settings.readString(1), QString());
-    EXPECT_EQ(settings.readString(2), QString("x"));
+    EXPECT_EQ(readString(settings, 1), QString());
+    EXPECT_EQ(readString(settings, 2), QString("x"));
 }
 
 TEST_F(SlotFiles, MissingFilesReadAsEmptyAndAreNotCreated)
@@ -212,7 +231,7 @@ TEST_F(SlotFiles, WritingASlotKeepsEveryOtherByte)
     const QByteArray r1 = record(bytes({ 1, 0, 0, 0 }), '\x11');
     const QByteArray r3 = record(bytes({ 3, 0, 0, 0 }), '\x33');
     put(SettingKind::Long, r1 + record(bytes({ 2, 0, 0, 0 }), '\x22') + r3 + "tail");
-    ASSERT_TRUE(settings.writeLong(2, 8000.6));
+    ASSERT_TRUE(writeLong(settings, 2, 8000.6));
     EXPECT_EQ(get(SettingKind::Long), r1 + record(bytes({ 0x41, 0x1F, 0, 0 })) + r3 + "tail");
 }
 
@@ -221,9 +240,9 @@ TEST_F(SlotFiles, ARangeOfSlotsGetsTheSameValue)
     put(SettingKind::Long, record(bytes({ 9, 0, 0, 0 })));
     ASSERT_TRUE(settings.WriteSetting(SettingKind::Long, 5, 2, 4));
     EXPECT_EQ(get(SettingKind::Long).size(), 4 * 128);
-    EXPECT_EQ(settings.readLong(1), 9);
+    EXPECT_EQ(readLong(settings, 1), 9);
     for (int slot = 2; slot <= 4; ++slot)
-        EXPECT_EQ(settings.readLong(slot), 5) << slot;
+        EXPECT_EQ(readLong(settings, slot), 5) << slot;
 }
 
 // Values that cannot be stored leave the file as it was.
@@ -263,19 +282,19 @@ TEST_F(SlotFiles, RefusedWritesKeepTheOldValue)
     }
     EXPECT_EQ(get(SettingKind::String), oldText);
     EXPECT_EQ(get(SettingKind::Long), oldLong);
-    EXPECT_EQ(settings.readString(1), QString("10.0.0.200 "));
+    EXPECT_EQ(readString(settings, 1), QString("10.0.0.200 "));
 
     // Slot 0 reads nothing even where a file has a first record.
-    EXPECT_EQ(settings.readLong(0), 0);
-    EXPECT_EQ(settings.readString(256), QString());
+    EXPECT_EQ(readLong(settings, 0), 0);
+    EXPECT_EQ(readString(settings, 256), QString());
 }
 
 TEST_F(SlotFiles, SixtyThreeChineseCharactersFitExactly)
 {
     const QString text(63, QChar(0x8BDD)); // 63 x "话" = 126 GBK bytes
-    ASSERT_TRUE(settings.writeString(1, text));
+    ASSERT_TRUE(writeString(settings, 1, text));
     EXPECT_EQ(get(SettingKind::String).left(2), bytes({ 126, 0 }));
-    EXPECT_EQ(settings.readString(1), text);
+    EXPECT_EQ(readString(settings, 1), text);
 }
 
 // The kinds other than String are not kept in memory: what one object
@@ -313,23 +332,23 @@ TEST_F(SlotFiles, EveryAccessGoesToTheFile)
 TEST_F(SlotFiles, TheStringFileIsReadOnceAndKeptCoherentWithWrites)
 {
     put(SettingKind::String, record(bytes({ 2, 0 }) + "ab") + record(bytes({ 2, 0 }) + "cd"));
-    EXPECT_EQ(settings.readString(1), QString("ab"));
+    EXPECT_EQ(readString(settings, 1), QString("ab"));
     put(SettingKind::String, record(bytes({ 2, 0 }) + "xx") + record(bytes({ 2, 0 }) + "yy"));
-    EXPECT_EQ(settings.readString(1), QString("ab")) << "kept, not read again";
-    EXPECT_EQ(Settings(dir.path()).readString(1), QString("xx")) << "a new object reads the file";
+    EXPECT_EQ(readString(settings, 1), QString("ab")) << "kept, not read again";
+    EXPECT_EQ(readString(Settings(dir.path()), 1), QString("xx")) << "a new object reads the file";
 
     const Settings copy = settings;
-    ASSERT_TRUE(settings.writeString(3, "new")); // beyond the end: the file is rewritten
-    ASSERT_TRUE(copy.writeString(2, "3A"));      // inside: written in place
-    EXPECT_EQ(settings.readString(2), QString("3A"));
-    EXPECT_EQ(copy.readString(3), QString("new"));
+    ASSERT_TRUE(writeString(settings, 3, "new")); // beyond the end: the file is rewritten
+    ASSERT_TRUE(writeString(copy, 2, "3A"));      // inside: written in place
+    EXPECT_EQ(readString(settings, 2), QString("3A"));
+    EXPECT_EQ(readString(copy, 3), QString("new"));
     const QByteArray expected
         = record(bytes({ 2, 0 }) + "ab") + record(bytes({ 2, 0 }) + "3A") + record(bytes({ 3, 0 }) + "new");
     EXPECT_EQ(get(SettingKind::String), expected);
 
     // A refused write changes neither the file nor what is read.
-    EXPECT_FALSE(settings.writeString(2, QString(130, 'a')));
-    EXPECT_EQ(settings.readString(2), QString("3A"));
+    EXPECT_FALSE(writeString(settings, 2, QString(130, 'a')));
+    EXPECT_EQ(readString(settings, 2), QString("3A"));
     EXPECT_EQ(get(SettingKind::String), expected);
 }
 
@@ -404,8 +423,8 @@ TEST_F(SlotFiles, EveryKindRoundTripsItsLimits)
 TEST_F(SlotFiles, ADirectoryInPlaceOfTheFileIsNeitherReadNorWritten)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(SaveClass::fileName(SettingKind::String)));
-    EXPECT_FALSE(settings.writeString(1, "x"));
-    EXPECT_EQ(settings.readString(1), QString());
+    EXPECT_FALSE(writeString(settings, 1, "x"));
+    EXPECT_EQ(readString(settings, 1), QString());
     EXPECT_TRUE(QFileInfo(path(SettingKind::String)).isDir());
 }
 
@@ -423,13 +442,13 @@ TEST_F(SlotFiles, AWriteThatFailsHalfWayLeavesTheOldFile)
     rlimit small = saved;
     small.rlim_cur = 100; // less than the 256 bytes of the rewritten file
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = settings.writeLong(2, 9);
+    const bool written = writeLong(settings, 2, 9);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_FALSE(written);
     EXPECT_EQ(get(SettingKind::Long), old);
-    EXPECT_EQ(settings.readLong(2), 7);
+    EXPECT_EQ(readLong(settings, 2), 7);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { SaveClass::fileName(SettingKind::Long) });
 }
@@ -464,7 +483,7 @@ TEST_F(SlotFiles, WriteProtectionLeavesTheOldFile)
             put(SettingKind::String, old);
             QFile::setPermissions(path(SettingKind::String), c.filePermissions);
             QFile::setPermissions(dir.path(), c.dirPermissions);
-            const bool written = settings.writeString(c.slot, "cd");
+            const bool written = writeString(settings, c.slot, "cd");
             QFile::setPermissions(dir.path(), dirReadWrite);
             EXPECT_FALSE(written);
             EXPECT_EQ(get(SettingKind::String), old);

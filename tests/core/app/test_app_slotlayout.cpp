@@ -10,8 +10,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <concepts>
 #include <gtest/gtest.h>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 using namespace quorvel;
@@ -23,10 +27,10 @@ constexpr int kRecord = 128;
 struct SlotCase {
     const char* name;
     SettingKind kind;
-    int constant;   // the slot constant the program uses
-    int record;     // 1-based record of the file, as existing files hold it
-    QVariant value; // a qint32 for Long, a QString for String
-    QByteArray gbk; // String: the text's bytes in the ANSI code page
+    std::variant<LongKey, StringKey> key; // the key the program uses
+    int record;                           // 1-based record of the file, as existing files hold it
+    QVariant value;                       // a qint32 for Long, a QString for String
+    QByteArray gbk;                       // String: the text's bytes in the ANSI code page
 };
 
 const char* fileOf(SettingKind kind)
@@ -44,26 +48,25 @@ const char* kindArg(SettingKind kind)
 const std::vector<SlotCase>& cases()
 {
     static const std::vector<SlotCase> all = {
-        { "LinkType", SettingKind::Long, slot::LinkType, 1, qint32(-1), {} },
-        { "LinkSerialPort", SettingKind::Long, slot::LinkSerialPort, 2, qint32(3), {} },
-        { "LinkTcpPort", SettingKind::Long, slot::LinkTcpPort, 3, qint32(4001), {} },
-        { "MonitorLeft", SettingKind::Long, slot::MonitorLeft, 4, qint32(1500), {} },
-        { "MonitorTop", SettingKind::Long, slot::MonitorTop, 5, qint32(2400), {} },
-        { "AccountCount", SettingKind::Long, slot::AccountCount, 6, qint32(16), {} },
-        { "ExtPortCount", SettingKind::Long, slot::ExtPortCount, 7, qint32(64), {} },
-        { "TrunkCount", SettingKind::Long, slot::TrunkCount, 8, qint32(8), {} },
-        { "ForwardSerialPort", SettingKind::Long, slot::ForwardSerialPort, 9, qint32(5), {} },
-        { "ForwardChannel", SettingKind::Long, slot::ForwardChannel, 10, qint32(2), {} },
-        { "ForwardTcpPort", SettingKind::Long, slot::ForwardTcpPort, 11, qint32(70000), {} },
-        { "ForwardContent", SettingKind::Long, slot::ForwardContent, 12, qint32(1), {} },
-        { "LinkHost", SettingKind::String, slot::LinkHost, 1, QStringLiteral("127.0.0.1"), "127.0.0.1" },
-        { "LastTicketSerial", SettingKind::String, slot::LastTicketSerial, 2, QStringLiteral("5A"), "5A" },
-        { "SysParaMenuCaption", SettingKind::String, slot::SysParaMenuCaption, 3,
-            QStringLiteral("出厂初始化"), QByteArray::fromHex("b3f6b3a7b3f5cabcbbaf") },
-        { "ForwardSerialSettings", SettingKind::String, slot::ForwardSerialSettings, 4,
+        { "LinkType", SettingKind::Long, key::LinkType, 1, qint32(-1), {} },
+        { "LinkSerialPort", SettingKind::Long, key::LinkSerialPort, 2, qint32(3), {} },
+        { "LinkTcpPort", SettingKind::Long, key::LinkTcpPort, 3, qint32(4001), {} },
+        { "MonitorLeft", SettingKind::Long, key::MonitorLeft, 4, qint32(1500), {} },
+        { "MonitorTop", SettingKind::Long, key::MonitorTop, 5, qint32(2400), {} },
+        { "AccountCount", SettingKind::Long, key::AccountCount, 6, qint32(16), {} },
+        { "ExtPortCount", SettingKind::Long, key::ExtPortCount, 7, qint32(64), {} },
+        { "TrunkCount", SettingKind::Long, key::TrunkCount, 8, qint32(8), {} },
+        { "ForwardSerialPort", SettingKind::Long, key::ForwardSerialPort, 9, qint32(5), {} },
+        { "ForwardChannel", SettingKind::Long, key::ForwardChannel, 10, qint32(2), {} },
+        { "ForwardTcpPort", SettingKind::Long, key::ForwardTcpPort, 11, qint32(70000), {} },
+        { "ForwardContent", SettingKind::Long, key::ForwardContent, 12, qint32(1), {} },
+        { "LinkHost", SettingKind::String, key::LinkHost, 1, QStringLiteral("127.0.0.1"), "127.0.0.1" },
+        { "LastTicketSerial", SettingKind::String, key::LastTicketSerial, 2, QStringLiteral("5A"), "5A" },
+        { "SysParaMenuCaption", SettingKind::String, key::SysParaMenuCaption, 3, QStringLiteral("出厂初始化"),
+            QByteArray::fromHex("b3f6b3a7b3f5cabcbbaf") },
+        { "ForwardSerialSettings", SettingKind::String, key::ForwardSerialSettings, 4,
             QStringLiteral("9600,E,7,2"), "9600,E,7,2" },
-        { "ForwardHost", SettingKind::String, slot::ForwardHost, 5, QStringLiteral("localhost"),
-            "localhost" },
+        { "ForwardHost", SettingKind::String, key::ForwardHost, 5, QStringLiteral("localhost"), "localhost" },
     };
     return all;
 }
@@ -146,10 +149,11 @@ TEST_F(SlotLayout, RecordsWrittenByHandReadBackThroughEverySlot)
     }
     const Settings settings(tmp.path());
     for (const SlotCase& c : cases()) {
-        if (c.kind == SettingKind::Long)
-            EXPECT_EQ(settings.readLong(c.constant), c.value.toInt()) << c.name;
+        if (const auto* k = std::get_if<LongKey>(&c.key))
+            EXPECT_EQ(settings.read(*k), c.value.toInt()) << c.name;
         else
-            EXPECT_EQ(settings.readString(c.constant).toStdString(), c.value.toString().toStdString())
+            EXPECT_EQ(
+                settings.read(std::get<StringKey>(c.key)).toStdString(), c.value.toString().toStdString())
                 << c.name;
     }
 }
@@ -158,9 +162,9 @@ TEST_F(SlotLayout, EverySlotWrittenByTheProgramLandsInItsRecord)
 {
     const Settings settings(tmp.path());
     for (const SlotCase& c : cases()) {
-        const bool written = c.kind == SettingKind::Long
-            ? settings.writeLong(c.constant, c.value)
-            : settings.writeString(c.constant, c.value.toString());
+        const bool written = std::holds_alternative<LongKey>(c.key)
+            ? settings.write(std::get<LongKey>(c.key), c.value.toInt())
+            : settings.write(std::get<StringKey>(c.key), c.value.toString());
         ASSERT_TRUE(written) << c.name;
     }
     expectFilesAsHandMade(tmp.path());
@@ -216,4 +220,71 @@ TEST_F(SlotLayout, QuorvelSettingsWritesEachRecordAtItsOffset)
             EXPECT_EQ(stringFile.left(want.size()), want);
         }
     }
+}
+
+namespace {
+
+// What a key lets a caller do, asked of the compiler.
+template <typename Key, typename Value>
+concept ReadsAs = requires(const Settings& s, const Key& k)
+{
+    {
+        s.read(k)
+        } -> std::same_as<Value>;
+};
+template <typename Key, typename Value>
+concept WritesFrom = requires(const Settings& s, const Key& k, const Value& v)
+{
+    s.write(k, v);
+};
+template <typename Slot>
+concept ReadsBySlotNumber = requires(const Settings& s, const Slot& n)
+{
+    s.read(n);
+};
+
+// A Long key reads a number and a String key a text, and neither takes the
+// other's value; a bare slot number is no key, so the kind is never chosen
+// by the call.
+static_assert(ReadsAs<LongKey, qint32>);
+static_assert(ReadsAs<StringKey, QString>);
+static_assert(!std::is_convertible_v<decltype(std::declval<Settings>().read(key::LinkHost)), qint32>);
+static_assert(!std::is_convertible_v<decltype(std::declval<Settings>().read(key::LinkType)), QString>);
+static_assert(WritesFrom<LongKey, qint32> && WritesFrom<StringKey, QString>);
+static_assert(!WritesFrom<LongKey, QString>);
+static_assert(!WritesFrom<StringKey, qint32>);
+static_assert(!WritesFrom<LongKey, double>, "a fraction is rounded by the caller, not cut");
+static_assert(!ReadsBySlotNumber<int>);
+static_assert(!std::is_convertible_v<StringKey, LongKey> && !std::is_convertible_v<LongKey, StringKey>);
+
+} // namespace
+
+TEST_F(SlotLayout, KeysOfTwoKindsWithOneNumberKeepToTheirOwnFiles)
+{
+    static_assert(key::LinkType.slot == key::LinkHost.slot, "the case needs two kinds on one record");
+    const Settings settings(tmp.path());
+    ASSERT_TRUE(settings.write(key::LinkType, -1));
+    ASSERT_TRUE(settings.write(key::LinkHost, QStringLiteral("127.0.0.1")));
+    EXPECT_EQ(settings.read(key::LinkType), -1);
+    EXPECT_EQ(settings.read(key::LinkHost), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(QFileInfo(tmp.filePath(QStringLiteral("Long.sie"))).size(), kRecord);
+    EXPECT_EQ(QFileInfo(tmp.filePath(QStringLiteral("String.sie"))).size(), kRecord);
+}
+
+TEST_F(SlotLayout, TheSettingsTableNamesEveryKeyOnceWithItsKindAndFallback)
+{
+    // The table the settings tool reads is the keys the program uses: each
+    // case's key is found by its name, at its kind and record.
+    ASSERT_EQ(settingSlots().size(), cases().size());
+    for (const SlotCase& c : cases()) {
+        const SettingSlot* s = findSettingSlot(QString::fromLatin1(c.name).toLower());
+        ASSERT_NE(s, nullptr) << c.name;
+        EXPECT_EQ(s->kind, c.kind) << c.name;
+        EXPECT_EQ(s->number, c.record) << c.name;
+        EXPECT_EQ(findSettingSlot(c.kind, c.record), s) << c.name;
+    }
+    EXPECT_EQ(findSettingSlot(QStringLiteral("NoSuchSlot")), nullptr);
+    EXPECT_EQ(
+        findSettingSlot(QStringLiteral("ForwardSerialSettings"))->fallback, QStringLiteral("2400,N,8,1"));
+    EXPECT_EQ(findSettingSlot(QStringLiteral("LinkSerialPort"))->fallback, QStringLiteral("1"));
 }

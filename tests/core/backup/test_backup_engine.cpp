@@ -4,7 +4,7 @@
 #include "app/InstanceGuard.h"
 #include "backup/BackupAccessCode.h"
 #include "backup/BackupEngine.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "DbTestSupport.h"
 #include "ScriptedUiServices.h"
 
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "db/Schema.h"
 #include "db/SqlAccess.h"
 #include "db/SqlValues.h"

@@ -9,7 +9,7 @@
 #include "ManualClock.h"
 #include "Session.h"
 #include "app/Clock.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "db/Migrations.h"
 #include "db/Schema.h"
 #include "db/SqlAccess.h"

@@ -34,9 +34,9 @@ protected:
     // Connects the link; `before` sets its hooks before it starts.
     void connectLink(const std::function<void(SwitchLink&)>& before = {})
     {
-        settings.writeLong(slot::LinkType, 1);
-        settings.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-        settings.writeLong(slot::LinkTcpPort, sim.port());
+        settings.write(key::LinkType, 1);
+        settings.write(key::LinkHost, QStringLiteral("127.0.0.1"));
+        settings.write(key::LinkTcpPort, sim.port());
         link = std::make_unique<SwitchLink>(settings, clock, timing, ui, panes, dir.path());
         if (before)
             before(*link);

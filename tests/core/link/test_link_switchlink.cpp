@@ -26,9 +26,9 @@ class SwitchLinkTest : public ::testing::Test {
 protected:
     void start(int linkType)
     {
-        settings.writeLong(slot::LinkType, linkType);
-        settings.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-        settings.writeLong(slot::LinkTcpPort, 5000);
+        settings.write(key::LinkType, linkType);
+        settings.write(key::LinkHost, QStringLiteral("127.0.0.1"));
+        settings.write(key::LinkTcpPort, 5000);
         auto t = std::make_unique<FakeTransport>();
         fake = t.get();
         link.start(std::move(t));
@@ -105,9 +105,9 @@ TEST_F(SwitchLinkTest, ALostLinkIsReopenedEveryThirdTickAndThePortPaneSaysSo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.linkType);
         SwitchLink l(settings, clock, timing, ui, panes, dir.path());
-        settings.writeLong(slot::LinkType, c.linkType);
-        settings.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-        settings.writeLong(slot::LinkTcpPort, 5000);
+        settings.write(key::LinkType, c.linkType);
+        settings.write(key::LinkHost, QStringLiteral("127.0.0.1"));
+        settings.write(key::LinkTcpPort, 5000);
         auto t = std::make_unique<FakeTransport>();
         FakeTransport* f = t.get();
         l.start(std::move(t));
@@ -157,9 +157,9 @@ TEST(SwitchLinkTcp, AConnectionClosedByTheExchangeIsReconnectedWithinSeconds)
 
     QTemporaryDir dir;
     Settings settings { dir.path() };
-    settings.writeLong(slot::LinkType, 1);
-    settings.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-    settings.writeLong(slot::LinkTcpPort, exchange.serverPort());
+    settings.write(key::LinkType, 1);
+    settings.write(key::LinkHost, QStringLiteral("127.0.0.1"));
+    settings.write(key::LinkTcpPort, exchange.serverPort());
     ManualClock clock; // still: once the exchange has answered, it never falls silent
     Timing timing;
     timing.linkTickSlowMs = 120000;

@@ -91,9 +91,9 @@ protected:
     {
         TcpTest::SetUp();
         ASSERT_TRUE(dir.isValid());
-        settings.writeLong(slot::LinkType, 1);
-        settings.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-        settings.writeLong(slot::LinkTcpPort, server.serverPort());
+        settings.write(key::LinkType, 1);
+        settings.write(key::LinkHost, QStringLiteral("127.0.0.1"));
+        settings.write(key::LinkTcpPort, server.serverPort());
     }
     QString portText() const { return QStringLiteral("127.0.0.1:") + QString::number(server.serverPort()); }
 
@@ -161,8 +161,8 @@ TEST_F(NetworkLinkTest, AnUnusableAddressShowsTheFailure)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pane.toStdString());
-        settings.writeString(slot::LinkHost, c.host);
-        settings.writeLong(slot::LinkTcpPort, c.port);
+        settings.write(key::LinkHost, c.host);
+        settings.write(key::LinkTcpPort, c.port);
         StatusPanes p;
         SwitchLink link(settings, clock, timing, ui, p, dir.path());
         link.start();
@@ -331,8 +331,8 @@ TEST(SerialLinkTest, OpensThePortOfLongSlot2AndRepairsAPortOutOfRange)
         ASSERT_TRUE(pty.valid());
         writePortsIni(dir.path(), "COM" + QByteArray::number(c.used) + "=" + pty.path().toLocal8Bit() + "\n");
         Settings settings(dir.path());
-        settings.writeLong(slot::LinkType, 0);
-        settings.writeLong(slot::LinkSerialPort, c.stored);
+        settings.write(key::LinkType, 0);
+        settings.write(key::LinkSerialPort, c.stored);
         ManualClock clock;
         Timing timing;
         test::ScriptedUiServices ui;
@@ -341,7 +341,7 @@ TEST(SerialLinkTest, OpensThePortOfLongSlot2AndRepairsAPortOutOfRange)
         SwitchLink link(settings, clock, timing, ui, panes, dir.path());
         link.start();
         EXPECT_FALSE(link.UseNetwork());
-        EXPECT_EQ(settings.readLong(slot::LinkSerialPort), c.used);
+        EXPECT_EQ(settings.read(key::LinkSerialPort), c.used);
         EXPECT_EQ(panes.text(StatusPanes::LinkState), QStringLiteral("通讯未建立"));
         EXPECT_EQ(panes.text(StatusPanes::LinkPort), QStringLiteral("使用串口") + QString::number(c.used));
         ASSERT_TRUE(pty.waitForReceived("CC0909\r")); // the first heartbeat
@@ -357,8 +357,8 @@ TEST(SerialLinkTest, AnUnusablePortIsShownAndNothingIsSent)
     QTemporaryDir dir;
     writePortsIni(dir.path(), "COM2=/dev/quorvel-no-such-port\n");
     Settings settings(dir.path());
-    settings.writeLong(slot::LinkType, 0);
-    settings.writeLong(slot::LinkSerialPort, 2);
+    settings.write(key::LinkType, 0);
+    settings.write(key::LinkSerialPort, 2);
     ManualClock clock;
     Timing timing;
     test::ScriptedUiServices ui;

@@ -32,9 +32,9 @@ protected:
         ASSERT_TRUE(sim.start(
             { QStringLiteral("--tcp"), QStringLiteral("0") }, tmp.filePath(QStringLiteral("sim.log"))));
         Settings s(data);
-        s.writeLong(slot::LinkType, 1);
-        s.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-        s.writeLong(slot::LinkTcpPort, sim.port());
+        s.write(key::LinkType, 1);
+        s.write(key::LinkHost, QStringLiteral("127.0.0.1"));
+        s.write(key::LinkTcpPort, sim.port());
         session = std::make_unique<Session>(data, ui, clock);
         ASSERT_TRUE(session->start());
         ASSERT_TRUE(

@@ -54,7 +54,10 @@ TEST(AccTable, ShowsTenColumnsForTheAccountsInUse)
     s.setMoney(2, "CsFore", yuan(-1.05));
     s.rig.editor.refresh();
     EXPECT_EQ(g.text(3, 9), "-1.05");
-    EXPECT_EQ(s.accounts().toolbar()[0].caption, "提取全部帐号参数");
+    ASSERT_EQ(s.accounts().toolbar().size(), 3u);
+    EXPECT_EQ(s.accounts().toolbar()[0].caption, "批量处理");
+    EXPECT_EQ(s.accounts().toolbar()[1].caption, "保存参数");
+    EXPECT_EQ(s.accounts().toolbar()[2].caption, "提取全部帐号参数");
     s.rig.editor.toolbarClick(2);
     EXPECT_EQ(s.rig.queued(), QStringList { "CC0907" });
 }

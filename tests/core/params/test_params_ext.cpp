@@ -71,8 +71,8 @@ TEST(ExtTable, ShowsFiftyFiveColumnsAndThePortsInService)
     QStringList buttons;
     for (const auto& b : r.table->toolbar())
         buttons << b.caption;
-    EXPECT_EQ(buttons, (QStringList { "保存参数", "查找分机", "批建号码" }));
-    r.rig->editor.toolbarClick(1);
+    EXPECT_EQ(buttons, (QStringList { "批量处理", "保存参数", "查找分机", "批建号码" }));
+    r.rig->editor.toolbarClick(2);
     EXPECT_EQ(r.queued(), QStringList { "CC0907" });
 }
 

@@ -195,21 +195,21 @@ TEST(ExtCommands, FindingAnExtension)
 {
     ExtRig r;
     r.rig->ui.inputs.enqueue(QStringLiteral(" 8005 "));
-    r.rig->editor.toolbarClick(2);
+    r.rig->editor.toolbarClick(3);
     EXPECT_EQ(r.grid().currentRow(), 6);
     EXPECT_EQ(r.grid().currentCol(), 1);
     r.rig->ui.inputs.enqueue(QStringLiteral("9999"));
-    r.rig->editor.toolbarClick(2);
+    r.rig->editor.toolbarClick(3);
     EXPECT_EQ(r.messages(), QStringList { "要查找的号码不存在！" });
     r.rig->ui.inputs.enqueue(std::nullopt);
-    r.rig->editor.toolbarClick(2);
+    r.rig->editor.toolbarClick(3);
     EXPECT_EQ(r.messages().size(), 1);
 }
 
 TEST(ExtCommands, TheNumberGeneratorSkipsAvoidedDigits)
 {
     ExtRig r;
-    r.rig->editor.toolbarClick(3);
+    r.rig->editor.toolbarClick(4);
     auto g = r.opened<NumberGeneratorModel>();
     ASSERT_TRUE(g);
     EXPECT_EQ(g->endAddr, "15");
@@ -255,7 +255,7 @@ TEST(ExtCommands, TheNumberGeneratorSaysWhatFailed)
     };
     for (const Case& c : cases) {
         ExtRig r;
-        r.rig->editor.toolbarClick(3);
+        r.rig->editor.toolbarClick(4);
         auto g = r.opened<NumberGeneratorModel>();
         ASSERT_TRUE(g);
         g->beginAddr = c.beginAddr;
@@ -270,7 +270,7 @@ TEST(ExtCommands, TheNumberGeneratorSaysWhatFailed)
         }
     }
     ExtRig r;
-    r.rig->editor.toolbarClick(3);
+    r.rig->editor.toolbarClick(4);
     auto g = r.opened<NumberGeneratorModel>();
     g->beginAddr = "4";
     g->endAddr = "4";

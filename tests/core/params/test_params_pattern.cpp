@@ -528,3 +528,31 @@ TEST(ParamPattern, APopupMenuCellSendsTheEntryTakenForItsOwnRow)
     EXPECT_EQ(rig.editor.doubleClick(), CellOutcome::Done);
     EXPECT_TRUE(rig.editor.popupMenu().entries.isEmpty());
 }
+
+TEST(ParamPattern, ADisabledGridTakesNoDoubleClickNorMenuEntryUntilEnabledAgain)
+{
+    ParamRig rig(slotRegistry());
+    ASSERT_TRUE(rig.editor.showTable(6));
+    QList<bool> told;
+    QObject::connect(&rig.editor, &ParamEditor::gridEnabledChanged, [&](bool on) { told << on; });
+    EXPECT_TRUE(rig.editor.gridEnabled());
+
+    rig.grid().setCurrent(3, 1);
+    EXPECT_EQ(rig.editor.doubleClick(), CellOutcome::PopupMenu);
+    ParamTableHost& host = rig.editor;
+    host.setGridEnabled(false);
+    host.setGridEnabled(false);
+    EXPECT_FALSE(host.gridEnabled());
+    rig.editor.choosePopupEntry(1); // a menu left open when the grid was disabled
+    EXPECT_TRUE(rig.queued().isEmpty());
+    rig.grid().setCurrent(4, 1);
+    EXPECT_EQ(rig.editor.doubleClick(), CellOutcome::Done);
+    EXPECT_TRUE(rig.editor.popupMenu().entries.isEmpty());
+    EXPECT_EQ(rig.grid().currentRow(), 4) << "a disabled grid keeps its cursor";
+
+    host.setGridEnabled(true);
+    EXPECT_EQ(told, (QList<bool> { false, true })) << "a change is told once";
+    EXPECT_EQ(rig.editor.doubleClick(), CellOutcome::PopupMenu);
+    rig.editor.choosePopupEntry(0);
+    EXPECT_EQ(rig.queued(), QStringList { "CC4830" });
+}

@@ -216,7 +216,7 @@ TEST_F(PortTablesAgainstTheSimulator, TheExtractFillsBothTablesFromTheExchangesC
     ASSERT_TRUE(q.exec(QStringLiteral("UPDATE TrkPara SET CsTrkGroup='77', CsTrkInRingTime='1'")));
 
     ASSERT_TRUE(editor->showTable(TrkTable::kNumber));
-    editor->toolbarClick(1);
+    editor->toolbarClick(3); // 提取全部中继参数
     ASSERT_TRUE(waitFor([&] { return !session->link().jobs().busy(); }, 240000));
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(grid().text(4, 7), QStringLiteral("混合"));
@@ -228,7 +228,7 @@ TEST_F(PortTablesAgainstTheSimulator, TheExtractFillsBothTablesFromTheExchangesC
     }
 
     ASSERT_TRUE(editor->showTable(AccTable::kNumber));
-    editor->toolbarClick(1);
+    editor->toolbarClick(3); // 提取全部帐号参数
     ASSERT_TRUE(waitFor([&] { return !session->link().jobs().busy(); }, 240000));
     EXPECT_EQ(grid().text(16, 9), QStringLiteral("100.00"));
     EXPECT_EQ(grid().text(16, 4), QStringLiteral("8007"));

@@ -308,5 +308,5 @@ TEST_F(TablesAgainstTheSimulator, AMaintenanceCommandIsAskedFirstAndAfterAnIniti
     editor->toolbarMenuClick(1, 0);
     ASSERT_TRUE(waitFor([&] { return simReceived(QStringLiteral("CC3901")).size() == 1; }, 30000));
     ASSERT_TRUE(waitFor([&] { return value("SysPara", 1, "CsValue") == QStringLiteral("256"); }, 60000));
-    EXPECT_EQ(session->settings().readString(slot::SysParaMenuCaption), QStringLiteral("出厂初始化"));
+    EXPECT_EQ(session->settings().read(key::SysParaMenuCaption), QStringLiteral("出厂初始化"));
 }

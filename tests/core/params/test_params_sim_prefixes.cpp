@@ -9,7 +9,7 @@
 #include "SimSessionFixture.h"
 #include "app/Clock.h"
 #include "app/Conversions.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "db/SqlValues.h"
 #include "link/JobRunner.h"
 #include "link/LinkTransport.h"

@@ -282,14 +282,14 @@ TEST(SysParaTable, CountsFollowTheExchangeIntoTheirSlots)
     QObject::connect(&s.rig.editor, &ParamEditor::countsUpdated, [&counted] { ++counted; });
     s.rig.link.ComDataHandling(QStringLiteral("CC120300C8"));
     EXPECT_EQ(s.counts.ExtPortCount, 200);
-    EXPECT_EQ(s.rig.settings.readLong(slot::ExtPortCount), 200);
+    EXPECT_EQ(s.rig.settings.read(key::ExtPortCount), 200);
     EXPECT_EQ(s.shown(1), "200");
     s.rig.link.ComDataHandling(QStringLiteral("CC12040020"));
     s.rig.link.ComDataHandling(QStringLiteral("CC12050010"));
     EXPECT_EQ(s.counts.AccountCount, 32);
     EXPECT_EQ(s.counts.TrunkCount, 16);
-    EXPECT_EQ(s.rig.settings.readLong(slot::AccountCount), 32);
-    EXPECT_EQ(s.rig.settings.readLong(slot::TrunkCount), 16);
+    EXPECT_EQ(s.rig.settings.read(key::AccountCount), 32);
+    EXPECT_EQ(s.rig.settings.read(key::TrunkCount), 16);
     EXPECT_EQ(counted, 3);
 
     // While another table is shown, the database and the counts still follow.
@@ -461,7 +461,7 @@ TEST(SwitchMaintenance, RefusedWhileTheLinkIsDownAndSentAfterItsQuestion)
     EXPECT_TRUE(s.rig.queued().isEmpty());
     ASSERT_EQ(s.rig.ui.messages.size(), 1);
     EXPECT_TRUE(s.rig.ui.messages.front().text.startsWith("交换机通讯中断"));
-    EXPECT_EQ(s.rig.settings.readString(slot::SysParaMenuCaption), "主机复位") << "the choice is kept";
+    EXPECT_EQ(s.rig.settings.read(key::SysParaMenuCaption), "主机复位") << "the choice is kept";
     EXPECT_EQ(s.table().toolbar()[0].caption, "主机复位");
 }
 

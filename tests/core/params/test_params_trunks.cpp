@@ -39,13 +39,15 @@ TEST(TrkTable, ShowsThirtyOneColumnsForTheTrunksInService)
     EXPECT_EQ(g.currentRow(), 1);
 
     const auto buttons = s.trunks().toolbar();
-    ASSERT_EQ(buttons.size(), 2u);
-    EXPECT_EQ(buttons[0].caption, "提取全部中继参数");
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_EQ(buttons[0].caption, "批量处理");
+    EXPECT_EQ(buttons[0].toolTip, "批量获取、修改、上传交换机数据");
     EXPECT_EQ(buttons[1].caption, "保存参数");
+    EXPECT_EQ(buttons[2].caption, "提取全部中继参数");
     s.rig.editor.toolbarClick(2);
     EXPECT_EQ(s.rig.queued(), QStringList { "CC0907" });
     // The rig's link is down: nothing is read.
-    s.rig.editor.toolbarClick(1);
+    s.rig.editor.toolbarClick(3);
     EXPECT_EQ(s.rig.queued(), QStringList { "CC0907" });
     EXPECT_EQ(s.messages(), QStringList { "交换机通讯中断，参数没有提取。请在通讯恢复后再提取。" });
 

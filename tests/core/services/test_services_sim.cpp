@@ -9,7 +9,7 @@
 #include "WaitFor.h"
 #include "app/Clock.h"
 #include "app/Settings.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "link/SwitchLink.h"
 #include "services/FirmwareUpgrade.h"
 #include "services/SwitchServices.h"
@@ -76,9 +76,9 @@ protected:
             ASSERT_TRUE(sim.start(
                 { QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--transfer-out"), received },
                 simLog()));
-            s.writeLong(slot::LinkType, 1);
-            s.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-            s.writeLong(slot::LinkTcpPort, sim.port());
+            s.write(key::LinkType, 1);
+            s.write(key::LinkHost, QStringLiteral("127.0.0.1"));
+            s.write(key::LinkTcpPort, sim.port());
         } else {
 #ifndef Q_OS_UNIX
             GTEST_SKIP() << "pseudo-terminals are a Unix thing";
@@ -90,8 +90,8 @@ protected:
             ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
             ini.write(QStringLiteral("COM1=%1\n").arg(tty).toUtf8());
             ini.close();
-            s.writeLong(slot::LinkType, 0);
-            s.writeLong(slot::LinkSerialPort, 1);
+            s.write(key::LinkType, 0);
+            s.write(key::LinkSerialPort, 1);
         }
         session = std::make_unique<Session>(data, ui, clock);
         ASSERT_TRUE(session->start());

@@ -34,7 +34,7 @@ TEST_F(CommSettingsTest, AFreshDirectoryShowsTheFormDefaults)
     EXPECT_EQ(c.forwardHost, QStringLiteral("192.168.100.8"));
     EXPECT_EQ(c.forwardTcpPort, QStringLiteral("8800"));
     // Reading repairs nothing on disk.
-    EXPECT_EQ(settings.readString(slot::ForwardSerialSettings), QString());
+    EXPECT_EQ(settings.read(key::ForwardSerialSettings), QString());
 }
 
 TEST_F(CommSettingsTest, SavingWritesEverySlotTheLinkTypeAsZeroOrMinusOne)
@@ -60,16 +60,16 @@ TEST_F(CommSettingsTest, SavingWritesEverySlotTheLinkTypeAsZeroOrMinusOne)
         c.forwardContent = 2;
         ASSERT_TRUE(c.check(ui));
         ASSERT_TRUE(c.save(settings));
-        EXPECT_EQ(settings.readLong(slot::LinkType), k.linkType);
-        EXPECT_EQ(settings.readLong(slot::LinkSerialPort), 3);
-        EXPECT_EQ(settings.readString(slot::LinkHost), QStringLiteral("10.0.0.5"));
-        EXPECT_EQ(settings.readLong(slot::LinkTcpPort), 8001);
-        EXPECT_EQ(settings.readLong(slot::ForwardChannel), 2);
-        EXPECT_EQ(settings.readLong(slot::ForwardSerialPort), 16);
-        EXPECT_EQ(settings.readString(slot::ForwardSerialSettings), QStringLiteral("115200,S,7,2"));
-        EXPECT_EQ(settings.readString(slot::ForwardHost), QStringLiteral("127.0.0.1"));
-        EXPECT_EQ(settings.readLong(slot::ForwardTcpPort), 9100);
-        EXPECT_EQ(settings.readLong(slot::ForwardContent), 2);
+        EXPECT_EQ(settings.read(key::LinkType), k.linkType);
+        EXPECT_EQ(settings.read(key::LinkSerialPort), 3);
+        EXPECT_EQ(settings.read(key::LinkHost), QStringLiteral("10.0.0.5"));
+        EXPECT_EQ(settings.read(key::LinkTcpPort), 8001);
+        EXPECT_EQ(settings.read(key::ForwardChannel), 2);
+        EXPECT_EQ(settings.read(key::ForwardSerialPort), 16);
+        EXPECT_EQ(settings.read(key::ForwardSerialSettings), QStringLiteral("115200,S,7,2"));
+        EXPECT_EQ(settings.read(key::ForwardHost), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(settings.read(key::ForwardTcpPort), 9100);
+        EXPECT_EQ(settings.read(key::ForwardContent), 2);
         const CommSettings back = CommSettings::fromSlots(settings);
         EXPECT_EQ(back.networkLink, k.network);
         EXPECT_EQ(back.serialText(), QStringLiteral("115200,S,7,2"));
@@ -143,8 +143,8 @@ TEST_F(CommSettingsTest, SavedForwardingChoicesTakeEffectInTheForwarderAtOnce)
     EXPECT_EQ(fwd.peerPort(), 9100);
 
     // Values no dialog writes fall back as at start.
-    settings.writeLong(slot::ForwardChannel, 7);
-    settings.writeLong(slot::ForwardContent, 9);
+    settings.write(key::ForwardChannel, 7);
+    settings.write(key::ForwardContent, 9);
     fwd.readForwardingChoice();
     EXPECT_EQ(fwd.ForwardChannel(), 0);
     EXPECT_EQ(fwd.ForwardContent(), 0);

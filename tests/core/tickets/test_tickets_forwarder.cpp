@@ -35,12 +35,12 @@ protected:
     void configure(int channel, int content, const QString& serialText = QStringLiteral("2400,N,8,1"),
         int serialPort = 3)
     {
-        m_settings.writeLong(slot::ForwardChannel, channel);
-        m_settings.writeLong(slot::ForwardContent, content);
-        m_settings.writeLong(slot::ForwardSerialPort, serialPort);
-        m_settings.writeString(slot::ForwardSerialSettings, serialText);
-        m_settings.writeString(slot::ForwardHost, QStringLiteral("127.0.0.1"));
-        m_settings.writeLong(slot::ForwardTcpPort, 5000);
+        m_settings.write(key::ForwardChannel, channel);
+        m_settings.write(key::ForwardContent, content);
+        m_settings.write(key::ForwardSerialPort, serialPort);
+        m_settings.write(key::ForwardSerialSettings, serialText);
+        m_settings.write(key::ForwardHost, QStringLiteral("127.0.0.1"));
+        m_settings.write(key::ForwardTcpPort, 5000);
     }
 
     void start()
@@ -117,11 +117,10 @@ TEST_F(ForwarderTest, SetupRepairsTheSettingsAndOpensTheChannel)
         start();
         EXPECT_EQ(m_fwd->ForwardChannel(), c.expectedChannel);
         EXPECT_EQ(m_panes.text(StatusPanes::Forwarding), QString::fromUtf8(c.pane));
-        EXPECT_EQ(m_settings.readLong(slot::ForwardChannel), c.storedChannel);
-        EXPECT_EQ(m_settings.readString(slot::ForwardSerialSettings), QString::fromUtf8(c.storedSerialText));
+        EXPECT_EQ(m_settings.read(key::ForwardChannel), c.storedChannel);
+        EXPECT_EQ(m_settings.read(key::ForwardSerialSettings), QString::fromUtf8(c.storedSerialText));
         EXPECT_EQ(m_fwd->serialSetup().port, c.serialPort > 0 && c.serialPort <= 16 ? c.serialPort : 2);
-        EXPECT_EQ(m_settings.readLong(slot::ForwardSerialPort), c.serialPort)
-            << "the port is not written back";
+        EXPECT_EQ(m_settings.read(key::ForwardSerialPort), c.serialPort) << "the port is not written back";
     }
     // The serial channel gets the line settings of String slot 4.
     configure(1, 0, QStringLiteral("9600,E,7,2"), 5);
@@ -246,10 +245,10 @@ TEST(ForwardingOverTcp, PeerReceivesEveryTicketAndItsLinesReachTheExchange)
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     quorvel::test::TicketDatabases dbs;
     Settings settings(dbs.path());
-    settings.writeLong(slot::ForwardChannel, 2);
-    settings.writeLong(slot::ForwardContent, 1);
-    settings.writeString(slot::ForwardHost, QStringLiteral("127.0.0.1"));
-    settings.writeLong(slot::ForwardTcpPort, server.serverPort());
+    settings.write(key::ForwardChannel, 2);
+    settings.write(key::ForwardContent, 1);
+    settings.write(key::ForwardHost, QStringLiteral("127.0.0.1"));
+    settings.write(key::ForwardTcpPort, server.serverPort());
     StatusPanes panes;
     ManualClock clock;
     QStringList sent;

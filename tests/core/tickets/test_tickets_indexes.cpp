@@ -2,7 +2,7 @@
 // upgraded at opening and the pane's queries then find their index.
 #include "DbTestSupport.h"
 #include "ScriptedUiServices.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "db/Migrations.h"
 
 #include <QSqlQuery>
@@ -37,8 +37,8 @@ TEST(TicketPaneIndexes, AFileOfVersionTwoGetsThemAtOpeningWithItsTicketsKept)
     execOnFile(fx.switchPath(), { QStringLiteral("UPDATE Variant SET Value = '2' WHERE CsIndex = 3") });
 
     ScriptedUiServices ui;
-    db::Databases dbs;
-    ASSERT_EQ(dbs.open(fx.dir(), ui), db::Databases::OpenResult::Ok)
+    db::DataBaseRelated dbs;
+    ASSERT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Ok)
         << (ui.messages.isEmpty() ? std::string() : ui.messages[0].text.toStdString());
     QSqlDatabase bill = dbs.billDb();
     QString error;

@@ -166,7 +166,7 @@ TEST_F(IntakeTest, RepeatedSerialIsAcknowledgedAndForwardedEachTimeButStoredOnce
         << "a serial only repeats the ticket before it";
     EXPECT_EQ(m_sent, (QStringList { "CC653A", "CC653A", "CC653B", "CC653B", "CC653B", "CC653A" }));
     EXPECT_EQ(m_forwarded, (QStringList { first, first, second, second, second, third }));
-    EXPECT_EQ(m_settings.readString(slot::LastTicketSerial), QStringLiteral("3A"))
+    EXPECT_EQ(m_settings.read(key::LastTicketSerial), QStringLiteral("3A"))
         << "String slot 2 got the first serial of a ticket database that had none";
 }
 
@@ -175,11 +175,11 @@ TEST_F(IntakeTest, RepeatedSerialIsAcknowledgedAndForwardedEachTimeButStoredOnce
 // ticket database without one), and at close, not at every ticket.
 TEST_F(IntakeTest, StringSlot2GetsTheFirstSerialNotEveryOne)
 {
-    ASSERT_TRUE(m_settings.writeString(slot::LastTicketSerial, QString()));
+    ASSERT_TRUE(m_settings.write(key::LastTicketSerial, QString()));
     for (const char* serial : { "01", "02", "03" })
         m_intake->handleTicketLine(ticketLine(with([&](auto& f) { f.serial = serial; })));
     EXPECT_EQ(m_intake->LastTicketSerial(), QStringLiteral("03"));
-    EXPECT_EQ(m_settings.readString(slot::LastTicketSerial), QStringLiteral("01"));
+    EXPECT_EQ(m_settings.read(key::LastTicketSerial), QStringLiteral("01"));
     EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM TicketState WHERE CsIndex = 1 AND Value = '03'"), 1);
 
     // A new run over the same files tells the repeat by TicketState alone.
@@ -222,7 +222,7 @@ TEST_F(IntakeTest, SerialInStringSlot2AloneIsNoRepeat)
                 "INSERT INTO Bill (Caller, Recver, StartTime) VALUES ('8001', 'old', '2024-01-01 08:00:00')");
         TicketDatabases::exec(m_dbs.bill(), "DELETE FROM TicketState");
         TicketDatabases::exec(m_dbs.bill(), "DELETE FROM RecentTicket");
-        ASSERT_TRUE(m_settings.writeString(slot::LastTicketSerial, QStringLiteral("C1")));
+        ASSERT_TRUE(m_settings.write(key::LastTicketSerial, QStringLiteral("C1")));
         makeIntake();
         EXPECT_EQ(m_intake->LastTicketSerial(), QString());
 
@@ -235,7 +235,7 @@ TEST_F(IntakeTest, SerialInStringSlot2AloneIsNoRepeat)
         EXPECT_EQ(m_dbs.recvers().filter(QStringLiteral("4321")).size(), 1) << "the new ticket is stored";
         EXPECT_EQ(m_sent, QStringList { QStringLiteral("CC65C1") });
         EXPECT_EQ(m_dbs.count("SELECT COUNT(*) FROM TicketState WHERE CsIndex = 1 AND Value = 'C1'"), 1);
-        EXPECT_EQ(m_settings.readString(slot::LastTicketSerial), QStringLiteral("C1"))
+        EXPECT_EQ(m_settings.read(key::LastTicketSerial), QStringLiteral("C1"))
             << "the slot is still written";
 
         // Its repeat now is one.

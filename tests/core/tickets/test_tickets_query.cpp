@@ -2,6 +2,7 @@
 #include "app/NameTables.h"
 #include "app/TextCodec.h"
 #include "grid/FlexGrid.h"
+#include "tickets/ScanCrew.h"
 #include "tickets/TicketCells.h"
 #include "tickets/TicketCsv.h"
 #include "tickets/TicketFilter.h"
@@ -20,6 +21,7 @@
 #include <SmallDisk.h>
 #include <WaitFor.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -703,25 +705,150 @@ TEST(TicketQueryWorker, ACancelledJobEndsAsCancelled)
 {
     TicketDatabases dbs;
     TicketQueryWorker worker(dbs.path() + QStringLiteral("/bill.db"), 2);
-    QSignalSpy finished(&worker, &TicketQueryWorker::finished);
+    struct End {
+        int result = -1;
+        QString error;
+        bool cancelled = false;
+    };
+    std::vector<End> ends;
+    auto record = [&](quint64, int result, const QString& error, bool cancelled) {
+        ends.push_back({ result, error, cancelled });
+    };
     std::atomic<bool> started { false };
-    worker.start([&started](const ScanContext& ctx, QString&) {
-        started = true;
-        // A long scan: busy until it is cancelled, for 60 s at the most.
-        const QDeadlineTimer bound(60000);
-        while (!ctx.cancelled() && !bound.hasExpired())
-            QThread::yieldCurrentThread();
-        return QVariant(42);
-    });
+    worker.start(
+        [&started](const ScanContext& ctx, QString&) {
+            started = true;
+            // A long scan: busy until it is cancelled, for 60 s at the most.
+            const QDeadlineTimer bound(60000);
+            while (!ctx.cancelled() && !bound.hasExpired())
+                QThread::yieldCurrentThread();
+            return 42;
+        },
+        record);
     ASSERT_TRUE(waitFor([&] { return started.load(); }));
     worker.cancel();
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
-    EXPECT_TRUE(finished[0][3].toBool());
-    EXPECT_FALSE(finished[0][1].isValid());
+    ASSERT_TRUE(waitFor([&] { return ends.size() == 1; }));
+    EXPECT_TRUE(ends[0].cancelled);
+    EXPECT_EQ(ends[0].result, 0) << "a cancelled job hands back no result";
+    EXPECT_EQ(ends[0].error, QString());
 
-    // The next job runs as usual.
-    worker.start([](const ScanContext&, QString&) { return QVariant(7); });
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
-    EXPECT_FALSE(finished[1][3].toBool());
-    EXPECT_EQ(finished[1][1].toInt(), 7);
+    // The next job runs as usual; a failing one hands back its error alone.
+    worker.start([](const ScanContext&, QString&) { return 7; }, record);
+    worker.start(
+        [](const ScanContext&, QString& error) {
+            error = QStringLiteral("no such table");
+            return 9;
+        },
+        record);
+    ASSERT_TRUE(waitFor([&] { return ends.size() == 3; }));
+    EXPECT_FALSE(ends[1].cancelled);
+    EXPECT_EQ(ends[1].result, 7);
+    EXPECT_FALSE(ends[2].cancelled);
+    EXPECT_EQ(ends[2].result, 0);
+    EXPECT_EQ(ends[2].error, QStringLiteral("no such table"));
+}
+
+TEST(TicketQueryWorker, AJobsSplitScansShareOneConnectionPerHelperThread)
+{
+    TicketDatabases dbs;
+    // Tickets a hundred numbers apart: the export's ID range is many pieces,
+    // written a batch of pieces (one per thread) at a time.
+    {
+        QSqlQuery q(dbs.bill());
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < 2999) "
+            "INSERT INTO Bill (ID, Caller, Recver, Dest, TShCls, StartTime, TimeLen, Inf, Feeratio, Total, "
+            "Paid) SELECT 1 + i * 100, printf('%d', 8000 + i % 50), '5551234', '市话默认', i % 10, "
+            "datetime(1704067200 + i * 60, 'unixepoch'), i % 300, '00:00:00', 5000, i * 10, 0 FROM c")))
+            << q.lastError().text().toStdString();
+    }
+    const QByteArray alone = exportedTickets(dbs.path(), 1, false);
+
+    struct Export {
+        QByteArray csv;
+        int connections = 0;
+    };
+    TicketQueryWorker worker(dbs.path() + QStringLiteral("/bill.db"), 2);
+    std::optional<Export> got;
+    QString failure;
+    worker.start(
+        [](const ScanContext& ctx, QString& error) {
+            Export out;
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            qint64 rows = 0;
+            writeTicketCsv(ctx, BuildTicketFilter(widest()), BuildTicketTypeNames(), buffer, rows, error);
+            out.csv = buffer.data();
+            out.connections = ctx.crew ? ctx.crew->connectionsOpened() : -1;
+            return out;
+        },
+        [&](quint64, const Export& e, const QString& error, bool) {
+            got = e;
+            failure = error;
+        });
+    ASSERT_TRUE(waitFor([&] { return got.has_value(); }, 60000));
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(got->csv, alone);
+    // Both helpers opened theirs once, for every batch of the export.
+    EXPECT_GE(got->connections, 1);
+    EXPECT_LE(got->connections, 2);
+}
+
+TEST(ScanCrew, ASplitScanEndsAtItsFirstFailureOrCancelWithTheReason)
+{
+    TicketDatabases dbs;
+    addManyBills(dbs.bill(), 10);
+    const QString bill = dbs.path() + QStringLiteral("/bill.db");
+    QTemporaryDir elsewhere;
+    struct Case {
+        const char* name;
+        QString source;   // what the helpers connect to
+        int failAt;       // the index whose work fails (-1: none)
+        bool cancelFirst; // the job is cancelled before the scan
+        bool ok;
+        QString error;
+    };
+    const QString noFile = elsewhere.filePath(QStringLiteral("bill.db"));
+    const std::vector<Case> cases {
+        { "every index done", bill, -1, false, true, QString() },
+        { "a work fails", bill, 3, false, false, QStringLiteral("piece 3 failed") },
+        { "cancelled", bill, -1, true, false, QString() },
+        { "helpers cannot connect", noFile, -1, false, false, QStringLiteral("*") },
+    };
+    for (const Case& c : cases) {
+        std::atomic<quint64> cancelUpTo { c.cancelFirst ? 1u : 0u };
+        Scan scan(dbs.path());
+        scan.ctx.source = TicketSource(c.source);
+        scan.ctx.cancelUpTo = &cancelUpTo;
+        scan.ctx.crew = std::make_shared<ScanCrew>(scan.ctx.source, 2);
+        std::atomic<int> done { 0 };
+        QString error;
+        const bool ok = runParallel(
+            scan.ctx, 20, 2,
+            [&](int i, QSqlDatabase db, QString& e) {
+                if (i == c.failAt) {
+                    e = QStringLiteral("piece %1 failed").arg(i);
+                    return false;
+                }
+                QSqlQuery q(db);
+                if (!runSelect(q, QStringLiteral("SELECT count(*) FROM Bill"), {}, e))
+                    return false;
+                ++done;
+                return true;
+            },
+            error);
+        EXPECT_EQ(ok, c.ok) << c.name;
+        if (c.error == QStringLiteral("*")) {
+            EXPECT_FALSE(error.isEmpty()) << c.name;
+        } else {
+            EXPECT_EQ(error, c.error) << c.name;
+        }
+        if (c.ok) {
+            EXPECT_EQ(done.load(), 20) << c.name;
+        }
+        if (c.cancelFirst) {
+            EXPECT_EQ(done.load(), 0) << c.name;
+        }
+        EXPECT_LE(scan.ctx.crew->connectionsOpened(), 2) << c.name;
+    }
 }

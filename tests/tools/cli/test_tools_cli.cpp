@@ -170,6 +170,42 @@ TEST_F(ToolsCli, TheSettingsToolSaysWhatItChangedAndRefusesASlotNotInUse)
     EXPECT_EQ(r.out, QStringLiteral("4200\n")) << "a refused write changes nothing";
 }
 
+TEST_F(ToolsCli, TheSettingsToolNamesSlotsByTheProgramsKeys)
+{
+    // A slot may be named instead of numbered, with or without its kind; the
+    // help lists the names.
+    ToolRun r = run(QStringLiteral("quorvel-settings"), { QStringLiteral("--help") });
+    EXPECT_TRUE(r.out.contains(QStringLiteral("LinkTcpPort"))) << qPrintable(r.out);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("ForwardSerialSettings"))) << qPrintable(r.out);
+
+    struct Step {
+        QStringList args;
+        int rc;
+        const char* out; // the whole of standard output
+        const char* err; // part of standard error; empty for none
+    };
+    const std::vector<Step> steps = {
+        { { "set", "LinkTcpPort", "4300" }, 0, "long slot 3 (TCP port of the link): \"0\" → \"4300\"\n", "" },
+        { { "get", "linktcpport" }, 0, "4300\n", "" }, { { "get", "long", "LinkTcpPort" }, 0, "4300\n", "" },
+        { { "set", "string", "ForwardHost", "localhost" }, 0,
+            "string slot 5 (host of ticket forwarding): \"\" → \"localhost\"\n", "" },
+        { { "get", "string", "5" }, 0, "localhost\n", "" },
+        { { "get", "long", "LinkHost" }, 3, "", "LinkHost is a string slot, not a long one" },
+        { { "set", "long", "ForwardHost", "1" }, 3, "", "ForwardHost is a string slot, not a long one" },
+        { { "get", "NoSuchSlot" }, 3, "", "no slot is named \"NoSuchSlot\"" },
+        { { "get", "string", "5" }, 0, "localhost\n", "" }, // the refusals changed nothing
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.args.join(' ').toStdString());
+        r = run(QStringLiteral("quorvel-settings"), QStringList { data } + s.args);
+        EXPECT_EQ(r.rc, s.rc) << qPrintable(r.err);
+        EXPECT_EQ(r.out, QString::fromUtf8(s.out));
+        if (*s.err) {
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(s.err))) << qPrintable(r.err);
+        }
+    }
+}
+
 TEST_F(ToolsCli, TheBackupToolNamesAMissingFileAndNoTemporaryName)
 {
     const QString gone = tmp.filePath(QStringLiteral("gone.db"));

@@ -1,7 +1,7 @@
 #include "Programs.h"
 #include "ScriptedUiServices.h"
 
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "db/PasswordHash.h"
 #include "db/Schema.h"
 #include "params/SysParaCounts.h"

@@ -46,22 +46,22 @@ TEST_F(MainWindowTest, ClosingWithOkSavesTheLastTicketSerial)
 {
     session->link().ComDataHandling(kTicket);
     ASSERT_EQ(session->LastTicketSerial(), QStringLiteral("A1"));
-    Settings(data).writeString(slot::LastTicketSerial, QStringLiteral("00"));
+    Settings(data).write(key::LastTicketSerial, QStringLiteral("00"));
 
     ui.answers.enqueue(MsgAnswer::Ok);
     window->close();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(Settings(data).readString(slot::LastTicketSerial), QStringLiteral("A1"));
+    EXPECT_EQ(Settings(data).read(key::LastTicketSerial), QStringLiteral("A1"));
 }
 
 TEST_F(MainWindowTest, TerminationClosesWithoutTheQuestionAndStillSaves)
 {
     session->link().ComDataHandling(kTicket);
-    Settings(data).writeString(slot::LastTicketSerial, QStringLiteral("00"));
+    Settings(data).write(key::LastTicketSerial, QStringLiteral("00"));
     window->closeWithoutAsking();
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(Settings(data).readString(slot::LastTicketSerial), QStringLiteral("A1"));
+    EXPECT_EQ(Settings(data).read(key::LastTicketSerial), QStringLiteral("A1"));
 }
 
 TEST_F(MainWindowTest, StatusBarShowsTheFivePanesAndFollowsTheLink)

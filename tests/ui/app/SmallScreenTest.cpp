@@ -7,7 +7,7 @@
 #include "TicketPaneTestSupport.h"
 #include "WaitFor.h"
 #include "commands/CommandId.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "grid/FlexGrid.h"
 #include "operators/Operators.h"
 #include "ui/MainWindow.h"

@@ -156,7 +156,7 @@ TEST_F(ExtPane, TheWakeHotLineAndDepositFormsSendWhatTheirModelsBuild)
 
 TEST_F(ExtPane, TheNumberGeneratorFormWritesTheCodes)
 {
-    r.rig->editor.toolbarClick(3);
+    r.rig->editor.toolbarClick(4); // 批建号码
     QDialog* g = dialog("frmBatchNumber");
     ASSERT_TRUE(g);
     EXPECT_TRUE(fits(g));

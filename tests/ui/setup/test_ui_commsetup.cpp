@@ -110,14 +110,14 @@ protected:
 
 TEST_F(CommSetupTest, OpeningShowsTheSlotsTheForwardingInMemoryAndTheChoiceLists)
 {
-    settings->writeLong(slot::LinkType, -1);
-    settings->writeLong(slot::LinkSerialPort, 3);
-    settings->writeString(slot::LinkHost, QStringLiteral("10.0.0.7"));
-    settings->writeLong(slot::LinkTcpPort, 4001);
-    settings->writeLong(slot::ForwardChannel, 1);
-    settings->writeLong(slot::ForwardSerialPort, 5);
-    settings->writeString(slot::ForwardSerialSettings, QStringLiteral("9600,X,7,2"));
-    settings->writeLong(slot::ForwardContent, 2);
+    settings->write(key::LinkType, -1);
+    settings->write(key::LinkSerialPort, 3);
+    settings->write(key::LinkHost, QStringLiteral("10.0.0.7"));
+    settings->write(key::LinkTcpPort, 4001);
+    settings->write(key::ForwardChannel, 1);
+    settings->write(key::ForwardSerialPort, 5);
+    settings->write(key::ForwardSerialSettings, QStringLiteral("9600,X,7,2"));
+    settings->write(key::ForwardContent, 2);
     const auto fwd = startForwarder();
 
     CommSetupDialog d(*settings, ui, fwd.get());
@@ -195,21 +195,21 @@ TEST_F(CommSetupTest, SavingWritesTheSlotsSetsTheForwardingInMemoryAndAsksForARe
         click(d, "cmdOK");
         EXPECT_EQ(ui.texts(), QStringList { QString::fromUtf8(setup::comm_text::kRestart) });
         EXPECT_EQ(d.result(), QDialog::Accepted);
-        EXPECT_EQ(settings->readLong(slot::LinkType), k.linkType);
-        EXPECT_EQ(settings->readLong(slot::LinkSerialPort), 4);
-        EXPECT_EQ(settings->readString(slot::ForwardSerialSettings), QStringLiteral("2400,O,8,1"));
-        EXPECT_EQ(settings->readLong(slot::ForwardChannel), 2);
-        EXPECT_EQ(settings->readLong(slot::ForwardTcpPort), 9100);
+        EXPECT_EQ(settings->read(key::LinkType), k.linkType);
+        EXPECT_EQ(settings->read(key::LinkSerialPort), 4);
+        EXPECT_EQ(settings->read(key::ForwardSerialSettings), QStringLiteral("2400,O,8,1"));
+        EXPECT_EQ(settings->read(key::ForwardChannel), 2);
+        EXPECT_EQ(settings->read(key::ForwardTcpPort), 9100);
         EXPECT_EQ(fwd->ForwardChannel(), 2);
         EXPECT_EQ(fwd->ForwardContent(), 1);
-        settings->writeLong(slot::ForwardChannel, 0);
-        settings->writeLong(slot::ForwardContent, 0);
+        settings->write(key::ForwardChannel, 0);
+        settings->write(key::ForwardContent, 0);
     }
 }
 
 TEST_F(CommSetupTest, AForwardingPortThatIsNoWholeNumberIsRefusedAndNothingSaved)
 {
-    settings->writeLong(slot::ForwardTcpPort, 8800);
+    settings->write(key::ForwardTcpPort, 8800);
     CommSetupDialog d(*settings, ui, nullptr);
     d.show();
     child<QRadioButton>(d, "OptNet")->setChecked(true);
@@ -217,11 +217,11 @@ TEST_F(CommSetupTest, AForwardingPortThatIsNoWholeNumberIsRefusedAndNothingSaved
     click(d, "cmdOK");
     EXPECT_EQ(ui.texts(), QStringList { QString::fromUtf8(setup::comm_text::kBadForwardPort) });
     EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(settings->readLong(slot::LinkType), 0);
-    EXPECT_EQ(settings->readLong(slot::ForwardTcpPort), 8800);
+    EXPECT_EQ(settings->read(key::LinkType), 0);
+    EXPECT_EQ(settings->read(key::ForwardTcpPort), 8800);
     click(d, "cmdCancel");
     EXPECT_FALSE(d.isVisible());
-    EXPECT_EQ(settings->readLong(slot::LinkType), 0);
+    EXPECT_EQ(settings->read(key::LinkType), 0);
 }
 
 TEST_F(CommSetupTest, SearchWithoutAnAdapterTellsTheOperator)
@@ -310,11 +310,11 @@ TEST_F(CommSetupTest, TheModuleIsSearchedReadWrittenAndReadAgainThroughTheDialog
     EXPECT_EQ(text(d, "txtIPAddr"), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(text(d, "txtNetPort"), QStringLiteral("30000"));
     // Nothing is stored until "确认".
-    EXPECT_EQ(settings->readLong(slot::LinkType), 0);
+    EXPECT_EQ(settings->read(key::LinkType), 0);
     click(d, "cmdOK");
-    EXPECT_EQ(settings->readLong(slot::LinkType), -1);
-    EXPECT_EQ(settings->readString(slot::LinkHost), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(settings->readLong(slot::LinkTcpPort), 30000);
+    EXPECT_EQ(settings->read(key::LinkType), -1);
+    EXPECT_EQ(settings->read(key::LinkHost), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(settings->read(key::LinkTcpPort), 30000);
 }
 
 // Answers from a second sender after the read was answered: the dialog says

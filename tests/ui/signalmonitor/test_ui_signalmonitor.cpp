@@ -191,8 +191,8 @@ TEST_F(SignalMonitorWindowTest, ReopeningComesBackWhereItWasLeftWithAnEmptyList)
     m->close();
     EXPECT_FALSE(session->MonitorOn());
     // Kept in twips, 15 to a pixel.
-    EXPECT_EQ(session->settings().readLong(slot::MonitorLeft), left.x() * 15);
-    EXPECT_EQ(session->settings().readLong(slot::MonitorTop), left.y() * 15);
+    EXPECT_EQ(session->settings().read(key::MonitorLeft), left.x() * 15);
+    EXPECT_EQ(session->settings().read(key::MonitorTop), left.y() * 15);
     receive(QStringLiteral("CC0909"));
 
     // A new window (as after a restart) reads the same slots.
@@ -211,8 +211,8 @@ TEST_F(SignalMonitorWindowTest, ReopeningComesBackWhereItWasLeftWithAnEmptyList)
 // larger screen is pulled onto this one, at the window's own size.
 TEST_F(SignalMonitorWindowTest, ReceivedAndSentShareTheWidthAndTheWindowOpensOnTheScreen)
 {
-    session->settings().writeLong(slot::MonitorLeft, 5000 * 15);
-    session->settings().writeLong(slot::MonitorTop, 4000 * 15);
+    session->settings().write(key::MonitorLeft, 5000 * 15);
+    session->settings().write(key::MonitorTop, 4000 * 15);
     ui::SignalMonitorWindow* m = openByF11();
     ASSERT_NE(m, nullptr);
     const QRect room = QGuiApplication::primaryScreen()->availableGeometry();

@@ -3,7 +3,7 @@
 #include "TicketPaneTestSupport.h"
 #include "WaitFor.h"
 #include "app/TextCodec.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "grid/FlexGrid.h"
 #include "tickets/TicketListModel.h"
 #include "tickets/TicketQueryState.h"
@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         fx.writeBoth();
-        ASSERT_EQ(dbs.open(fx.dir(), ui), db::Databases::OpenResult::Ok);
+        ASSERT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Ok);
     }
     void TearDown() override
     {
@@ -78,7 +78,7 @@ protected:
 
     DataDirFixture fx;
     ScriptedUiServices ui;
-    db::Databases dbs;
+    db::DataBaseRelated dbs;
     TicketQueryState state;
     std::unique_ptr<TicketPane> pane;
 };
@@ -179,6 +179,8 @@ TEST_F(PaneFixture, SettlementAsksFirstCutsTheListAndKeepsTheLastFigures)
     ui.answers.enqueue(MsgAnswer::Ok);
     QTest::mouseClick(pane->button(QStringLiteral("btnSettleTicket")), Qt::LeftButton);
     EXPECT_EQ(pane->listModel()->rowCount(), 0);
+    // The change runs on a thread of its own.
+    ASSERT_TRUE(waitFor([&] { return !pane->changing(); }, 60000));
     EXPECT_EQ(pane->summaryLabel()->text(), figures);
     EXPECT_TRUE(state.TicketQueryValid());
     QSqlQuery q(dbs.billDb());
@@ -193,6 +195,7 @@ TEST_F(PaneFixture, SettlementAsksFirstCutsTheListAndKeepsTheLastFigures)
     ui.answers.enqueue(MsgAnswer::Ok);
     QTest::mouseClick(pane->button(QStringLiteral("btnDeleteTicket")), Qt::LeftButton);
     EXPECT_EQ(ui.messages.back().text, QStringLiteral("确认删除话单吗？"));
+    ASSERT_TRUE(waitFor([&] { return !pane->changing(); }, 60000));
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM Bill")) && q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);
 }

@@ -19,9 +19,6 @@ inline constexpr const char* kBillConnection = "bill";
 inline constexpr const char* kSwitchFileName = "Switch.db";
 inline constexpr const char* kBillFileName = "bill.db";
 
-// Title of the messages of the opening.
-inline constexpr const char* kProgramTitle = "Quorvel程控电话交换机管理系统";
-
 // The two databases of a session: the parameter database Switch.db and the
 // ticket database bill.db. Opened once at start-up, checked, and kept open
 // for the run. Neither file is ever created here (quorvel-initdb does that);
@@ -60,9 +57,5 @@ private:
     QString m_billName;
     bool m_open = false;
 };
-
-// The module's name in the system is DataBaseRelated; Databases reads better
-// in code that holds one.
-using Databases = DataBaseRelated;
 
 } // namespace quorvel::db

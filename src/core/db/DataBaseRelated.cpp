@@ -1,6 +1,7 @@
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 
 #include "app/Log.h"
+#include "app/ProgramTitle.h"
 #include "app/UiServices.h"
 #include "db/Migrations.h"
 #include "db/Schema.h"

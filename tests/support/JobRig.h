@@ -1,6 +1,7 @@
 #pragma once
 
-// The rig of the link job tests: a SwitchLink over a transport in memory, on
+// The rig of the tests of link jobs (the link's own, and those of the
+// services and their dialogs): a SwitchLink over a transport in memory, on
 // a clock that only moves when the test moves it. No event loop runs: the
 // test plays the three ticks and the exchange itself, 10 ms of clock at a
 // time, so every round of every wait happens at a known moment.
@@ -46,9 +47,9 @@ public:
 protected:
     void SetUp() override
     {
-        settings.writeLong(slot::LinkType, 1);
-        settings.writeString(slot::LinkHost, QStringLiteral("127.0.0.1"));
-        settings.writeLong(slot::LinkTcpPort, 5000);
+        settings.write(key::LinkType, 1);
+        settings.write(key::LinkHost, QStringLiteral("127.0.0.1"));
+        settings.write(key::LinkTcpPort, 5000);
         auto t = std::make_unique<FakeTransport>();
         fake = t.get();
         link.start(std::move(t));
