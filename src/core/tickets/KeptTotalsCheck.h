@@ -30,8 +30,6 @@ Q_SIGNALS:
     void checked(int groupsWrong, const QString& error);
 
 private:
-    void onFinished(quint64 job, const QVariant& result, const QString& error, bool cancelled);
-
     QSqlDatabase m_billDb;
     TicketQueryWorker m_worker;
     quint64 m_job = 0;

@@ -12,7 +12,7 @@
 #include "backup/BackupEngine.h"
 #include "backup/DatabaseKind.h"
 #include "db/BillTotals.h"
-#include "db/Databases.h"
+#include "db/DataBaseRelated.h"
 #include "db/Migrations.h"
 #include "tickets/KeptTotals.h"
 #include "tickets/KeptTotalsCheck.h"
@@ -286,8 +286,9 @@ TEST(KeptTotals, AnUpgradeOfAVersion6FileBuildsThemFromItsTickets)
     execOnFile(fx.switchPath(), { QStringLiteral("UPDATE Variant SET Value = '6' WHERE CsIndex = 3") });
 
     ScriptedUiServices ui;
-    db::Databases opened;
-    ASSERT_EQ(opened.open(fx.dir(), ui), db::Databases::OpenResult::Ok) << ui.texts().join(' ').toStdString();
+    db::DataBaseRelated opened;
+    ASSERT_EQ(opened.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Ok)
+        << ui.texts().join(' ').toStdString();
     EXPECT_TRUE(QFile::exists(fx.billPath() + QStringLiteral(".v6.bak")));
     EXPECT_EQ(keptCount(opened.billDb()), 400);
     EXPECT_EQ(disagreement(opened.billDb()), QStringList());
