@@ -12,6 +12,7 @@
 #include "app/Clock.h"
 #include "app/InstanceGuard.h"
 #include "ui/ChineseLocale.h"
+#include "ui/FontWarmUp.h"
 #include "ui/MainWindow.h"
 #include "ui/WidgetUiServices.h"
 
@@ -25,11 +26,21 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 using namespace quorvel;
 
 namespace {
+
+// Since the child's main() began: where its start-up time goes.
+QElapsedTimer sinceMain;
+
+void phase(const char* name)
+{
+    std::printf("phase %s %.2f\n", name, double(sinceMain.nsecsElapsed()) / 1e6);
+    std::fflush(stdout);
+}
 
 void print(const char* name, double value, const char* unit)
 {
@@ -46,6 +57,7 @@ public:
     {
         if (e->type() == QEvent::Paint && !m_done) {
             m_done = true;
+            phase("first_paint");
             std::printf("shown\n");
             std::fflush(stdout);
             // exit(), not quit(): quit() would ask the windows to close,
@@ -75,6 +87,8 @@ int runEmpty(int argc, char** argv)
 int runQuorvel(int argc, char** argv, const QString& dataDir)
 {
     QApplication app(argc, argv);
+    phase("application");
+
     ui::installChineseLocale(app);
     ui::WidgetUiServices services;
     InstanceGuard guard(dataDir);
@@ -82,17 +96,25 @@ int runQuorvel(int argc, char** argv, const QString& dataDir)
         return 1;
     SystemClock clock;
     Session session(dataDir, services, clock);
+    phase("session_made");
+    const ui::FontWarmUp fonts;
     if (!session.start())
         return 1;
+    phase("session_started");
     ui::MainWindow window(session, services);
+    phase("window_made");
     services.setParentWidget(&window);
     FirstPaint paint;
     window.installEventFilter(&paint);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());
     window.showMaximized();
+    phase("show_called");
     return app.exec();
 }
+
+// Phase name -> ms since the child's main(), of every run.
+std::map<QByteArray, std::vector<double>> phases;
 
 // ms from the start of the process to its "shown"; -1 when it never came.
 double timeToShown(const QStringList& args)
@@ -103,10 +125,19 @@ double timeToShown(const QStringList& args)
     t.start();
     p.start(QCoreApplication::applicationFilePath(), args);
     double ms = -1;
+    QByteArray out;
     while (p.waitForReadyRead(60000)) {
-        if (p.readAllStandardOutput().contains("shown")) {
+        out += p.readAllStandardOutput();
+        if (out.startsWith("shown\n") || out.contains("\nshown\n")) {
             ms = double(t.nsecsElapsed()) / 1e6;
             break;
+        }
+    }
+    if (args.first() == QLatin1String("--child-quorvel")) {
+        for (const QByteArray& line : out.split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() == 3 && f[0] == "phase")
+                phases[f[1]].push_back(f[2].toDouble());
         }
     }
     p.waitForFinished(60000);
@@ -123,6 +154,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    sinceMain.start();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QStringList raw = [&] {
@@ -186,5 +218,10 @@ int main(int argc, char** argv)
     print("startup_quorvel_ms", q, "ms");
     print("startup_empty_mainwindow_ms", e, "ms");
     print("startup_ratio", e > 0 ? q / e : -1, "x");
+    // Where Quorvel's time goes, from its main() on (medians).
+    for (const char* name :
+        { "application", "session_made", "session_started", "window_made", "show_called", "first_paint" })
+        print(QByteArray(QByteArrayLiteral("startup_quorvel_") + name + "_ms").constData(),
+            median(phases[name]), "ms");
     return 0;
 }

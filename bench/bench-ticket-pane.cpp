@@ -8,6 +8,8 @@
 //
 // Prints "name value unit" lines.
 // Usage: bench-ticket-pane --rows N --db FILE [--threads T] [--no-cli]
+#include "db/BillTotals.h"
+#include "db/Migrations.h"
 #include "db/Schema.h"
 #include "tickets/ScanCrew.h"
 #include "tickets/TicketCsv.h"
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace quorvel;
@@ -70,11 +73,14 @@ bool createFile(const QString& path, qint64 rows)
         ok = exec(db, QStringLiteral("PRAGMA journal_mode=WAL"))
             && exec(db, QStringLiteral("PRAGMA synchronous=OFF")) && exec(db, QStringLiteral("BEGIN"))
             && db::createSchema(db, db::DbFile::Bill);
-        // Indexes after the rows: much faster to build once.
+        // Indexes after the rows: much faster to build once; the kept
+        // totals counted once after them too, then their triggers.
         for (const db::IndexDef& i : db::indexes()) {
             if (i.file == db::DbFile::Bill)
                 ok = ok && exec(db, QStringLiteral("DROP INDEX %1").arg(QString::fromUtf8(i.name)));
         }
+        for (const QString& trigger : db::billTotalsTriggerNames())
+            ok = ok && exec(db, QStringLiteral("DROP TRIGGER %1").arg(trigger));
         // Inf holds the duration as hh:mm:ss; the charge is the rate per
         // begun minute. The random values are drawn once per ticket (a
         // materialized table: a subquery would be flattened and each use
@@ -104,9 +110,14 @@ bool createFile(const QString& path, qint64 rows)
                     .replace(QStringLiteral("@ROWS@"), QString::number(rows))
                     .replace(QStringLiteral("@SPAN@"), QString::number(span)));
         for (const QString& s : db::createStatements(db::DbFile::Bill)) {
-            if (s.startsWith(QStringLiteral("CREATE INDEX")))
+            if (s.startsWith(QStringLiteral("CREATE INDEX"))
+                || s.startsWith(QStringLiteral("CREATE TRIGGER")))
                 ok = ok && exec(db, s);
         }
+        QString why;
+        ok = ok && db::rebuildBillTotals(db, why);
+        if (!why.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(why));
         ok = ok && exec(db, QStringLiteral("COMMIT"))
             && exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         db.close();
@@ -198,6 +209,34 @@ int main(int argc, char** argv)
         print("create_file_s", double(t.elapsed()) / 1000.0, "s");
     }
 
+    // A file of an older structure is upgraded in place, as the program's
+    // start would (the kept totals counted from its tickets): run the bench
+    // on a copy of a file others read.
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("upgrade"));
+            db.setDatabaseName(file);
+            QString why;
+            if (db.open()) {
+                const std::optional<int> version = db::readBillVersion(db, why);
+                ok = version.has_value();
+                if (ok && *version < db::kSchemaVersion) {
+                    QElapsedTimer t;
+                    t.start();
+                    ok = db::migrate(db, db::DbFile::Bill, *version, why);
+                    print("upgrade_to_kept_totals_s", double(t.elapsed()) / 1000.0, "s");
+                }
+            }
+            if (!ok)
+                std::fprintf(stderr, "cannot upgrade %s: %s\n", qPrintable(file), qPrintable(why));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("upgrade"));
+        if (!ok)
+            return 1;
+    }
+
     ReadConnection conn(file);
     if (!conn.isOpen()) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(file), qPrintable(conn.error()));
@@ -243,6 +282,48 @@ int main(int argc, char** argv)
         return fetchTicketRows(ctx.db, all, std::numeric_limits<qint64>::min(), 1LL << 60, 128, first, error);
     }),
         "ms");
+    // The totals against a fresh count and sum of the rows themselves, for
+    // every ticket and for a window that cuts its first and last month.
+    TicketFilterControls cut = widest;
+    cut.timeLimit = true;
+    cut.startDate = QDate(2017, 3, 10);
+    cut.endDate = QDate(2019, 8, 20);
+    cut.endTime = QTime(12, 0, 0);
+    const TicketCondition cutMonths = BuildTicketFilter(cut);
+    print("window_cutting_months_totals_ms", timed([&] {
+        TicketTotals totals;
+        return queryTotals(ctx, cutMonths, totals, error);
+    }),
+        "ms");
+    for (const auto& [name, c] : { std::pair { "all", all }, std::pair { "window", cutMonths } }) {
+        TicketTotals totals;
+        QSqlQuery q(ctx.db);
+        QString e;
+        const bool read = queryTotals(ctx, c, totals, e)
+            && runSelect(q,
+                QStringLiteral(
+                    "SELECT count(*), ifnull(sum(Total), 0) FROM Bill NOT INDEXED WHERE ID <= ? AND")
+                    + c.text,
+                QVariantList { totals.maxId } + c.values, e)
+            && q.next();
+        const bool equal = read && q.value(0).toLongLong() == totals.count
+            && q.value(1).toLongLong() == totals.total.units;
+        std::printf("totals_%s %lld tickets %lld units, fresh count %lld %lld: %s\n", name,
+            static_cast<long long>(totals.count), static_cast<long long>(totals.total.units),
+            read ? static_cast<long long>(q.value(0).toLongLong()) : -1LL,
+            read ? static_cast<long long>(q.value(1).toLongLong()) : -1LL, equal ? "equal" : "DIFFERENT");
+        if (!equal)
+            error = QStringLiteral("kept totals differ from a fresh count ") + e;
+    }
+    {
+        QString e;
+        const auto kept = db::readBillTotals(ctx.db, e);
+        const auto recount = kept ? db::recountBillTotals(ctx.db, e) : std::nullopt;
+        print("kept_totals_rows", kept ? double(kept->size()) : -1, "rows");
+        print("kept_totals_groups_wrong", recount ? double(db::totalsDifference(*kept, *recount).size()) : -1,
+            "groups");
+    }
+
     // The first screen as the command line would show it: the totals line
     // and the first rows of the list, nothing more.
     auto firstScreenSql = [&](const TicketCondition& c) -> QString {
@@ -300,9 +381,11 @@ int main(int argc, char** argv)
     const TicketCondition oneMonth = BuildTicketFilter(month);
     print("one_caller_month_ms", timed([&] { return firstScreen(oneMonth); }), "ms");
     print("one_caller_month_sqlite3_ms", cli(file, firstScreenSql(oneMonth)), "ms");
-    if (!error.isEmpty())
-        std::fprintf(stderr, "error: %s\n", qPrintable(error));
     print("helper_connections_opened", ctx.crew->connectionsOpened(), "connections");
     print("peak_rss_mb", peakRssMb(), "MB");
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(error));
+        return 1;
+    }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "app/Log.h"
 #include "link/SwitchLink.h"
 #include "ui/ChineseLocale.h"
+#include "ui/FontWarmUp.h"
 #include "ui/MainWindow.h"
 #include "ui/WidgetUiServices.h"
 
@@ -81,6 +82,8 @@ int main(int argc, char** argv)
 
     SystemClock clock;
     Session session(dataDir, ui, clock);
+    // The fonts are read beside the databases' opening.
+    const ui::FontWarmUp fonts;
     if (!session.start())
         return 1;
     if (terminated) {

@@ -10,8 +10,12 @@
 #include "params/SwitchClock.h"
 #include "params/SysParaCounts.h"
 #include "services/SwitchServices.h"
+#include "tickets/KeptTotalsCheck.h"
 #include "tickets/TicketForwarder.h"
 #include "tickets/TicketIntake.h"
+
+#include <QDir>
+#include <QTimer>
 
 namespace quorvel {
 
@@ -46,6 +50,7 @@ Session::~Session()
 {
     // Modules holding database connections go before the connections close.
     m_services.reset();
+    m_totalsCheck.reset();
     m_paramEditor.reset();
     m_forwarder.reset();
     m_tickets.reset();
@@ -148,6 +153,14 @@ bool Session::start()
 
     // Ticket forwarding.
     m_forwarder->RetransSetupInit();
+
+    // The kept ticket totals are recounted once, on a thread of their own,
+    // when the first window has long been shown.
+    m_totalsCheck = std::make_unique<KeptTotalsCheck>(
+        m_databases.billDb(), QDir(m_dataDir).filePath(QString::fromLatin1(db::kBillFileName)));
+    if (m_timing.keptTotalsCheckDelaySec >= 0)
+        QTimer::singleShot(
+            m_timing.keptTotalsCheckDelaySec * 1000, m_totalsCheck.get(), &KeptTotalsCheck::run);
 
     // The ticket management pane.
     SetupTicketPane();

@@ -28,6 +28,7 @@ class TrafficWatch;
 class TicketIntake;
 class AlertWatch;
 class TicketForwarder;
+class KeptTotalsCheck;
 
 // The composition root: owns every module of core, creates them in start-up
 // order and wires them. Only main() and tests create it, as many times as
@@ -66,6 +67,9 @@ public:
     // Call alerts on the stored tickets (exists once start() has opened the
     // databases).
     AlertWatch* alerts() { return m_alerts.get(); }
+    // The check of bill.db's kept ticket totals, run once a while after the
+    // start (exists once start() has opened the databases).
+    KeptTotalsCheck* keptTotalsCheck() { return m_totalsCheck.get(); }
 
     // Who is logged in and with which rights (changed() on every login).
     Operators& operators() { return m_operators; }
@@ -117,6 +121,7 @@ private:
     std::unique_ptr<TicketIntake> m_tickets;
     std::unique_ptr<TicketForwarder> m_forwarder;
     std::unique_ptr<AlertWatch> m_alerts;
+    std::unique_ptr<KeptTotalsCheck> m_totalsCheck;
     std::unique_ptr<ParamEditor> m_paramEditor;
     std::unique_ptr<SwitchServices> m_services;
     bool m_started = false;

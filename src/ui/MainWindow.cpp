@@ -22,6 +22,7 @@
 #include "ui/params/ExtForms.h"
 #include "ui/params/ParameterPane.h"
 #include "ui/params/PortTableForms.h"
+#include "ui/ribbon/DeferredIcon.h"
 #include "ui/ribbon/Ribbon.h"
 #include "ui/services/ServiceCommands.h"
 #include "ui/setup/CommSetupDialog.h"
@@ -51,7 +52,7 @@ QIcon commandIcon(const QString& name)
 {
     const QString own = QStringLiteral(":/icons/%1.svg").arg(name);
     if (QFile::exists(own))
-        return QIcon(own);
+        return deferredIcon(own);
     return QIcon::fromTheme(name);
 }
 

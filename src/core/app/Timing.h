@@ -29,6 +29,9 @@ struct Timing {
     // beyond it the oldest are dropped (the exchange repeats every ticket
     // until it is acknowledged, so nothing is lost by that).
     int receiveBufferMax = 256 * 1024;
+    // bill.db's kept ticket totals are recounted this long after the start
+    // (below 0: never).
+    int keptTotalsCheckDelaySec = 120;
 };
 
 } // namespace quorvel

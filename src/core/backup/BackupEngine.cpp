@@ -3,6 +3,7 @@
 #include "app/DataDirPermissions.h"
 #include "app/InstanceGuard.h"
 #include "app/Log.h"
+#include "db/BillTotals.h"
 #include "db/Migrations.h"
 #include "db/SqlErrorText.h"
 #include "db/StructureVerdict.h"
@@ -245,9 +246,22 @@ std::optional<BackupResult> bringToProgramStructure(const QString& temp, Databas
     if (auto err = c.open())
         return err;
     const db::StructureVerdict v = db::checkStructure(c.db(), file);
+    // The kept ticket totals of a copy of the program's structure are
+    // recounted and, where they disagree with its tickets, rebuilt: a copy
+    // from elsewhere may have had its tickets changed without them.
+    const auto checkTotals = [&]() -> std::optional<BackupResult> {
+        if (file != db::DbFile::Bill)
+            return std::nullopt;
+        QString why;
+        if (db::checkAndRepairBillTotals(c.db(), why))
+            return std::nullopt;
+        qCWarning(lcDb).noquote() << "cannot check the ticket totals of the restored copy" << temp << ":"
+                                  << why;
+        return unusable(QStringLiteral("选定的%1的话单合计无法核对：%2").arg(t.name, why) + kept);
+    };
     switch (v.kind) {
     case db::StructureVerdict::Kind::Current:
-        return std::nullopt;
+        return checkTotals();
     case db::StructureVerdict::Kind::Older: {
         QString why;
         if (!db::migrate(c.db(), file, v.version, why)) {
@@ -262,6 +276,7 @@ std::optional<BackupResult> bringToProgramStructure(const QString& temp, Databas
         }
         qCInfo(lcDb).noquote() << "restored copy upgraded from version" << v.version << "to"
                                << db::kSchemaVersion;
+        // The upgrade counted the totals afresh.
         return std::nullopt;
     }
     case db::StructureVerdict::Kind::NoVersion:

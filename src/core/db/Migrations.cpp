@@ -136,6 +136,44 @@ bool addAlertTableBill(QSqlDatabase db, QString& error)
         error);
 }
 
+// 6 -> 7: the kept totals of Bill by type, settlement state and month,
+// filled from a count of the tickets the file holds, and the triggers that
+// change them with every ticket stored, changed or deleted from now on.
+bool addKeptTotalsBill(QSqlDatabase db, QString& error)
+{
+    const auto change = [](const char* row, const char* sign) {
+        return QStringLiteral(
+            "INSERT INTO BillTotals (TShCls, Paid, Month, Count, Seconds, Total) "
+            "VALUES (ifnull(@R.TShCls, -1), ifnull(@R.Paid, -1), ifnull(substr(@R.StartTime, 1, 7), ''), "
+            "@S1, @Sifnull(@R.TimeLen, 0), @Sifnull(@R.Total, 0)) "
+            "ON CONFLICT (TShCls, Paid, Month) DO UPDATE SET Count = Count + excluded.Count, "
+            "Seconds = Seconds + excluded.Seconds, Total = Total + excluded.Total;")
+            .replace(QStringLiteral("@R"), QLatin1String(row))
+            .replace(QStringLiteral("@S"), QLatin1String(sign));
+    };
+    return runAll(db,
+        { QStringLiteral(
+              "CREATE TABLE IF NOT EXISTS BillTotals (TShCls INTEGER NOT NULL, Paid INTEGER NOT NULL, "
+              "Month TEXT NOT NULL, Count INTEGER NOT NULL DEFAULT 0, Seconds INTEGER NOT NULL "
+              "DEFAULT 0, Total INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (TShCls, Paid, Month))"),
+            QStringLiteral("DELETE FROM BillTotals"),
+            QStringLiteral(
+                "INSERT INTO BillTotals (TShCls, Paid, Month, Count, Seconds, Total) SELECT * FROM ("
+                "SELECT ifnull(TShCls, -1), ifnull(Paid, -1), ifnull(substr(StartTime, 1, 7), ''), "
+                "count(*), ifnull(sum(TimeLen), 0), ifnull(sum(Total), 0) FROM Bill "
+                "GROUP BY TShCls, Paid, substr(StartTime, 1, 7)) WHERE true "
+                "ON CONFLICT (TShCls, Paid, Month) DO UPDATE SET Count = Count + excluded.Count, "
+                "Seconds = Seconds + excluded.Seconds, Total = Total + excluded.Total"),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS trgBillTotalsInsert AFTER INSERT ON Bill BEGIN ")
+                + change("NEW", "") + QStringLiteral(" END"),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS trgBillTotalsDelete AFTER DELETE ON Bill BEGIN ")
+                + change("OLD", "-") + QStringLiteral(" END"),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS trgBillTotalsUpdate AFTER UPDATE OF TShCls, Paid, "
+                           "StartTime, TimeLen, Total ON Bill BEGIN ")
+                + change("OLD", "-") + QLatin1Char(' ') + change("NEW", "") + QStringLiteral(" END") },
+        error);
+}
+
 bool writeVersion(QSqlDatabase db, DbFile file, int version, QString& error)
 {
     if (file == DbFile::Bill)
@@ -173,6 +211,7 @@ const std::vector<MigrationStep>& migrationSteps()
         { 4, "the repeat filter's window of recent tickets; bad lines kept once, with a count", nullptr,
             &addRepeatWindowBill },
         { 5, "call alerts", nullptr, &addAlertTableBill },
+        { 6, "kept ticket totals by type, settlement state and month", nullptr, &addKeptTotalsBill },
     };
     return steps;
 }

@@ -1,8 +1,10 @@
 #include "db/Schema.h"
 
 #include "app/Log.h"
+#include "db/BillTotals.h"
 #include "db/SqlErrorText.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -141,6 +143,14 @@ std::vector<TableDef> buildTables()
             { "Text", "TEXT NOT NULL", 6 }, { "Acknowledged", "INTEGER NOT NULL DEFAULT 0", 6 },
             { "AcknowledgedAt", kText, 6 }, { "AcknowledgedBy", kText, 6 } },
         nullptr, 6 });
+
+    // The kept totals of Bill (BillTotals.h): one row per type, settlement
+    // state and month of the start time, changed by Bill's triggers.
+    t.push_back({ F::Bill, kBillTotals,
+        { { "TShCls", "INTEGER NOT NULL", 7 }, { "Paid", "INTEGER NOT NULL", 7 },
+            { "Month", "TEXT NOT NULL", 7 }, { "Count", "INTEGER NOT NULL DEFAULT 0", 7 },
+            { "Seconds", "INTEGER NOT NULL DEFAULT 0", 7 }, { "Total", "INTEGER NOT NULL DEFAULT 0", 7 } },
+        "PRIMARY KEY (TShCls, Paid, Month)", 7 });
     return t;
 }
 
@@ -226,6 +236,8 @@ QStringList createStatements(DbFile file)
                        .arg(QString::fromUtf8(i.name), QString::fromUtf8(i.table),
                            QString::fromUtf8(i.columns));
     }
+    if (file == DbFile::Bill)
+        out += billTotalsTriggers();
     return out;
 }
 
@@ -254,11 +266,20 @@ std::optional<QStringList> missingStructure(QSqlDatabase db, DbFile file, int ve
     };
     // Names of tables and columns compare without regard to case, as the
     // engine compares them.
+    // Every table with its columns in one statement: the start reads this
+    // of both files before its first window.
     QStringList present;
-    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+    QHash<QString, QStringList> columnsOf;
+    if (!q.exec(
+            QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m, pragma_table_info(m.name) AS p "
+                           "WHERE m.type = 'table'")))
         return failed();
-    while (q.next())
-        present << q.value(0).toString().toLower();
+    while (q.next()) {
+        const QString table = q.value(0).toString().toLower();
+        if (!columnsOf.contains(table))
+            present << table;
+        columnsOf[table] << q.value(1).toString().toLower();
+    }
 
     QStringList missing;
     for (const TableDef& t : tables()) {
@@ -269,14 +290,7 @@ std::optional<QStringList> missingStructure(QSqlDatabase db, DbFile file, int ve
             missing << table;
             continue;
         }
-        QStringList columns;
-        if (!q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)")))
-            return failed();
-        q.addBindValue(table);
-        if (!q.exec())
-            return failed();
-        while (q.next())
-            columns << q.value(0).toString().toLower();
+        const QStringList columns = columnsOf.value(table.toLower());
         for (const ColumnDef& c : t.columns) {
             const QString column = QString::fromUtf8(c.name);
             if (c.since <= version && !columns.contains(column.toLower()))

@@ -26,7 +26,7 @@ namespace quorvel::db {
 // (PRAGMA user_version). A bill.db without a mark (user_version 0) that holds
 // tables is of version 1, the first structure. Every later change of the
 // structure raises kSchemaVersion and adds a step in Migrations.cpp.
-inline constexpr int kSchemaVersion = 6;
+inline constexpr int kSchemaVersion = 7;
 inline constexpr int kVersionRow = 3;
 
 // Table names.
@@ -53,6 +53,9 @@ inline constexpr const char* kCentralOutbox = "CentralOutbox";
 inline constexpr const char* kRecentTicket = "RecentTicket";
 // Call alerts raised by the rules of alerts.ini (src/core/alerts).
 inline constexpr const char* kAlert = "Alert";
+// Tickets, seconds and money by type, settlement state and month, kept by
+// triggers on Bill (BillTotals.h).
+inline constexpr const char* kBillTotals = "BillTotals";
 
 // TicketState row holding the serial of the last ticket stored.
 inline constexpr int kLastTicketSerialRow = 1;
@@ -92,7 +95,7 @@ QStringList columnNames(const TableDef& table);
 // The name a file carries in messages: "Switch.db" or "bill.db".
 QString fileName(DbFile file);
 
-// CREATE TABLE and CREATE INDEX statements of one file.
+// CREATE TABLE, CREATE INDEX and CREATE TRIGGER statements of one file.
 QStringList createStatements(DbFile file);
 // Runs them on db (inside the caller's transaction, if any) and, for
 // bill.db, sets the version mark to kSchemaVersion. Logs and returns false on

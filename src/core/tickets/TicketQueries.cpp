@@ -1,6 +1,7 @@
 #include "tickets/TicketQueries.h"
 
 #include "db/SqlValues.h"
+#include "tickets/KeptTotals.h"
 #include "tickets/TicketScanPlan.h"
 
 #include <QHash>
@@ -139,6 +140,18 @@ bool groupByText(
 bool groupByType(const ScanContext& ctx, const TicketCondition& c, MergedRows& merged, QString& error)
 {
     if (byTypeIndex(c)) {
+        TypeSums kept;
+        bool served = false;
+        if (!keptTypeSums(ctx, c, c.maxId, kept, served, error))
+            return false;
+        for (int t = 0; served && t < int(kept.size()); ++t) {
+            if (kept[size_t(t)].count > 0)
+                mergeRow(merged, { 1, QString::number(t) },
+                    SummaryRow { QString::number(t), false, kept[size_t(t)].count, kept[size_t(t)].seconds,
+                        Money::fromUnits(kept[size_t(t)].money) });
+        }
+        if (served)
+            return true;
         std::vector<SummaryRow> sums;
         if (!typePieceSums(ctx, c, sums, error))
             return false;
@@ -208,6 +221,17 @@ bool queryTotals(const ScanContext& ctx, const TicketCondition& c, TicketTotals&
     if (byTypeIndex(c)) {
         // Rows stored after the snapshot carry IDs above maxId; they are
         // few against the whole, and the list itself stops at maxId.
+        // The kept totals take them away again.
+        TypeSums kept;
+        bool served = false;
+        if (!keptTypeSums(ctx, c, out.maxId, kept, served, error))
+            return false;
+        for (const db::TotalsSums& s : kept) {
+            out.count += s.count;
+            out.total += Money::fromUnits(s.money);
+        }
+        if (served)
+            return true;
         std::vector<SummaryRow> sums;
         if (!typePieceSums(ctx, c, sums, error))
             return false;

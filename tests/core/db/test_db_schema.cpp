@@ -34,7 +34,7 @@ using quorvel::test::ScriptedUiServices;
 
 namespace {
 
-// Every row of every table and index of a file as text, and its version
+// Every row of every table, the names of its indexes and triggers, and its version
 // marks, read through a connection of its own.
 struct FileContent {
     QStringList rows;
@@ -56,7 +56,7 @@ FileContent readContent(const QString& path)
         q.exec(QStringLiteral(
             "SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name"));
         while (q.next())
-            (q.value(0).toString() == QLatin1String("index") ? out.indexes : tables) << q.value(1).toString();
+            (q.value(0).toString() == QLatin1String("table") ? tables : out.indexes) << q.value(1).toString();
         for (const QString& t : tables) {
             QSqlQuery r(db);
             EXPECT_TRUE(r.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t)));
@@ -108,9 +108,14 @@ const QStringList kUndoVersion5Bill = { QStringLiteral("DROP TABLE RecentTicket"
 // What the 5 -> 6 step adds to bill.db, undone: the call alerts.
 const QStringList kUndoVersion6Bill = { QStringLiteral("DROP TABLE Alert") };
 
+// What the 6 -> 7 step adds to bill.db, undone: the kept totals.
+const QStringList kUndoVersion7Bill = { QStringLiteral("DROP TRIGGER trgBillTotalsInsert"),
+    QStringLiteral("DROP TRIGGER trgBillTotalsDelete"), QStringLiteral("DROP TRIGGER trgBillTotalsUpdate"),
+    QStringLiteral("DROP TABLE BillTotals") };
+
 // Turns a file of the current structure back into one of version 1: the
 // version mark lowered, the indexes of the 1 -> 2 and 2 -> 3 steps and what
-// the 4 -> 5 and 5 -> 6 steps add gone.
+// the 4 -> 5, 5 -> 6 and 6 -> 7 steps add gone.
 void lowerToVersion1(DataDirFixture& fx, db::DbFile file)
 {
     if (file == db::DbFile::Switch)
@@ -125,7 +130,7 @@ void lowerToVersion1(DataDirFixture& fx, db::DbFile file)
                 QStringLiteral("DROP INDEX idxBillRecver"), QStringLiteral("DROP INDEX idxBillCallerStart"),
                 QStringLiteral("DROP INDEX idxBillRecverStart"),
                 QStringLiteral("DROP INDEX idxBillTypePaid") }
-                + kUndoVersion5Bill + kUndoVersion6Bill);
+                + kUndoVersion5Bill + kUndoVersion6Bill + kUndoVersion7Bill);
 }
 
 QStringList dirEntries(const QString& dir)
@@ -533,7 +538,10 @@ TEST(SchemaVersions, EmptyBillDbGetsTheStructureOfANewInstallation)
     const FileContent made = readContent(fx.billPath());
     EXPECT_EQ(made.indexes, readContent(fresh.billPath()).indexes);
     EXPECT_EQ(made.userVersion, db::kSchemaVersion);
-    EXPECT_EQ(made.rows.size(), 1);
+    // The ticket, and its group in the kept totals.
+    EXPECT_EQ(made.rows.filter(QRegularExpression(QStringLiteral("^Bill:"))).size(), 1);
+    EXPECT_EQ(made.rows.filter(QRegularExpression(QStringLiteral("^BillTotals:.*Count=1"))).size(), 1);
+    EXPECT_EQ(made.rows.size(), 2);
     EXPECT_EQ(fileBytes(fx.switchPath()), sw);
     EXPECT_FALSE(QFileInfo::exists(fx.billPath() + QStringLiteral(".v1.bak")));
 }

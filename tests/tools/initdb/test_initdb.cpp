@@ -135,6 +135,7 @@ const std::map<QString, QStringList>& expectedBillColumns()
         { "Alert",
             { "ID", "BillID", "Rule", "RaisedAt", "Text", "Acknowledged", "AcknowledgedAt",
                 "AcknowledgedBy" } },
+        { "BillTotals", { "TShCls", "Paid", "Month", "Count", "Seconds", "Total" } },
     };
     return tables;
 }
@@ -229,6 +230,14 @@ TEST_F(FreshDataDir, HoldsEveryTableWithEveryColumnAndNothingElse)
     }
     // The report scratch table is the program's to create.
     EXPECT_TRUE(columns(m_bill, QStringLiteral("Print")).isEmpty());
+    // The kept ticket totals change with Bill through its triggers.
+    QSet<QString> triggers;
+    for (const auto& r : rows(m_bill,
+             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'Bill'")))
+        triggers << r[0].toString();
+    EXPECT_EQ(triggers,
+        (QSet<QString> { QStringLiteral("trgBillTotalsInsert"), QStringLiteral("trgBillTotalsDelete"),
+            QStringLiteral("trgBillTotalsUpdate") }));
 }
 
 TEST_F(FreshDataDir, SysParaRunsWithoutGapsWithCaptionsAndTheSmallExchangesCounts)
