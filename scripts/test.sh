@@ -17,7 +17,7 @@ bash scripts/build.sh
 GEN=()
 if command -v ninja >/dev/null; then GEN=(-G Ninja); fi
 JOBS=${JOBS:-$(nproc)}
-TESTS_PARALLEL=$(( $(nproc) > 2 ? $(nproc) : 2 ))
+TESTS_PARALLEL=${TESTS_PARALLEL:-$(( $(nproc) > 2 ? $(nproc) : 2 ))}
 step() { echo "== test.sh: $* ($(date -u +%H:%M:%S))"; }
 
 step "tests of build/"
