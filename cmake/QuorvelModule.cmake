@@ -23,7 +23,8 @@ function(quorvel_core_module name)
 endfunction()
 
 # A GoogleTest executable registered with CTest. Tests run with the offscreen
-# platform so that none of them needs a display.
+# platform so that none of them needs a display, and with password hashes of
+# few iterations (a stored hash keeps its own count, so nothing else changes).
 function(quorvel_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -32,6 +33,10 @@ function(quorvel_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  # Sanitized code runs several times slower.
+  if(QUORVEL_SANITIZE)
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 4")
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${ARG_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUORVEL_TEST_PBKDF2_ITERATIONS=1000;${ARG_ENV}")
 endfunction()

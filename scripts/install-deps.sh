@@ -7,6 +7,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format git
   qt6-base-dev libqt6opengl6-dev qt6-serialport-dev libqt6sql6-sqlite qt6-svg-dev qt6-charts-dev
   libgtest-dev
+  # The fuzz targets (tests/fuzz): clang with libFuzzer and its sanitizers.
+  clang libclang-rt-14-dev
   socat sqlite3 procps
   xvfb xauth fonts-wqy-microhei
   qt6-translations-l10n

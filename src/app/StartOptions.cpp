@@ -18,6 +18,8 @@ void printTo(FILE* to, const QString& text)
 
 QtMessageHandler g_previousHandler = nullptr;
 
+constexpr const char* kSilenceLimitVariable = "QUORVEL_TEST_SILENCE_LIMIT_SEC";
+
 void fatalEndsWithoutAbort(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 {
     if (type != QtFatalMsg) {
@@ -115,6 +117,18 @@ void restoreFatalHandling()
 {
     qInstallMessageHandler(g_previousHandler);
     g_previousHandler = nullptr;
+}
+
+Timing startTiming()
+{
+    Timing timing;
+    bool ok = false;
+    const int limit = qEnvironmentVariableIntValue(kSilenceLimitVariable, &ok);
+    if (ok && limit >= 1 && limit < timing.silenceLimitSec) {
+        timing.linkTickSlowMs = timing.linkTickSlowMs * limit / timing.silenceLimitSec;
+        timing.silenceLimitSec = limit;
+    }
+    return timing;
 }
 
 } // namespace quorvel

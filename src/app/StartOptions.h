@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Timing.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,12 @@ struct StartOptions {
 // Reads argv-like arguments (the program's name first). Help and version go
 // to stdout (exit 0), a mistake to stderr with the help (exit 2).
 StartOptions readStartOptions(const QStringList& arguments);
+
+// The link's timing. QUORVEL_TEST_SILENCE_LIMIT_SEC (the end-to-end tests)
+// shortens how long a silent exchange still counts as alive, and the tick
+// that looks while it answers with it in the same proportion; it can only
+// shorten them.
+Timing startTiming();
 
 // Empty when a display is there to show windows on; otherwise the line that
 // says why not. Reads the -platform option (or QT_QPA_PLATFORM), DISPLAY

@@ -9,6 +9,7 @@
 #include "app/DataDirPermissions.h"
 #include "app/InstanceGuard.h"
 #include "app/Log.h"
+#include "app/TextCodec.h"
 #include "link/SwitchLink.h"
 #include "ui/ChineseLocale.h"
 #include "ui/FontWarmUp.h"
@@ -69,6 +70,14 @@ int main(int argc, char** argv)
     ui::installChineseLocale(app);
     ui::WidgetUiServices ui;
 
+    // The slot texts, the network module and the exports are GBK: without
+    // the codec nothing may be written in another code page.
+    if (const QString missing = ansiCodecMissingText(); !missing.isEmpty()) {
+        qCCritical(lcApp).noquote() << missing;
+        ui.messageBox(MsgIcon::Critical, title, missing);
+        return 1;
+    }
+
     // Head office: the ticket pane on the central store, nothing else.
     if (options.central)
         return runHeadOffice(dataDir, ui);
@@ -81,7 +90,7 @@ int main(int argc, char** argv)
     }
 
     SystemClock clock;
-    Session session(dataDir, ui, clock);
+    Session session(dataDir, ui, clock, startTiming());
     // The fonts are read beside the databases' opening.
     const ui::FontWarmUp fonts;
     if (!session.start())

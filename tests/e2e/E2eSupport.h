@@ -33,6 +33,13 @@ public:
         m_proc.setStandardOutputFile(QProcess::nullDevice());
         m_proc.setStandardErrorFile(QProcess::nullDevice());
     }
+    // One more variable in the program's environment (before start()).
+    void setEnvironment(const QString& name, const QString& value)
+    {
+        QProcessEnvironment env = m_proc.processEnvironment();
+        env.insert(name, value);
+        m_proc.setProcessEnvironment(env);
+    }
     ~QuorvelProcess()
     {
         if (m_proc.state() != QProcess::NotRunning) {

@@ -20,6 +20,8 @@ TEST_F(LinkE2e, TcpLinkComesUpSyncsClockOnceDetectsSilenceAndReconnects)
     ASSERT_TRUE(linkToSimulator(data, port));
 
     QuorvelProcess app(data);
+    // Silent for more than 5 s instead of 31 s: the same rule, sooner.
+    app.setEnvironment(QStringLiteral("QUORVEL_TEST_SILENCE_LIMIT_SEC"), QStringLiteral("5"));
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(waitFor([&] { return app.log().contains(kConnected); }, 60000)) << app.log().toStdString();
 
@@ -31,10 +33,12 @@ TEST_F(LinkE2e, TcpLinkComesUpSyncsClockOnceDetectsSilenceAndReconnects)
     EXPECT_EQ(receivedBySim(seen, QStringLiteral("CC1201")), 1);
     EXPECT_EQ(receivedBySim(seen, QStringLiteral("CC1202")), 1);
 
-    // The exchange falls silent: after about 31 s plus one tick the pane says so.
+    // The exchange falls silent: after the silence limit plus one tick the
+    // pane says so.
     sim->stop();
     const qsizetype mark = app.log().size();
     ASSERT_TRUE(waitFor([&] { return app.logHasAfter(kInterrupted, mark); }, 120000));
+    EXPECT_TRUE(app.logHasAfter(QStringLiteral("exchange silent for more than 5 s"), mark));
 
     // It comes back on the same port: the program reconnects by itself.
     const qsizetype mark2 = app.log().size();

@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <QRandomGenerator>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace quorvel::test;
@@ -50,7 +51,13 @@ TEST_F(TicketCrashE2e, EveryAcknowledgedTicketIsStoredExactlyOnceAcrossKills)
     constexpr int kTickets = 120;
     sim.command(QStringLiteral("tickets %1").arg(kTickets));
 
-    const quint32 seed = QRandomGenerator::global()->generate();
+    // The moments of the kills come from a seed: printed, and taken from
+    // QUORVEL_TEST_KILL_SEED when set, so a failing run can be repeated.
+    bool seedGiven = false;
+    const quint32 given = qEnvironmentVariable("QUORVEL_TEST_KILL_SEED").toUInt(&seedGiven);
+    const quint32 seed = seedGiven ? given : QRandomGenerator::global()->generate();
+    std::printf("kill seed %u (QUORVEL_TEST_KILL_SEED=%u repeats these kills)\n", seed, seed);
+    std::fflush(stdout);
     SCOPED_TRACE(testing::Message() << "kill seed " << seed);
     QRandomGenerator rng(seed);
 
@@ -63,7 +70,12 @@ TEST_F(TicketCrashE2e, EveryAcknowledgedTicketIsStoredExactlyOnceAcrossKills)
         waitFor([&] { return !app.running(); }, ms);
         ASSERT_TRUE(app.running()) << "Quorvel ended by itself";
         ASSERT_TRUE(app.kill());
+        // A run killed during its start acknowledges nothing; that is one
+        // of the moments this test is after, not a failure.
+        std::printf("kill %d after %d ms: %lld tickets acknowledged so far\n", i + 1, ms,
+            static_cast<long long>(readTraffic(simLog).acked.size()));
     }
+    std::fflush(stdout);
 
     // A last run that is left to finish the stream.
     QuorvelProcess app(data);

@@ -4,9 +4,9 @@
 // quorvel.log. Its own texts are English; the reasons the backup engine gives
 // are those of Quorvelbak's window.
 //
-//   quorvel-backup DIR backup switch|bill FILE [--full-check]
-//   quorvel-backup DIR restore switch|bill FILE [--full-check]
-//   quorvel-backup DIR compact [--full-check]
+//   quorvel-backup DIR backup switch|bill FILE [--full-check] [--busy-timeout MS]
+//   quorvel-backup DIR restore switch|bill FILE [--full-check] [--busy-timeout MS]
+//   quorvel-backup DIR compact [--full-check] [--busy-timeout MS]
 //
 // Every copy is checked before it replaces anything: by default with the
 // quick check (seconds on a large bill.db), with --full-check by PRAGMA
@@ -35,10 +35,11 @@ void printLine(FILE* to, const QString& text)
     std::fflush(to);
 }
 
-const char* const kUsageText = "usage: quorvel-backup DIR backup switch|bill FILE [--full-check]\n"
-                               "       quorvel-backup DIR restore switch|bill FILE [--full-check]\n"
-                               "       quorvel-backup DIR compact [--full-check]\n"
-                               "       quorvel-backup --help";
+const char* const kUsageText
+    = "usage: quorvel-backup DIR backup switch|bill FILE [--full-check] [--busy-timeout MS]\n"
+      "       quorvel-backup DIR restore switch|bill FILE [--full-check] [--busy-timeout MS]\n"
+      "       quorvel-backup DIR compact [--full-check] [--busy-timeout MS]\n"
+      "       quorvel-backup --help";
 
 int usage(const QString& why)
 {
@@ -58,6 +59,8 @@ void help()
                 "what was done; a failure or refusal says why on standard error and in DIR/quorvel.log.\n"
                 "--full-check checks the new file with integrity_check (slow) instead of quick_check\n"
                 "and the index counts.\n"
+                "--busy-timeout MS is how long a copy waits for a lock Quorvel or another program\n"
+                "holds on the file before it fails (default 1000).\n"
                 "\n"
                 "Exit codes: 0 done, 1 failed, 2 usage (a wrong argument), 3 refused (Quorvel runs,\n"
                 "the file is the live one or of the other kind, a backup unusable for a restore)."));
@@ -115,6 +118,14 @@ int main(int argc, char** argv)
         return kOk;
     }
     const bool fullCheck = args.removeAll(QStringLiteral("--full-check")) > 0;
+    int busyTimeoutMs = BackupEngine::kDefaultBusyTimeoutMs;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--busy-timeout")); at >= 0) {
+        bool ok = false;
+        busyTimeoutMs = at + 1 < args.size() ? args.at(at + 1).toInt(&ok) : 0;
+        if (!ok || busyTimeoutMs < 0 || busyTimeoutMs > 3'600'000)
+            return usage(QStringLiteral("--busy-timeout takes milliseconds, 0 to 3600000"));
+        args.remove(at, 2);
+    }
     if (args.size() < 2)
         return usage(QStringLiteral("give a data directory and a command"));
     const QString dir = args.at(0);
@@ -125,6 +136,7 @@ int main(int argc, char** argv)
     tightenDataDirectory(dir); // as the program's start does
     BackupEngine engine(dir);
     engine.setFullCheck(fullCheck);
+    engine.setBusyTimeoutMs(busyTimeoutMs);
 
     if (verb == QLatin1String("compact") && args.size() == 2) {
         int rc = kOk;

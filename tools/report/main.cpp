@@ -4,6 +4,7 @@
 // the pane, and its figures are the pane's for the same filter. The report
 // goes to standard output or, written whole before it replaces anything, to
 // --out FILE; a failure exits non-zero with its reason on standard error.
+#include "app/TextCodec.h"
 #include "central/CentralSettings.h"
 #include "tickets/ScanCrew.h"
 #include "tickets/ScheduledReport.h"
@@ -99,6 +100,10 @@ bool writeOut(const ReportRequest& r, const std::function<bool(QIODevice&, QStri
 
 int main(int argc, char** argv)
 {
+    if (const QString missing = ansiCodecMissingText(); !missing.isEmpty()) {
+        printLine(stderr, QStringLiteral("quorvel-report: ") + missing);
+        return kFailed;
+    }
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

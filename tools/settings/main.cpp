@@ -6,6 +6,7 @@
 #include "app/DataDirPermissions.h"
 #include "app/SettingSlots.h"
 #include "app/Settings.h"
+#include "app/TextCodec.h"
 #include "app/ToolLog.h"
 #include "central/CentralSettings.h"
 
@@ -159,6 +160,10 @@ int main(int argc, char** argv)
     restrictNewFilesToOwner();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(kTool);
+    if (const QString missing = ansiCodecMissingText(); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(missing));
+        return 1;
+    }
     const QStringList args = app.arguments().mid(1);
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         QTextStream(stdout) << helpText();

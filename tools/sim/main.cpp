@@ -7,6 +7,7 @@
 #include "SimOptions.h"
 #include "Simulator.h"
 #include "StdinReader.h"
+#include "app/TextCodec.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -129,6 +130,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvel-sim"));
+    if (const QString missing = quorvel::ansiCodecMissingText(); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(missing));
+        return 1;
+    }
 
     SimOptions options;
     QString error;

@@ -35,9 +35,6 @@ namespace quorvel::backup {
 
 namespace {
 
-// How long a statement waits for a lock another connection holds.
-constexpr int kBusyTimeoutMs = 1000;
-
 // SQLite's primary result codes for a lock held elsewhere.
 constexpr int kSqliteBusy = 5;
 constexpr int kSqliteLocked = 6;
@@ -64,14 +61,14 @@ QString clean(const QString& path)
 // One short-lived connection of its own, closed and removed on destruction.
 class Connection {
 public:
-    Connection(const QString& path, bool readOnly)
+    Connection(const QString& path, bool readOnly, int busyTimeoutMs = BackupEngine::kDefaultBusyTimeoutMs)
     {
         static std::atomic<int> counter { 0 };
         m_name = QStringLiteral("quorvel-backup-%1").arg(++counter);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         const QString uri = QUrl::fromLocalFile(clean(path)).toString(QUrl::FullyEncoded);
         db.setDatabaseName(uri + (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     }
     ~Connection()
     {
@@ -551,7 +548,7 @@ BackupResult BackupEngine::copyInto(const QString& source, bool sourceReadOnly, 
         return err;
     };
     if (fence != Fence::None && !sameFile && QFileInfo(target).isFile()) {
-        holder = std::make_unique<Connection>(target, false);
+        holder = std::make_unique<Connection>(target, false, m_busyTimeoutMs);
         std::optional<BackupResult> err = hold(*holder);
         if (!err)
             err = holder->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -568,7 +565,7 @@ BackupResult BackupEngine::copyInto(const QString& source, bool sourceReadOnly, 
     if (auto err = fault(Step::TempCreated))
         return cleanUp(*err);
     {
-        auto src = std::make_unique<Connection>(source, sourceReadOnly);
+        auto src = std::make_unique<Connection>(source, sourceReadOnly, m_busyTimeoutMs);
         std::optional<BackupResult> err = (fence != Fence::None && sameFile) ? hold(*src) : src->open();
         if (!err)
             err = src->exec(QStringLiteral("VACUUM INTO ?"), { QDir::toNativeSeparators(temp) });

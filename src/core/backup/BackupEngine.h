@@ -95,6 +95,11 @@ public:
     // Checks every copy with PRAGMA integrity_check instead of the quick check.
     void setFullCheck(bool full) { m_fullCheck = full; }
     bool fullCheck() const { return m_fullCheck; }
+    // How long a copy waits for a lock another connection holds on the file
+    // it copies or replaces before it fails (busy).
+    static constexpr int kDefaultBusyTimeoutMs = 1000;
+    void setBusyTimeoutMs(int ms) { m_busyTimeoutMs = ms; }
+    int busyTimeoutMs() const { return m_busyTimeoutMs; }
 
 private:
     enum class Fence { None, WhenBusy, Always };
@@ -108,6 +113,7 @@ private:
     QString m_dataDir;
     FaultHook m_faultHook;
     bool m_fullCheck = false;
+    int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
 };
 
 } // namespace quorvel::backup

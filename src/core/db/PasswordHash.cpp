@@ -4,15 +4,23 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace quorvel::db {
 
 namespace {
 
-constexpr int kIterations = 60000;
+constexpr int kIterations = kPasswordIterations;
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 const QString kScheme = QStringLiteral("pbkdf2-sha256");
+
+int iterationsForNewHashes()
+{
+    bool ok = false;
+    const int lowered = qEnvironmentVariableIntValue(kLowerIterationsVariable, &ok);
+    return ok && lowered >= 1 && lowered < kIterations ? lowered : kIterations;
+}
 
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations)
 {
@@ -68,8 +76,9 @@ QString hashPassword(const QString& password)
     QRandomGenerator* rng = QRandomGenerator::system();
     for (char& c : salt)
         c = static_cast<char>(rng->bounded(256));
-    return QStringList { kScheme, QString::number(kIterations), QString::fromLatin1(salt.toHex()),
-        QString::fromLatin1(derive(password, salt, kIterations).toHex()) }
+    const int iterations = iterationsForNewHashes();
+    return QStringList { kScheme, QString::number(iterations), QString::fromLatin1(salt.toHex()),
+        QString::fromLatin1(derive(password, salt, iterations).toHex()) }
         .join(QLatin1Char('$'));
 }
 

@@ -9,7 +9,14 @@ namespace quorvel::db {
 // salt and hash in lower-case hex. The password itself is never stored.
 
 // A fresh stored form (new random salt) of the password; an empty password
-// is hashed the same way.
+// is hashed the same way. The iterations are kPasswordIterations unless the
+// environment variable kLowerIterationsVariable names a smaller count (the
+// tests, whose every operator and login would otherwise take the full
+// derivation); it can only lower the count, and every stored form keeps its
+// own, so a hash made with either count verifies under both.
+inline constexpr int kPasswordIterations = 60000;
+inline constexpr const char* kLowerIterationsVariable = "QUORVEL_TEST_PBKDF2_ITERATIONS";
+QString hashPassword(const QString& password);
 QString hashPassword(const QString& password);
 
 // Whether the stored text is in the hashed form above.

@@ -481,6 +481,8 @@ TEST(BackupEngine, CompactionAndRestoreOfAFileHeldElsewhereLeaveItInPlace)
         const QString backupFile = d.file(QStringLiteral("backup.db"));
         writeDatabase(backupFile, c.kind == DatabaseKind::Bill ? db::DbFile::Bill : db::DbFile::Switch, 7);
         BackupEngine engine(d.data);
+        // Every attempt waits out the busy timeout: a short one here.
+        engine.setBusyTimeoutMs(50);
         const QString live = engine.livePath(c.kind);
         const QByteArray before = fileBytes(live);
         {

@@ -200,6 +200,39 @@ TEST(PasswordHash, NearMissesAreMismatchesInBothForms)
     }
 }
 
+// The tests lower the count of new hashes through the environment; a hash
+// stored with the full count (made outside this program) still verifies,
+// and every new hash records the count it was made with.
+TEST(PasswordHash, TheCountIsTheStoredFormsOwnWhateverNewHashesUse)
+{
+    const QString full = QStringLiteral("pbkdf2-sha256$60000$00112233445566778899aabbccddeeff$"
+                                        "bb476755d8915c37bf50fc2fd8ed017b6982a14eb371556276a2bd897b278350");
+    const QByteArray before = qgetenv(db::kLowerIterationsVariable);
+    struct Case {
+        const char* variable; // nullptr: unset
+        int newCount;
+    };
+    const Case cases[]
+        = { { "1000", 1000 }, { nullptr, db::kPasswordIterations }, { "900000", db::kPasswordIterations },
+              { "0", db::kPasswordIterations }, { "many", db::kPasswordIterations } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable ? c.variable : "(unset)");
+        if (c.variable)
+            qputenv(db::kLowerIterationsVariable, c.variable);
+        else
+            qunsetenv(db::kLowerIterationsVariable);
+        EXPECT_TRUE(db::checkPassword(full, QStringLiteral("口令pw")));
+        EXPECT_FALSE(db::checkPassword(full, QStringLiteral("口令pW")));
+        const QString made = db::hashPassword(QStringLiteral("x"));
+        EXPECT_EQ(made.section(QLatin1Char('$'), 1, 1), QString::number(c.newCount));
+        EXPECT_TRUE(db::checkPassword(made, QStringLiteral("x")));
+    }
+    if (before.isNull())
+        qunsetenv(db::kLowerIterationsVariable);
+    else
+        qputenv(db::kLowerIterationsVariable, before);
+}
+
 TEST(PasswordHash, GeneratedPasswordsHaveTheLengthAndDiffer)
 {
     const QString a = db::generatePassword(12);

@@ -68,13 +68,15 @@ private:
     QUdpSocket m_socket;
 };
 
+// A datagram of size bytes: as much of the header (flag, code, MAC) as fits.
 QByteArray reply(quint8 code, int size = nm::kDatagramSize, const nm::Mac& mac = kMac)
 {
-    QByteArray d(size, '\0');
+    QByteArray d(qMax(size, nm::kHeaderSize), '\0');
     d.replace(0, 15, QByteArray("CH9121_CFG_FLAG"));
     d[16] = char(code);
     for (int i = 0; i < 6; ++i)
         d[17 + i] = char(mac[i]);
+    d.truncate(size);
     return d;
 }
 

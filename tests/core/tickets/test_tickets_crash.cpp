@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <cstdio>
 #include <set>
 
 using namespace quorvel;
@@ -58,7 +59,16 @@ TEST(TicketCrash, EveryAcknowledgedTicketIsStoredOnce)
         return stored.size();
     };
 
-    auto* rng = QRandomGenerator::global();
+    // The moments of the kills come from a seed: printed, and taken from
+    // QUORVEL_TEST_KILL_SEED when set, so a failing run can be repeated.
+    bool seedGiven = false;
+    const quint32 given = qEnvironmentVariable("QUORVEL_TEST_KILL_SEED").toUInt(&seedGiven);
+    const quint32 seed = seedGiven ? given : QRandomGenerator::global()->generate();
+    std::printf("kill seed %u (QUORVEL_TEST_KILL_SEED=%u repeats these kills)\n", seed, seed);
+    std::fflush(stdout);
+    SCOPED_TRACE(testing::Message() << "kill seed " << seed);
+    QRandomGenerator generator(seed);
+    QRandomGenerator* rng = &generator;
     for (int round = 0; round < 12; ++round) {
         const std::vector<int> acks = readAcks(dir);
         const int from = acks.empty() ? 0 : acks.back() + 1;
@@ -84,5 +94,9 @@ TEST(TicketCrash, EveryAcknowledgedTicketIsStoredOnce)
         check(last ? "after the final run" : "after a kill");
     }
     EXPECT_EQ(check("at the end"), size_t(kTickets));
-    EXPECT_EQ(readAcks(dir).back(), kTickets - 1);
+    // A run may end (or be killed) before the exchange saw any
+    // acknowledgement; at the end the last ticket must have been.
+    const std::vector<int> acks = readAcks(dir);
+    ASSERT_FALSE(acks.empty()) << "no ticket was ever acknowledged";
+    EXPECT_EQ(acks.back(), kTickets - 1);
 }

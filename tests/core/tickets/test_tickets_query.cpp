@@ -38,78 +38,9 @@ TicketFilterControls widest()
     return f;
 }
 
-const QString kAllTypes = QStringLiteral("(TShCls=0 or TShCls=1 or TShCls=2 or TShCls=3 or TShCls=4 or "
-                                         "TShCls=5 or TShCls=6 or TShCls=7 or TShCls=8 "
-                                         "or TShCls=9)");
-
 } // namespace
 
 // --- BuildTicketFilter ----------------------------------------------------------
-
-struct FilterCase {
-    const char* name;
-    std::function<void(TicketFilterControls&)> set;
-    QString text;
-    QVariantList values;
-};
-
-TEST(BuildTicketFilter, BuildsTheConditionInOrderWithEveryValueBound)
-{
-    const std::vector<FilterCase> cases = {
-        { "InitialControls", [](TicketFilterControls&) {},
-            QStringLiteral(" Caller = ? AND ") + kAllTypes + QStringLiteral(" AND (Paid=0)"),
-            { QStringLiteral("8000") } },
-        { "AllTicketsLocalAndIncoming",
-            [](TicketFilterControls& f) {
-                f = widest();
-                f.types.fill(false);
-                f.types[5] = f.types[7] = true;
-            },
-            QStringLiteral(" (TShCls=5 or TShCls=7)"), {} },
-        { "NoTypeTickedMatchesNothing",
-            [](TicketFilterControls& f) {
-                f.target = Target::NoLimit;
-                f.types.fill(false);
-            },
-            QStringLiteral(" ( TShCls=10 ) AND (Paid=0)"), {} },
-        { "CalledWithTimeWindowSettled",
-            [](TicketFilterControls& f) {
-                f.target = Target::Called;
-                f.queryValue = QStringLiteral("5551234");
-                f.timeLimit = true;
-                f.startDate = QDate(2024, 1, 5);
-                f.startTime = QTime(8, 0, 0);
-                f.endDate = QDate(2024, 1, 5);
-                f.endTime = QTime(7, 59, 59);
-                f.settlement = Settlement::Settled;
-            },
-            QStringLiteral(" Recver = ? AND (StartTime >= ? AND StartTime <= ?) AND ") + kAllTypes
-                + QStringLiteral(" AND (Paid=1)"),
-            { QStringLiteral("5551234"), QStringLiteral("2024-01-05 08:00:00"),
-                QStringLiteral("2024-01-05 07:59:59") } },
-        { "TimeWindowAloneOpensTheCondition",
-            [](TicketFilterControls& f) {
-                f = widest();
-                f.timeLimit = true;
-                f.startDate = QDate(2024, 2, 1);
-                f.endDate = QDate(2024, 2, 29);
-                f.types.fill(false);
-            },
-            QStringLiteral(" (StartTime >= ? AND StartTime <= ?) AND ( TShCls=10 )"),
-            { QStringLiteral("2024-02-01 00:00:00"), QStringLiteral("2024-02-29 23:59:59") } },
-        { "QuotesInTheValueStayAValue",
-            [](TicketFilterControls& f) { f.queryValue = QStringLiteral("8' OR '1'='1"); },
-            QStringLiteral(" Caller = ? AND ") + kAllTypes + QStringLiteral(" AND (Paid=0)"),
-            { QStringLiteral("8' OR '1'='1") } },
-    };
-    for (const FilterCase& c : cases) {
-        TicketFilterControls f;
-        c.set(f);
-        const TicketCondition cond = BuildTicketFilter(f);
-        EXPECT_EQ(cond.text, c.text) << c.name;
-        EXPECT_EQ(cond.values, c.values) << c.name;
-    }
-}
 
 TEST(BuildTicketFilter, ReportLabelsAndFileNames)
 {
@@ -249,6 +180,80 @@ TEST_F(TicketQueryFixture, EveryFilterSelectsItsTicketsInIdOrderWithMatchingTota
             ASSERT_TRUE(typeSummary(scan.ctx, cond, nullptr, types, error)) << error.toStdString();
             const SummaryRow sum = summaryTotal(types);
             EXPECT_EQ(totalsLine(sum.count, sum.money), totalsLine(totals.count, totals.total)) << c.name;
+        }
+    }
+}
+
+// What a condition selects on the fixture, not how its text reads; every
+// value the controls hold is bound, never written into the text.
+TEST_F(TicketQueryFixture, EveryConditionBindsItsValuesAndSelectsWhatTheControlsSay)
+{
+    const QString injection = QStringLiteral("8' OR '1'='1");
+    const std::vector<QueryCase> cases = {
+        { "InitialControls", [](TicketFilterControls&) {}, { 0 } },
+        { "AllTicketsLocalAndIncoming",
+            [](TicketFilterControls& f) {
+                f = widest();
+                f.types.fill(false);
+                f.types[5] = f.types[7] = true;
+            },
+            { 0, 1, 2 } },
+        { "NoTypeTickedMatchesNothing",
+            [](TicketFilterControls& f) {
+                f.target = Target::NoLimit;
+                f.types.fill(false);
+            },
+            {} },
+        { "CalledWithTimeWindowSettled",
+            [](TicketFilterControls& f) {
+                f.target = Target::Called;
+                f.queryValue = QStringLiteral("8000");
+                f.timeLimit = true;
+                f.startDate = f.endDate = QDate(2024, 1, 6);
+                f.startTime = QTime(10, 0, 0);
+                f.endTime = QTime(23, 59, 59);
+                f.settlement = Settlement::Settled;
+            },
+            { 2 } },
+        { "CalledWithTimeWindowUnsettled",
+            [](TicketFilterControls& f) {
+                f.target = Target::Called;
+                f.queryValue = QStringLiteral("8000");
+                f.timeLimit = true;
+                f.startDate = f.endDate = QDate(2024, 1, 6);
+                f.endTime = QTime(23, 59, 59);
+            },
+            {} },
+        { "TimeWindowAlone",
+            [](TicketFilterControls& f) {
+                f = widest();
+                f.timeLimit = true;
+                f.startDate = QDate(2024, 2, 1);
+                f.endDate = QDate(2024, 2, 29);
+            },
+            { 3, 4 } },
+        { "QuotesInTheValueStayAValue",
+            [&](TicketFilterControls& f) {
+                f = widest();
+                f.target = Target::Calling;
+                f.queryValue = injection;
+            },
+            {} },
+    };
+    Scan scan(dbs.path());
+    for (const QueryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TicketFilterControls f;
+        c.set(f);
+        const TicketCondition cond = BuildTicketFilter(f);
+        std::vector<qint64> want;
+        for (int r : c.rows)
+            want.push_back(ids[size_t(r)]);
+        EXPECT_EQ(idsOf(scan, cond), want);
+        EXPECT_EQ(cond.text.count(QLatin1Char('?')), cond.values.size()) << cond.text.toStdString();
+        if (f.target != Target::NoLimit && !f.queryValue.isEmpty()) {
+            EXPECT_TRUE(cond.values.contains(f.queryValue));
+            EXPECT_FALSE(cond.text.contains(f.queryValue)) << cond.text.toStdString();
         }
     }
 }

@@ -112,6 +112,12 @@ TEST(BackupCli, RefusalsAndMistakesExitNonZeroWithTheReasonOnStandardError)
             { d.data, QStringLiteral("backup"), QStringLiteral("tickets"), d.file(QStringLiteral("x.db")) },
             "usage" },
         { "missing file argument", { d.data, QStringLiteral("restore"), QStringLiteral("bill") }, "usage" },
+        { "busy timeout without a value",
+            { d.data, QStringLiteral("compact"), QStringLiteral("--busy-timeout") },
+            "--busy-timeout takes milliseconds" },
+        { "busy timeout not a number",
+            { d.data, QStringLiteral("compact"), QStringLiteral("--busy-timeout"), QStringLiteral("soon") },
+            "--busy-timeout takes milliseconds" },
         { "no data directory", { d.file(QStringLiteral("nowhere")), QStringLiteral("compact") },
             "no such data directory" },
         { "live file onto itself",
@@ -143,6 +149,25 @@ TEST(BackupCli, RefusalsAndMistakesExitNonZeroWithTheReasonOnStandardError)
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.reason))) << qPrintable(r.err);
         EXPECT_EQ(fileBytes(d.billPath()), billBefore);
     }
+}
+
+// A file another program holds: the compaction waits the busy timeout it is
+// given, fails as busy (SQLite's 5) and leaves the file as it was.
+TEST(BackupCli, ACompactionOfAFileHeldElsewhereFailsAfterTheBusyTimeoutGiven)
+{
+    BackupDirs d;
+    d.writeBoth(3);
+    const QByteArray before = fileBytes(d.billPath());
+    TestConnection holder(d.billPath());
+    ASSERT_TRUE(holder.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    const ToolRun r = runBackupTool(
+        { d.data, QStringLiteral("compact"), QStringLiteral("--busy-timeout"), QStringLiteral("50") });
+    EXPECT_EQ(r.rc, 1) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("compact bill failed"))) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("(5)"))) << qPrintable(r.err);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("compacted"))) << qPrintable(r.out); // Switch.db
+    EXPECT_TRUE(holder.exec(QStringLiteral("ROLLBACK")));
+    EXPECT_EQ(fileBytes(d.billPath()), before);
 }
 
 TEST(BackupCli, RestoreAndCompactRefusedWhileQuorvelHoldsItsLock)

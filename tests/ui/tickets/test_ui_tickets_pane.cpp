@@ -286,7 +286,8 @@ TEST_F(PaneFixture, TheWindowKeepsWorkingDuringALargeSummaryWhileTicketsAreStore
         120000));
     arrivals.stop();
     EXPECT_GT(turnsWhileWorking, 0);
-    EXPECT_GE(ticks, before);
+    // Tickets were stored while the summary ran.
+    EXPECT_GT(ticks, before);
     EXPECT_EQ(stored, ticks);
     EXPECT_EQ(pane->callerGrid()->rows(), 1 + 50);
     // The summary is of the query's snapshot: the tickets stored since do not count.
