@@ -6,14 +6,16 @@
 #include "tickets/TicketFilter.h"
 #include "tickets/TicketStore.h"
 
-#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <WaitFor.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <set>
 
 using namespace quorvel;
@@ -161,15 +163,16 @@ TEST(TicketChangeWorker, TicketsStoredDuringASettlementAreStoredAndLeftAsTheyCam
     // The first piece's end holds the change until a ticket is stored, so
     // that the intake certainly stores while the change is under way.
     std::atomic<bool> midway { false };
-    std::atomic<bool> storedOne { false };
+    std::mutex storedLock;
+    std::condition_variable storedChanged;
+    bool storedOne = false;
     QObject::connect(
         &worker, &TicketChangeWorker::progress, &worker,
         [&](qint64, qint64) {
             if (midway.exchange(true))
                 return;
-            const QDeadlineTimer bound(60000);
-            while (!storedOne && !bound.hasExpired())
-                QThread::msleep(1);
+            std::unique_lock<std::mutex> lock(storedLock);
+            storedChanged.wait_for(lock, std::chrono::seconds(60), [&] { return storedOne; });
         },
         Qt::DirectConnection);
     ASSERT_TRUE(worker.start(Change::Settle, cond));
@@ -188,7 +191,11 @@ TEST(TicketChangeWorker, TicketsStoredDuringASettlementAreStoredAndLeftAsTheyCam
         ++stored;
         if (busy)
             ++storedWhileBusy;
-        storedOne = true;
+        {
+            const std::lock_guard<std::mutex> lock(storedLock);
+            storedOne = true;
+        }
+        storedChanged.notify_all();
         QCoreApplication::processEvents();
     }
     ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, 120000));
