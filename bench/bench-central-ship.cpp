@@ -2,8 +2,10 @@
 // outbox to PostgreSQL on loopback by the shipper of quorvel-ship (read a
 // batch; in one transaction COPY its new tickets into bill; trim the
 // outbox; the next batch read meanwhile), for two batch sizes;
-// beside it the rate of COPY of the same rows into the same table, which is
-// as fast as the server takes rows.
+// beside it the rate of COPY of the same rows into the same table over the
+// same TCP path, which is as fast as the server takes rows. Between timed
+// runs the table is vacuumed, untimed, so that no run pays for the one
+// before it.
 //
 // Starts a throw-away PostgreSQL cluster of its own (as tests do).
 // Prints "name value unit" lines, each the best of a few rounds.
@@ -136,6 +138,21 @@ int main(int argc, char** argv)
     if (!makeSite(copyPath, n, error))
         return fail(error);
     double best50 = 0, best500 = 0, bestCopy = 0;
+    qputenv("PGPASSWORD", pg.password().toUtf8());
+
+    // Each timed run leaves the server quiet for the next: the vacuum and
+    // analysis its rows call for are done here, untimed, rather than by
+    // autovacuum during the next run (the shipping's own commits call for
+    // autovacuum while it runs, and that counts against it).
+    auto settle = [&] {
+        QString out;
+        if (pg.psql({ QStringLiteral("-c"), QStringLiteral("VACUUM ANALYZE bill") }, QByteArray(), &out)
+            != 0) {
+            error = out;
+            return false;
+        }
+        return true;
+    };
     // The COPY of the same rows, as a site of its own, into the same table,
     // right before the batch-500 run it is compared with (bill then holds
     // the tickets of one site fewer for the COPY than for the shipping).
@@ -144,7 +161,14 @@ int main(int argc, char** argv)
         QString out;
         QElapsedTimer t;
         t.start();
-        if (pg.psql({ QStringLiteral("-c"),
+        // Over TCP to 127.0.0.1, as the shipper talks to the server (a
+        // later -d overrides the cluster's socket; the password comes from
+        // the environment, never the command line).
+        const QString tcp = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+                                .arg(pg.host())
+                                .arg(pg.port())
+                                .arg(pg.user(), pg.database());
+        if (pg.psql({ QStringLiteral("-d"), tcp, QStringLiteral("-c"),
                         QStringLiteral("\\copy bill (site, id, caller, acc, recver, dest, tshcls, starttime, "
                                        "timelen, inf, feeratio, total, paid) FROM STDIN WITH (FORMAT csv)") },
                 csv, &out)
@@ -153,7 +177,7 @@ int main(int argc, char** argv)
             return false;
         }
         bestCopy = std::max(bestCopy, n / (std::max<qint64>(1, t.elapsed()) / 1000.0));
-        return true;
+        return settle();
     };
     for (int round = 0; round < rounds; ++round) {
         for (const int batch : { 50, 500 }) {
@@ -189,6 +213,8 @@ int main(int argc, char** argv)
             const double rate = shipped / (std::max<qint64>(1, t.elapsed()) / 1000.0);
             double& best = batch == 50 ? best50 : best500;
             best = std::max(best, rate);
+            if (!settle())
+                return fail(error);
         }
     }
     print("central_ship_batch50", best50, "tickets/s");

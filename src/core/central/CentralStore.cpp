@@ -164,6 +164,31 @@ QByteArray copyRows(const std::vector<const CentralTicket*>& rows, const QString
     return out;
 }
 
+// The tickets of a batch that a straight write COPYs into bill, in the
+// batch's order.
+std::vector<const CentralTicket*> freshOf(const CentralBatch& batch)
+{
+    std::vector<const CentralTicket*> fresh;
+    fresh.reserve(batch.tickets.size());
+    for (const CentralChange& c : batch.tickets) {
+        if (c.fresh && !c.remove)
+            fresh.push_back(&c.row);
+    }
+    return fresh;
+}
+
+// The site's time of shipping, one statement (the site name is of letters,
+// digits, '.', '_' and '-' alone, see CentralSettings::isValidSite, and
+// quoted all the same).
+QString shippedStatement(const QString& site)
+{
+    QString literal = site;
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QStringLiteral("INSERT INTO quorvel_site (site, last_shipped) VALUES ('%1', now()) "
+                          "ON CONFLICT (site) DO UPDATE SET last_shipped = now()")
+        .arg(literal);
+}
+
 // Disarms the watchdog when a series of round trips ends, however it ends.
 struct Disarm {
     db::PostgresWatchdog& watchdog;
@@ -386,11 +411,21 @@ bool CentralStore::apply(const std::vector<CentralChange>& changes, QString& err
     return apply(batch, error);
 }
 
-bool CentralStore::apply(const CentralBatch& batch, QString& error)
+bool CentralStore::apply(const CentralBatch& batch, QString& error, const std::function<void()>& meanwhile)
 {
+    // meanwhile, once: by the first COPY while the server reads its rows,
+    // else here at the end.
+    bool ran = false;
+    const std::function<void()> once = [&] {
+        if (!ran && meanwhile) {
+            ran = true;
+            meanwhile();
+        }
+    };
     if (!m_connected) {
         error = QStringLiteral("not connected");
         m_trouble = Trouble::Failed;
+        once();
         return false;
     }
     // Tickets first stored since the last batch are written straight into
@@ -402,13 +437,20 @@ bool CentralStore::apply(const CentralBatch& batch, QString& error)
     const bool anyFresh = std::any_of(batch.tickets.begin(), batch.tickets.end(),
         [](const CentralChange& c) { return c.fresh && !c.remove; });
     const bool straight = anyFresh && db::PostgresCopy::available(database());
-    Written written = write(batch, straight, error);
+    Written written = write(batch, straight, error, once);
     if (written == Written::Duplicate)
-        written = write(batch, false, error);
+        written = write(batch, false, error, once);
+    once();
     return written == Written::Done;
 }
 
-CentralStore::Written CentralStore::write(const CentralBatch& batch, bool straight, QString& error)
+void CentralStore::prepare(CentralBatch& batch, const QString& site)
+{
+    batch.freshRows = copyRows(freshOf(batch), site);
+}
+
+CentralStore::Written CentralStore::write(
+    const CentralBatch& batch, bool straight, QString& error, const std::function<void()>& meanwhile)
 {
     const std::vector<CentralChange>& changes = batch.tickets;
     QSqlDatabase db = database();
@@ -453,7 +495,7 @@ CentralStore::Written CentralStore::write(const CentralBatch& batch, bool straig
     auto copyIn = [&](const QString& statement, const QByteArray& data) {
         QString why, state;
         expectAnswer();
-        if (db::PostgresCopy::copyIn(db, statement, data, why, &state))
+        if (db::PostgresCopy::copyIn(db, statement, data, why, &state, meanwhile))
             return Written::Done;
         const bool fired = m_watchdog.fired();
         expectAnswer();
@@ -487,11 +529,22 @@ CentralStore::Written CentralStore::write(const CentralBatch& batch, bool straig
     }
     if (byCopy) {
         if (!fresh.empty()) {
-            const Written w = copyIn(
-                QStringLiteral("BEGIN; COPY bill (site, %1) FROM STDIN").arg(QLatin1String(kBatchColumns)),
-                copyRows(fresh, site));
-            if (w != Written::Done)
+            // A batch of new tickets alone (the common case) is one round
+            // trip: BEGIN, the COPY, the site's time of shipping and COMMIT
+            // in one simple query. A failure of any of them skips the rest
+            // and the transaction is rolled back below.
+            const bool whole = known.empty() && removed.isEmpty() && batch.alerts.empty();
+            QString statement
+                = QStringLiteral("BEGIN; COPY bill (site, %1) FROM STDIN").arg(QLatin1String(kBatchColumns));
+            if (whole)
+                statement += QStringLiteral("; ") + shippedStatement(site) + QStringLiteral("; COMMIT");
+            const bool prepared = !batch.freshRows.isEmpty();
+            const Written w = copyIn(statement, prepared ? batch.freshRows : copyRows(fresh, site));
+            if (w != Written::Done || whole) {
+                if (w == Written::Done)
+                    m_trouble = Trouble::None;
                 return w;
+            }
         }
         if (!known.empty()) {
             if (copyIn(QStringLiteral("COPY quorvel_batch (%1) FROM STDIN").arg(QLatin1String(kBatchColumns)),
@@ -599,18 +652,12 @@ CentralStore::Written CentralStore::write(const CentralBatch& batch, bool straig
             return abandon(q);
     }
     {
-        // The site's time of shipping and the COMMIT in one round trip (the
-        // site name is of letters, digits, '.', '_' and '-' alone, see
-        // CentralSettings::isValidSite, and quoted all the same). Should the
-        // first fail, the second is not run and the transaction is rolled
-        // back.
-        QString literal = site;
-        literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+        // The site's time of shipping and the COMMIT in one round trip.
+        // Should the first fail, the second is not run and the transaction
+        // is rolled back.
         QSqlQuery q(db);
         expectAnswer();
-        if (!q.exec(QStringLiteral("INSERT INTO quorvel_site (site, last_shipped) VALUES ('%1', now()) "
-                                   "ON CONFLICT (site) DO UPDATE SET last_shipped = now(); COMMIT")
-                        .arg(literal))) {
+        if (!q.exec(shippedStatement(site) + QStringLiteral("; COMMIT"))) {
             const QString why = reasonOf(q.lastError());
             const Trouble trouble = troubleOf(q.lastError());
             expectAnswer();

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,9 @@ struct CentralAlert {
 struct CentralBatch {
     std::vector<CentralChange> tickets;
     std::vector<CentralAlert> alerts;
+    // The fresh tickets in the form they travel in, made ahead of the write
+    // by CentralStore::prepare (empty: made by the write itself).
+    QByteArray freshRows;
 };
 
 // The central ticket store: a PostgreSQL database holding the table `bill`
@@ -104,7 +108,15 @@ public:
     bool apply(const std::vector<CentralChange>& changes, QString& error);
     // The same for tickets and alerts together, in one transaction; an
     // alert is written with INSERT ... ON CONFLICT (site, id) DO UPDATE.
-    bool apply(const CentralBatch& batch, QString& error);
+    // meanwhile, when given, runs exactly once during the call, whatever
+    // becomes of the batch: while the server works on the batch's rows when
+    // they go by COPY, else before the call returns.
+    bool apply(const CentralBatch& batch, QString& error, const std::function<void()>& meanwhile = {});
+
+    // Makes batch.freshRows for a store of the site: the part of the work
+    // on a batch that needs no connection, for a thread of the caller's to
+    // do ahead.
+    static void prepare(CentralBatch& batch, const QString& site);
 
     QSqlDatabase database() const;
     const CentralSettings& settings() const { return m_settings; }
@@ -113,7 +125,8 @@ private:
     enum class Written { Done, Duplicate, Failed };
     // One attempt at apply(): the rows marked fresh straight into bill with
     // straight, else every row by INSERT ... ON CONFLICT.
-    Written write(const CentralBatch& batch, bool straight, QString& error);
+    Written write(
+        const CentralBatch& batch, bool straight, QString& error, const std::function<void()>& meanwhile);
     bool migrate(QString& error);
     bool fail(const QString& what, const QString& why, QString& error, Trouble trouble);
     // The next round trip to the server must end within the answer time.

@@ -189,12 +189,13 @@ OutboxRead readOutbox(QSqlDatabase db, qint64 after, int limit, bool hasAlerts)
 
 // Reads the next batch on a thread and a read-only connection to bill.db of
 // its own while the shipper writes the current one to the central store, so
-// that the two overlap. One read asked at a time; the answer waits for
-// take().
+// that the two overlap; the batch comes prepared for the store. One read asked at a time; the answer waits
+// for take().
 class Shipper::Reader {
 public:
-    Reader(QString databaseName, bool hasAlerts, int limit)
+    Reader(QString databaseName, QString site, bool hasAlerts, int limit)
         : m_databaseName(std::move(databaseName))
+        , m_site(std::move(site))
         , m_hasAlerts(hasAlerts)
         , m_limit(limit)
         , m_thread([this] { run(); })
@@ -258,6 +259,8 @@ private:
                 OutboxRead read;
                 if (open) {
                     read = readOutbox(db, after, m_limit, m_hasAlerts);
+                    if (read.ok)
+                        CentralStore::prepare(read.batch, m_site);
                 } else {
                     read.after = after;
                     read.error = openError;
@@ -275,6 +278,7 @@ private:
     }
 
     const QString m_databaseName;
+    const QString m_site;
     const bool m_hasAlerts;
     const int m_limit;
     std::mutex m_mutex;
@@ -296,6 +300,10 @@ Shipper::Shipper(QString dataDir, CentralStore& store, int batchSize)
 Shipper::~Shipper()
 {
     m_reader.reset();
+    if (m_open && m_pendingTrim) {
+        QString error;
+        trimOutbox(*m_pendingTrim, error); // else shipped once more by the next start: the same rows
+    }
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -347,7 +355,7 @@ bool Shipper::openLocal(QString& error)
         = q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Alert'"))
         && q.next();
     q.finish();
-    m_reader = std::make_unique<Reader>(uri, m_hasAlerts, m_batchSize);
+    m_reader = std::make_unique<Reader>(uri, m_store.settings().site, m_hasAlerts, m_batchSize);
     m_position = 0;
     m_open = true;
     return true;
@@ -355,13 +363,21 @@ bool Shipper::openLocal(QString& error)
 
 qint64 Shipper::backlog()
 {
-    if (!m_open)
-        return -1;
+    return m_open ? countAfter(m_position) : -1;
+}
+
+qint64 Shipper::countAfter(qint64 seq)
+{
+    // Seq comes without gaps (AUTOINCREMENT, whose counter a rolled-back
+    // entry gives back) and entries leave the outbox only from the front,
+    // here: the entries after seq are the newest Seq less seq. One look at
+    // the end of the key rather than a count, which at a backlog of a
+    // million entries would cost more than shipping a batch.
     QSqlQuery q(local());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM CentralOutbox")) || !q.next())
+    if (!q.exec(QStringLiteral("SELECT MAX(Seq) FROM CentralOutbox")) || !q.next())
         return -1;
-    return q.value(0).toLongLong();
+    return std::max<qint64>(0, q.value(0).toLongLong() - seq);
 }
 
 bool Shipper::trimOutbox(qint64 upToSeq, QString& error)
@@ -398,14 +414,6 @@ Shipper::Step Shipper::shipBatch()
         step.error = QStringLiteral("bill.db is not open");
         return step;
     }
-    if (m_pendingTrim) {
-        if (!trimOutbox(*m_pendingTrim, step.error)) {
-            step.status = Status::LocalError;
-            return step;
-        }
-        m_pendingTrim.reset();
-    }
-
     // The batch the reader has read while the last one was being written,
     // else read now. Either read has ended before anything is sent.
     std::optional<OutboxRead> ahead = m_reader ? m_reader->take(m_position) : std::nullopt;
@@ -418,8 +426,14 @@ Shipper::Step Shipper::shipBatch()
     const int entries = read.entries;
     const qint64 lastSeq = read.lastSeq;
     const CentralBatch& batch = read.batch;
-    const std::vector<CentralChange>& changes = batch.tickets;
     if (entries == 0) {
+        if (m_pendingTrim) {
+            if (!trimOutbox(*m_pendingTrim, step.error)) {
+                step.status = Status::LocalError;
+                return step;
+            }
+            m_pendingTrim.reset();
+        }
         step.status = Status::Idle;
         step.backlog = 0;
         return step;
@@ -428,20 +442,26 @@ Shipper::Step Shipper::shipBatch()
     // one is written; it is used only if this one reaches the central store.
     if (m_reader)
         m_reader->request(lastSeq);
-    if ((!changes.empty() || !batch.alerts.empty()) && !m_store.apply(batch, step.error)) {
+    // While the server takes this batch's rows: the outbox loses the
+    // entries of the batch before (it has reached the central store), and
+    // the entries after this one are counted.
+    auto meanwhile = [&] {
+        QString trimError;
+        if (m_pendingTrim && trimOutbox(*m_pendingTrim, trimError))
+            m_pendingTrim.reset(); // else left for the next batch
+        step.backlog = countAfter(lastSeq);
+    };
+    if ((!batch.tickets.empty() || !batch.alerts.empty()) && !m_store.apply(batch, step.error, meanwhile)) {
         step.status = Status::RemoteError;
         step.backlog = backlog();
         return step;
     }
+    if (batch.tickets.empty() && batch.alerts.empty())
+        meanwhile();
     m_position = lastSeq;
+    m_pendingTrim = lastSeq;
     step.status = Status::Shipped;
     step.shipped = entries;
-    QString trimError;
-    if (!trimOutbox(lastSeq, trimError))
-        m_pendingTrim = lastSeq; // shipped all the same; removed before the next read
-    step.backlog = backlog();
-    if (m_pendingTrim && step.backlog >= 0)
-        step.backlog = std::max<qint64>(0, step.backlog - entries);
     return step;
 }
 

@@ -16,7 +16,8 @@ namespace quorvel::central {
 //     never holds up the program that stores tickets);
 //   - then the batch is written centrally in one PostgreSQL transaction;
 //   - only after that commit, the entries are deleted from the outbox in
-//     a short BEGIN IMMEDIATE transaction.
+//     a short BEGIN IMMEDIATE transaction: while the server takes the next
+//     batch's rows, or once the outbox has nothing new.
 // A crash between the commit and the trim ships the same entries again,
 // which writes the same rows. While a batch is written centrally, the next
 // one is read on a connection of its own (a thread of the shipper), and used
@@ -50,7 +51,7 @@ public:
     // Ships one batch. The store must be connected.
     Step shipBatch();
 
-    // Entries waiting in the outbox, or -1 when it cannot be read.
+    // Entries in the outbox not shipped yet, or -1 when it cannot be read.
     qint64 backlog();
 
     // Queues every Bill row for shipping (tickets stored before the outbox
@@ -62,6 +63,8 @@ private:
     class Reader;
 
     bool trimOutbox(qint64 upToSeq, QString& error);
+    // Entries in the outbox after the Seq seq (-1: cannot be read).
+    qint64 countAfter(qint64 seq);
     QSqlDatabase local() const;
 
     QString m_dataDir;
@@ -74,8 +77,9 @@ private:
     // outbox or about to be): reads start after it.
     qint64 m_position = 0;
     std::unique_ptr<Reader> m_reader;
-    // Entries already in the central store whose removal from the outbox
-    // failed (bill.db was busy): removed before anything new is read.
+    // The entries up to this Seq are in the central store and still in the
+    // outbox: removed during the next batch's write (else at the next try,
+    // when bill.db was busy), or when there is nothing new.
     std::optional<qint64> m_pendingTrim;
 };
 

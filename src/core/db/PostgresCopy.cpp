@@ -90,7 +90,7 @@ bool PostgresCopy::available(const QSqlDatabase& db)
 }
 
 bool PostgresCopy::copyIn(const QSqlDatabase& db, const QString& statement, const QByteArray& rows,
-    QString& error, QString* sqlState)
+    QString& error, QString* sqlState, const std::function<void()>& meanwhile)
 {
     const Libpq& pq = libpq();
     if (sqlState)
@@ -127,6 +127,10 @@ bool PostgresCopy::copyIn(const QSqlDatabase& db, const QString& statement, cons
     if (pq.putCopyEnd(conn, sent ? nullptr : "quorvel: the rows could not be sent") != 1
         && sendError.isEmpty())
         sendError = trimmed(pq.errorMessage(conn));
+    // In blocking mode the end of the copy has been flushed: the server
+    // works on the rows now.
+    if (meanwhile)
+        meanwhile();
     // Every result of the statement is read, so that the connection is
     // ready for the next one whatever happened.
     bool ok = sendError.isEmpty();

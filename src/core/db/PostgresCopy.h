@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 namespace quorvel::db {
 
@@ -20,9 +21,13 @@ public:
     // format the statement names. False with error set when the server
     // refuses the statement or any row; the transaction is then aborted.
     // The server's SQLSTATE of the refusal goes into *sqlState (empty when
-    // the server sent none, e.g. a broken connection).
+    // the server sent none, e.g. a broken connection). The statement may
+    // be several, separated by ';' (the simple protocol): the COPY among
+    // them takes the rows, and every statement's answer is read. When
+    // given, meanwhile runs once all the rows are sent and before the first
+    // answer is read: local work that overlaps the server's.
     static bool copyIn(const QSqlDatabase& db, const QString& statement, const QByteArray& rows,
-        QString& error, QString* sqlState = nullptr);
+        QString& error, QString* sqlState = nullptr, const std::function<void()>& meanwhile = {});
 
     // Appends one field of COPY's text format: \N for null, else the
     // UTF-8 text with backslash, tab, newline and carriage return escaped.
