@@ -22,12 +22,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <unistd.h>
 
 using namespace quorvel;
 
@@ -114,12 +118,67 @@ QByteArray csvOf(const QString& path, const QString& site)
     return out;
 }
 
+// CPU time in ms the whole server has used so far: the postmaster and its
+// processes now running, and those that ended (the postmaster's children's
+// time, added when it reaps them). -1 where /proc cannot tell. Unlike the
+// rates, this hardly moves when other work shares the machine.
+double serverCpuMs(const QString& dataDir)
+{
+    QFile pidFile(QDir(dataDir).filePath(QStringLiteral("postmaster.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray postmaster = pidFile.readLine().trimmed();
+    // The fields after the command's closing parenthesis: state, ppid, ...;
+    // utime, stime, cutime, cstime are the 12th to 15th of them.
+    auto fields = [](const QString& pid) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            return QList<QByteArray>();
+        const QByteArray line = f.readAll();
+        return line.mid(line.lastIndexOf(')') + 2).split(' ');
+    };
+    // The postmaster's children and their own time.
+    auto children = [&] {
+        std::map<QString, qint64> out;
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            if (pid.isEmpty() || !pid.at(0).isDigit())
+                continue;
+            const QList<QByteArray> f = fields(pid);
+            if (f.size() >= 13 && f[1] == postmaster)
+                out[pid] = f[11].toLongLong() + f[12].toLongLong();
+        }
+        return out;
+    };
+    // A child reaped between the two looks would count twice or not at
+    // all: look again until none was.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::map<QString, qint64> before = children();
+        const QList<QByteArray> own = fields(QString::fromLatin1(postmaster));
+        const std::map<QString, qint64> after = children();
+        if (own.size() < 15)
+            return -1;
+        bool same = before.size() == after.size();
+        for (auto b = before.begin(), a = after.begin(); same && b != before.end(); ++b, ++a)
+            same = b->first == a->first;
+        if (!same) {
+            QThread::msleep(10);
+            continue;
+        }
+        qint64 ticks
+            = own[11].toLongLong() + own[12].toLongLong() + own[13].toLongLong() + own[14].toLongLong();
+        for (const auto& [pid, t] : after)
+            ticks += t;
+        return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int n = argc > 1 ? std::max(100, QString::fromLocal8Bit(argv[1]).toInt()) : 20000;
+    const int n = argc > 1 ? std::max(100, QString::fromLocal8Bit(argv[1]).toInt()) : 100000;
     if (const QString why = test::PgCluster::unavailable(); !why.isEmpty())
         return fail(why);
     if (!central::CentralStore::driverAvailable())
@@ -138,6 +197,14 @@ int main(int argc, char** argv)
     if (!makeSite(copyPath, n, error))
         return fail(error);
     double best50 = 0, best500 = 0, bestCopy = 0;
+    // The server's CPU time per ticket, least of the rounds, for the
+    // batch-500 shipping and the COPY.
+    const QString dataDir = QDir(pg.root()).filePath(QStringLiteral("data"));
+    double cpuShip = -1, cpuCopy = -1;
+    auto least = [](double& kept, double v) {
+        if (v >= 0 && (kept < 0 || v < kept))
+            kept = v;
+    };
     qputenv("PGPASSWORD", pg.password().toUtf8());
 
     // Each timed run leaves the server quiet for the next: the vacuum and
@@ -159,6 +226,7 @@ int main(int argc, char** argv)
     auto copyRound = [&](int round) {
         const QByteArray csv = csvOf(copyPath, QStringLiteral("copy-%1").arg(round));
         QString out;
+        const double cpuBefore = serverCpuMs(dataDir);
         QElapsedTimer t;
         t.start();
         // Over TCP to 127.0.0.1, as the shipper talks to the server (a
@@ -177,6 +245,8 @@ int main(int argc, char** argv)
             return false;
         }
         bestCopy = std::max(bestCopy, n / (std::max<qint64>(1, t.elapsed()) / 1000.0));
+        if (cpuBefore >= 0)
+            least(cpuCopy, (serverCpuMs(dataDir) - cpuBefore) * 1000.0 / n);
         return settle();
     };
     for (int round = 0; round < rounds; ++round) {
@@ -199,6 +269,7 @@ int main(int argc, char** argv)
             central::Shipper shipper(dir.path(), store, batch);
             if (!store.connect(error) || !shipper.openLocal(error))
                 return fail(error);
+            const double cpuBefore = serverCpuMs(dataDir);
             QElapsedTimer t;
             t.start();
             qint64 shipped = 0;
@@ -213,6 +284,8 @@ int main(int argc, char** argv)
             const double rate = shipped / (std::max<qint64>(1, t.elapsed()) / 1000.0);
             double& best = batch == 50 ? best50 : best500;
             best = std::max(best, rate);
+            if (batch == 500 && cpuBefore >= 0)
+                least(cpuShip, (serverCpuMs(dataDir) - cpuBefore) * 1000.0 / std::max<qint64>(1, shipped));
             if (!settle())
                 return fail(error);
         }
@@ -221,6 +294,8 @@ int main(int argc, char** argv)
     print("central_ship_batch500", best500, "tickets/s");
     print("central_copy_limit", bestCopy, "tickets/s");
     print("central_ship_batch500_vs_copy", best500 / bestCopy, "x");
+    print("central_server_cpu_ship500", cpuShip, "us/ticket");
+    print("central_server_cpu_copy", cpuCopy, "us/ticket");
     print("central_tickets", n, "tickets");
     print("central_rounds", rounds, "rounds");
     return 0;

@@ -5,11 +5,13 @@
 #include "CentralTestSupport.h"
 
 #include "central/CentralStore.h"
+#include "central/Shipper.h"
 #include "db/Outbox.h"
 #include "db/SqlAccess.h"
 
 #include <QSqlDatabase>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -391,6 +393,146 @@ TEST_F(CentralShip, ABusyTicketDatabaseDelaysOnlyTheTrimOfTheOutbox)
     ASSERT_EQ(shipOnce(site.dir(), &out), 0) << out.toStdString();
     EXPECT_EQ(site.outbox(), 0);
     EXPECT_EQ(centralRows(pg(), site.site()), site.localRows());
+}
+
+// The shipper in this process, batch by batch: what each step says is left
+// is what is left; a shipped batch leaves the outbox by the next batch at
+// the latest, and at once when nothing follows it; a shipper that ends
+// takes its last batch out of the outbox; the next one ships the rest once.
+TEST_F(CentralShip, TheOutboxLosesEachShippedBatchByTheNextAndIsEmptyWhenNothingIsLeft)
+{
+    using Status = central::Shipper::Status;
+    SiteDir site(QStringLiteral("batch-by-batch"));
+    site.storeTickets(1200);
+    central::CentralStore store(clusterSettings(pg(), site.site()), pg().password());
+    QString error;
+    ASSERT_TRUE(store.connect(error)) << error.toStdString();
+    {
+        central::Shipper first(site.dir(), store, 500);
+        ASSERT_TRUE(first.openLocal(error)) << error.toStdString();
+        const central::Shipper::Step step = first.shipBatch();
+        ASSERT_EQ(step.status, Status::Shipped) << step.error.toStdString();
+        EXPECT_EQ(step.shipped, 500);
+        EXPECT_EQ(step.backlog, 700);
+        EXPECT_EQ(first.backlog(), 700);
+    }
+    EXPECT_EQ(site.outbox(), 700) << "the first shipper took its batch out as it ended";
+    EXPECT_EQ(centralCount(site.site()), 500);
+
+    central::Shipper second(site.dir(), store, 500);
+    ASSERT_TRUE(second.openLocal(error)) << error.toStdString();
+    struct Expected {
+        Status status;
+        int shipped;
+        qint64 backlog;
+        qint64 outboxAtMost;
+    };
+    const std::vector<Expected> steps = {
+        { Status::Shipped, 500, 200, 700 },
+        { Status::Shipped, 200, 0, 0 },
+        { Status::Idle, 0, 0, 0 },
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const central::Shipper::Step step = second.shipBatch();
+        ASSERT_EQ(step.status, steps[i].status) << "step " << i << ": " << step.error.toStdString();
+        EXPECT_EQ(step.shipped, steps[i].shipped) << "step " << i;
+        EXPECT_EQ(step.backlog, steps[i].backlog) << "step " << i;
+        EXPECT_LE(site.outbox(), steps[i].outboxAtMost) << "step " << i;
+    }
+    EXPECT_EQ(centralCount(site.site()), 1200);
+    EXPECT_EQ(centralRows(pg(), site.site()), site.localRows());
+}
+
+// A batch of new tickets travels as one round trip with the site's time of
+// shipping and the commit: when the last of these fails, nothing of the
+// batch stays in the central store and everything stays in the outbox.
+TEST_F(CentralShip, ABatchWhoseTimeOfShippingIsRefusedLeavesNothingCentrally)
+{
+    SiteDir site(QStringLiteral("refused-time"));
+    site.pointAt(pg());
+    site.storeTickets(30);
+    QString out;
+    ASSERT_EQ(shipOnce(site.dir(), &out), 0) << out.toStdString(); // the central structure is there now
+    site.storeTickets(20, 30);
+    auto alter = [&](const QString& sql) {
+        return withCentral(pg(), [&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            const bool ok = q.exec(sql);
+            EXPECT_TRUE(ok) << q.lastError().text().toStdString();
+            return ok;
+        });
+    };
+    ASSERT_TRUE(alter(QStringLiteral(
+        "ALTER TABLE quorvel_site ADD CONSTRAINT test_refuses CHECK (site <> 'refused-time') NOT VALID")));
+    EXPECT_NE(shipOnce(site.dir(), &out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("test_refuses"))) << out.toStdString();
+    EXPECT_EQ(centralCount(site.site()), 30);
+    EXPECT_EQ(site.outbox(), 20);
+
+    ASSERT_TRUE(alter(QStringLiteral("ALTER TABLE quorvel_site DROP CONSTRAINT test_refuses")));
+    ASSERT_EQ(shipOnce(site.dir(), &out), 0) << out.toStdString();
+    EXPECT_EQ(site.outbox(), 0);
+    EXPECT_EQ(centralRows(pg(), site.site()), site.localRows());
+}
+
+// Numbers and times at the edges of their central columns arrive as they
+// are; a type or a duration too large for its column, or a time that is
+// none, arrives as null rather than hold up the outbox.
+TEST_F(CentralShip, NumbersAndTimesArriveExactlyAtTheEdgesOfTheirColumns)
+{
+    SiteDir site(QStringLiteral("edge-values"));
+    site.pointAt(pg());
+    const QVariant none;
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    constexpr qint64 least = std::numeric_limits<qint64>::min();
+    struct Row {
+        QVariant type, length, startTime, rate, total;
+        const char* central; // tshcls|timelen|starttime|feeratio|total centrally
+    };
+    const std::vector<Row> rows = {
+        { 3, 0, QStringLiteral("2000-01-01 00:00:00"), 0, 0, "3|0|2000-01-01 00:00:00|0.0000|0.0000" },
+        { -1, -5, QStringLiteral("1999-12-31 23:59:59"), -1, -10000,
+            "-1|-5|1999-12-31 23:59:59|-0.0001|-1.0000" },
+        { 32767, 2147483647, QStringLiteral("2099-12-31 23:59:59"), 10000, 99990000,
+            "32767|2147483647|2099-12-31 23:59:59|1.0000|9999.0000" },
+        { -32768, qint64(-2147483648LL), QStringLiteral("1900-02-28 12:34:56"), 1234567890123LL, -9999,
+            "-32768|-2147483648|1900-02-28 12:34:56|123456789.0123|-0.9999" },
+        { 70000, 3000000000LL, QStringLiteral("1970-01-01 08:00:00"), most, least,
+            "||1970-01-01 08:00:00|922337203685477.5807|-922337203685477.5808" },
+        { none, none, QStringLiteral("2024-13-01 00:00:00"), 100000000, 123400000000LL,
+            "|||10000.0000|12340000.0000" },
+    };
+    withSqlite(site.billPath(), [&](QSqlDatabase& db) {
+        db::Transaction tx(db);
+        for (const Row& r : rows) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(db::execBound(q,
+                QStringLiteral("INSERT INTO Bill (TShCls, TimeLen, StartTime, Feeratio, Total) "
+                               "VALUES (?, ?, ?, ?, ?)"),
+                { r.type, r.length, r.startTime, r.rate, r.total }));
+            EXPECT_TRUE(db::recordOutbox(db, db::OutboxOp::Insert, q.lastInsertId().toLongLong()));
+        }
+        return tx.commit();
+    });
+    QString out;
+    ASSERT_EQ(shipOnce(site.dir(), &out), 0) << out.toStdString();
+    const QStringList got = withCentral(pg(), [&](QSqlDatabase& db) {
+        QStringList lines;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT coalesce(tshcls::text, ''), coalesce(timelen::text, ''), "
+                                 "coalesce(to_char(starttime, 'YYYY-MM-DD HH24:MI:SS'), ''), feeratio::text, "
+                                 "total::text FROM bill WHERE site = ? ORDER BY id"));
+        q.addBindValue(site.site());
+        q.exec();
+        while (q.next())
+            lines << QStringList { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                q.value(3).toString(), q.value(4).toString() }
+                         .join(QLatin1Char('|'));
+        return lines;
+    });
+    ASSERT_EQ(got.size(), int(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(got[int(i)], QString::fromUtf8(rows[i].central)) << "row " << i;
 }
 
 } // namespace

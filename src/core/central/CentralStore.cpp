@@ -1,5 +1,6 @@
 #include "central/CentralStore.h"
 
+#include "db/PostgresBinaryRows.h"
 #include "db/PostgresConnection.h"
 #include "db/PostgresCopy.h"
 #include "db/SqlErrorText.h"
@@ -9,6 +10,8 @@
 #include <QStringList>
 #include <QUuid>
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace quorvel::central {
 
@@ -114,54 +117,61 @@ const char* const kBatchTableSql
 const char* const kBatchColumns
     = "id, caller, acc, recver, dest, tshcls, starttime, timelen, inf, feeratio, total, paid";
 
-// The rows in COPY's text format, in kBatchColumns' order, each after the
-// site when one is given.
+// The rows in COPY's binary format, in kBatchColumns' order, each after the
+// site when one is given. A type or a duration that does not fit its
+// column (smallint, integer) travels as null, as a time that is not one
+// does, rather than stop the whole outbox behind one row.
 QByteArray copyRows(const std::vector<const CentralTicket*>& rows, const QString& site = QString())
 {
-    QByteArray out;
-    out.reserve(qsizetype(rows.size()) * 160);
-    QByteArray sitePrefix;
-    if (!site.isEmpty()) {
-        db::PostgresCopy::appendField(sitePrefix, &site);
-        sitePrefix += '\t';
-    }
+    db::PostgresBinaryRows out;
+    out.reserve(qsizetype(rows.size()) * 160 + 32);
+    const QByteArray siteUtf8 = site.toUtf8();
+    const int fields = site.isEmpty() ? 12 : 13;
     auto text = [&out](const QVariant& v) {
-        if (v.isNull()) {
-            db::PostgresCopy::appendField(out, nullptr);
-        } else {
-            const QString t = v.toString();
-            db::PostgresCopy::appendField(out, &t);
-        }
-        out += '\t';
-    };
-    auto number = [&out](const QVariant& v) {
         if (v.isNull())
-            out += "\\N";
+            out.null();
         else
-            out += QByteArray::number(v.toLongLong());
-        out += '\t';
+            out.text(v.toString());
+    };
+    auto fitting = [](const QVariant& v, qint64 low, qint64 high) -> std::optional<qint64> {
+        if (v.isNull())
+            return std::nullopt;
+        const qint64 n = v.toLongLong();
+        return n >= low && n <= high ? std::optional(n) : std::nullopt;
     };
     auto money = [&out](const QVariant& v) {
-        out += v.isNull() ? QByteArrayLiteral("\\N") : moneyElement(v).toLatin1();
-        out += '\t';
+        if (v.isNull())
+            out.null();
+        else
+            out.numeric4(v.toLongLong());
     };
     for (const CentralTicket* t : rows) {
-        out += sitePrefix;
-        out += QByteArray::number(t->ID);
-        out += '\t';
+        out.row(fields);
+        if (!site.isEmpty())
+            out.text(siteUtf8);
+        out.int8(t->ID);
         text(t->Caller);
         text(t->Acc);
         text(t->Recver);
         text(t->Dest);
-        number(t->TShCls);
-        text(t->StartTime);
-        number(t->TimeLen);
+        if (const auto type
+            = fitting(t->TShCls, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()))
+            out.int2(qint16(*type));
+        else
+            out.null();
+        if (t->StartTime.isNull() || !out.timestamp(t->StartTime.toString()))
+            out.null();
+        if (const auto length
+            = fitting(t->TimeLen, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()))
+            out.int4(qint32(*length));
+        else
+            out.null();
         text(t->Inf);
         money(t->Feeratio);
         money(t->Total);
-        out += t->Paid ? "t\n" : "f\n";
+        out.boolean(t->Paid);
     }
-    return out;
+    return out.finish();
 }
 
 // The tickets of a batch that a straight write COPYs into bill, in the
@@ -534,8 +544,8 @@ CentralStore::Written CentralStore::write(
             // in one simple query. A failure of any of them skips the rest
             // and the transaction is rolled back below.
             const bool whole = known.empty() && removed.isEmpty() && batch.alerts.empty();
-            QString statement
-                = QStringLiteral("BEGIN; COPY bill (site, %1) FROM STDIN").arg(QLatin1String(kBatchColumns));
+            QString statement = QStringLiteral("BEGIN; COPY bill (site, %1) FROM STDIN WITH (FORMAT binary)")
+                                    .arg(QLatin1String(kBatchColumns));
             if (whole)
                 statement += QStringLiteral("; ") + shippedStatement(site) + QStringLiteral("; COMMIT");
             const bool prepared = !batch.freshRows.isEmpty();
@@ -547,7 +557,8 @@ CentralStore::Written CentralStore::write(
             }
         }
         if (!known.empty()) {
-            if (copyIn(QStringLiteral("COPY quorvel_batch (%1) FROM STDIN").arg(QLatin1String(kBatchColumns)),
+            if (copyIn(QStringLiteral("COPY quorvel_batch (%1) FROM STDIN WITH (FORMAT binary)")
+                           .arg(QLatin1String(kBatchColumns)),
                     copyRows(known))
                 != Written::Done)
                 return failed; // not a key of quorvel_batch: cannot be a duplicate

@@ -460,6 +460,11 @@ Shipper::Step Shipper::shipBatch()
         meanwhile();
     m_position = lastSeq;
     m_pendingTrim = lastSeq;
+    // Nothing after this batch: no next write to trim during, so now (an
+    // outbox that says "nothing left" is empty then).
+    QString trimError;
+    if (step.backlog == 0 && trimOutbox(lastSeq, trimError))
+        m_pendingTrim.reset();
     step.status = Status::Shipped;
     step.shipped = entries;
     return step;

@@ -17,7 +17,7 @@ namespace quorvel::central {
 //   - then the batch is written centrally in one PostgreSQL transaction;
 //   - only after that commit, the entries are deleted from the outbox in
 //     a short BEGIN IMMEDIATE transaction: while the server takes the next
-//     batch's rows, or once the outbox has nothing new.
+//     batch's rows, or at once when nothing follows the batch.
 // A crash between the commit and the trim ships the same entries again,
 // which writes the same rows. While a batch is written centrally, the next
 // one is read on a connection of its own (a thread of the shipper), and used
