@@ -9,7 +9,7 @@
 //
 // Starts a throw-away PostgreSQL cluster of its own (as tests do).
 // Prints "name value unit" lines, each the best of a few rounds.
-// Usage: bench-central-ship [tickets [rounds]]
+// Usage: bench-central-ship [tickets [rounds]] (100,000 tickets, 5 rounds)
 #include "PgCluster.h"
 
 #include "central/CentralSettings.h"
@@ -191,7 +191,7 @@ int main(int argc, char** argv)
     // Each figure is the best of a few rounds, ship and COPY taking turns:
     // on a machine busy with other work, one round alone says more about the
     // other work than about the shipper.
-    const int rounds = argc > 2 ? std::clamp(QString::fromLocal8Bit(argv[2]).toInt(), 1, 20) : 3;
+    const int rounds = argc > 2 ? std::clamp(QString::fromLocal8Bit(argv[2]).toInt(), 1, 20) : 5;
     QTemporaryDir copyDir;
     const QString copyPath = QDir(copyDir.path()).filePath(QStringLiteral("bill.db"));
     if (!makeSite(copyPath, n, error))
@@ -220,11 +220,12 @@ int main(int argc, char** argv)
         }
         return true;
     };
-    // The COPY of the same rows, as a site of its own, into the same table,
+    // The COPY of the same rows, as a site of its own whose name has the
+    // length of the shipping sites' (the site leads every key of bill), into the same table,
     // right before the batch-500 run it is compared with (bill then holds
     // the tickets of one site fewer for the COPY than for the shipping).
     auto copyRound = [&](int round) {
-        const QByteArray csv = csvOf(copyPath, QStringLiteral("copy-%1").arg(round));
+        const QByteArray csv = csvOf(copyPath, QStringLiteral("bench-cpy-%1").arg(round));
         QString out;
         const double cpuBefore = serverCpuMs(dataDir);
         QElapsedTimer t;
