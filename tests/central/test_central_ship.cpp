@@ -10,6 +10,7 @@
 #include "db/SqlAccess.h"
 
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -29,6 +30,42 @@ protected:
 const QStringList kFastRetry
     = { QStringLiteral("--retry-max-ms"), QStringLiteral("300"), QStringLiteral("--poll-ms"),
           QStringLiteral("100"), QStringLiteral("--connect-timeout"), QStringLiteral("3") };
+
+// Stores rows of the Bill columns named (one outbox entry each), ships them
+// with --once and reads them back centrally, one "a|b|…" line a row in ID
+// order, of the select list given.
+QStringList shipAndReadBack(const PgCluster& pg, const SiteDir& site, const QString& columns,
+    const std::vector<QVariantList>& rows, const QString& centralColumns)
+{
+    withSqlite(site.billPath(), [&](QSqlDatabase& db) {
+        db::Transaction tx(db);
+        const QString marks = QStringList(columns.split(QLatin1Char(',')).size(), QStringLiteral("?"))
+                                  .join(QStringLiteral(", "));
+        for (const QVariantList& values : rows) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(db::execBound(
+                q, QStringLiteral("INSERT INTO Bill (%1) VALUES (%2)").arg(columns, marks), values));
+            EXPECT_TRUE(db::recordOutbox(db, db::OutboxOp::Insert, q.lastInsertId().toLongLong()));
+        }
+        return tx.commit();
+    });
+    QString out;
+    EXPECT_EQ(shipOnce(site.dir(), &out), 0) << out.toStdString();
+    return withCentral(pg, [&](QSqlDatabase& db) {
+        QStringList lines;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT %1 FROM bill WHERE site = ? ORDER BY id").arg(centralColumns));
+        q.addBindValue(site.site());
+        q.exec();
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString();
+            lines << cells.join(QLatin1Char('|'));
+        }
+        return lines;
+    });
+}
 
 TEST_F(CentralShip, TicketsStoredWhileTheCentralStoreIsDownArriveOnceEachWhenItIsBack)
 {
@@ -334,34 +371,13 @@ TEST_F(CentralShip, ValuesArriveExactlyWhateverCharactersTheyHold)
         { QStringLiteral("a\tb\nc\rd"), QStringLiteral("\\N"), QStringLiteral("x\\ty\\"),
             QStringLiteral("2024-01-01 00:00:00"), 0, "a\tb\nc\rd|\\N|x\\ty\\|2024-01-01 00:00:00|0.0000" },
     };
-    withSqlite(site.billPath(), [&](QSqlDatabase& db) {
-        db::Transaction tx(db);
-        for (const Row& r : rows) {
-            QSqlQuery q(db);
-            EXPECT_TRUE(db::execBound(q,
-                QStringLiteral(
-                    "INSERT INTO Bill (Caller, Acc, Dest, StartTime, Total) VALUES (?, ?, ?, ?, ?)"),
-                { r.caller, r.acc, r.dest, r.startTime, r.total }));
-            EXPECT_TRUE(db::recordOutbox(db, db::OutboxOp::Insert, q.lastInsertId().toLongLong()));
-        }
-        return tx.commit();
-    });
-    QString out;
-    ASSERT_EQ(shipOnce(site.dir(), &out), 0) << out.toStdString();
-    const QStringList got = withCentral(pg(), [&](QSqlDatabase& db) {
-        QStringList lines;
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT coalesce(caller, ''), coalesce(acc, '-'), coalesce(dest, ''), "
-                                 "coalesce(to_char(starttime, 'YYYY-MM-DD HH24:MI:SS'), ''), total::text "
-                                 "FROM bill WHERE site = ? ORDER BY id"));
-        q.addBindValue(site.site());
-        q.exec();
-        while (q.next())
-            lines << QStringList { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                q.value(3).toString(), q.value(4).toString() }
-                         .join(QLatin1Char('|'));
-        return lines;
-    });
+    std::vector<QVariantList> values;
+    for (const Row& r : rows)
+        values.push_back({ r.caller, r.acc, r.dest, r.startTime, r.total });
+    const QStringList got
+        = shipAndReadBack(pg(), site, QStringLiteral("Caller, Acc, Dest, StartTime, Total"), values,
+            QStringLiteral("coalesce(caller, ''), coalesce(acc, '-'), coalesce(dest, ''), "
+                           "coalesce(to_char(starttime, 'YYYY-MM-DD HH24:MI:SS'), ''), total::text"));
     ASSERT_EQ(got.size(), int(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(got[int(i)], QString::fromUtf8(rows[i].central));
@@ -502,34 +518,14 @@ TEST_F(CentralShip, NumbersAndTimesArriveExactlyAtTheEdgesOfTheirColumns)
         { none, none, QStringLiteral("2024-13-01 00:00:00"), 100000000, 123400000000LL,
             "|||10000.0000|12340000.0000" },
     };
-    withSqlite(site.billPath(), [&](QSqlDatabase& db) {
-        db::Transaction tx(db);
-        for (const Row& r : rows) {
-            QSqlQuery q(db);
-            EXPECT_TRUE(db::execBound(q,
-                QStringLiteral("INSERT INTO Bill (TShCls, TimeLen, StartTime, Feeratio, Total) "
-                               "VALUES (?, ?, ?, ?, ?)"),
-                { r.type, r.length, r.startTime, r.rate, r.total }));
-            EXPECT_TRUE(db::recordOutbox(db, db::OutboxOp::Insert, q.lastInsertId().toLongLong()));
-        }
-        return tx.commit();
-    });
-    QString out;
-    ASSERT_EQ(shipOnce(site.dir(), &out), 0) << out.toStdString();
-    const QStringList got = withCentral(pg(), [&](QSqlDatabase& db) {
-        QStringList lines;
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT coalesce(tshcls::text, ''), coalesce(timelen::text, ''), "
-                                 "coalesce(to_char(starttime, 'YYYY-MM-DD HH24:MI:SS'), ''), feeratio::text, "
-                                 "total::text FROM bill WHERE site = ? ORDER BY id"));
-        q.addBindValue(site.site());
-        q.exec();
-        while (q.next())
-            lines << QStringList { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                q.value(3).toString(), q.value(4).toString() }
-                         .join(QLatin1Char('|'));
-        return lines;
-    });
+    std::vector<QVariantList> values;
+    for (const Row& r : rows)
+        values.push_back({ r.type, r.length, r.startTime, r.rate, r.total });
+    const QStringList got
+        = shipAndReadBack(pg(), site, QStringLiteral("TShCls, TimeLen, StartTime, Feeratio, Total"), values,
+            QStringLiteral(
+                "coalesce(tshcls::text, ''), coalesce(timelen::text, ''), "
+                "coalesce(to_char(starttime, 'YYYY-MM-DD HH24:MI:SS'), ''), feeratio::text, total::text"));
     ASSERT_EQ(got.size(), int(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(got[int(i)], QString::fromUtf8(rows[i].central)) << "row " << i;
