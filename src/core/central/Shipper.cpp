@@ -174,10 +174,10 @@ OutboxRead readOutbox(QSqlDatabase db, qint64 after, int limit, bool hasAlerts)
             }
             if (const auto it = byId.constFind(c.id); it != byId.constEnd()) {
                 c.fresh = c.fresh || changes[*it].fresh; // stored within this batch
-                changes[*it] = c;
+                changes[*it] = std::move(c);
             } else {
                 byId.insert(c.id, changes.size());
-                changes.push_back(c);
+                changes.push_back(std::move(c));
             }
         }
     }
