@@ -35,11 +35,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace quorvel;
 
@@ -373,10 +375,39 @@ int main(int argc, char** argv)
     {
         QString e;
         const auto kept = db::readBillTotals(ctx.db, e);
+        QElapsedTimer t;
+        t.start();
         const auto recount = kept ? db::recountBillTotals(ctx.db, e) : std::nullopt;
+        print("kept_totals_recount_one_statement_ms", double(t.nsecsElapsed()) / 1e6, "ms");
         print("kept_totals_rows", kept ? double(kept->size()) : -1, "rows");
         print("kept_totals_groups_wrong", recount ? double(db::totalsDifference(*kept, *recount).size()) : -1,
             "groups");
+    }
+    // The running check as the program makes it (its recount in pieces),
+    // and how soon it stops when asked a quarter of the way through, as
+    // when the program quits under it.
+    {
+        QElapsedTimer t;
+        t.start();
+        QString e;
+        const auto found = db::findBillTotalsDifference(ctx.db, e);
+        const double checkMs = double(t.nsecsElapsed()) / 1e6;
+        print("kept_totals_check_ms", found ? checkMs : -1, "ms");
+        std::atomic<bool> stop { false };
+        QElapsedTimer asked;
+        double stopMs = -1;
+        std::thread check([&] {
+            ReadConnection own(file);
+            QString why;
+            const auto none = db::findBillTotalsDifference(own.db(), why, [&] { return stop.load(); });
+            if (!none && why.isEmpty())
+                stopMs = double(asked.nsecsElapsed()) / 1e6;
+        });
+        QThread::msleep(static_cast<unsigned long>(checkMs / 4));
+        asked.start();
+        stop = true;
+        check.join();
+        print("kept_totals_check_stop_ms", stopMs, "ms");
     }
 
     // The first screen as the command line would show it: the totals line
