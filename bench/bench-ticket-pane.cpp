@@ -7,7 +7,13 @@
 // (callers, dates over years, types and settlement spread as in an office) when missing, reused when present.
 //
 // Prints "name value unit" lines.
-// Usage: bench-ticket-pane --rows N --db FILE [--threads T] [--no-cli]
+// The first screens are also taken for the pane's own default condition (主叫
+// 8000, 未结算, as the pane opens), for each settlement state without a
+// number, and for both states over a window of two and a half years; each
+// first screen's totals are checked against a fresh count and its rows
+// against a plain statement. --first-screens stops after them.
+//
+// Usage: bench-ticket-pane --rows N --db FILE [--threads T] [--no-cli] [--first-screens]
 #include "db/BillTotals.h"
 #include "db/Migrations.h"
 #include "db/Schema.h"
@@ -29,11 +35,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace quorvel;
 
@@ -195,6 +203,7 @@ int main(int argc, char** argv)
             threads = args[i + 1].toInt();
     }
     withCli = !args.contains(QLatin1String("--no-cli"));
+    const bool firstScreensOnly = args.contains(QLatin1String("--first-screens"));
     if (file.isEmpty()) {
         std::fprintf(stderr, "usage: bench-ticket-pane --rows N --db FILE [--threads T]\n");
         return 2;
@@ -225,7 +234,7 @@ int main(int argc, char** argv)
                     QElapsedTimer t;
                     t.start();
                     ok = db::migrate(db, db::DbFile::Bill, *version, why);
-                    print("upgrade_to_kept_totals_s", double(t.elapsed()) / 1000.0, "s");
+                    print("upgrade_s", double(t.elapsed()) / 1000.0, "s");
                 }
             }
             if (!ok)
@@ -264,12 +273,11 @@ int main(int argc, char** argv)
         "SELECT ID,Caller,Acc,Recver,dest,TShCls,StartTime,TimeLen,Feeratio,Total FROM Bill WHERE");
     QString error;
 
+    // As the list model does it when a query ends.
     auto firstScreen = [&](const TicketCondition& c) {
         TicketTotals totals;
         std::vector<TicketRow> first;
-        return queryTotals(ctx, c, totals, error)
-            && fetchTicketRows(
-                ctx.db, c, std::numeric_limits<qint64>::min(), totals.maxId, 128, first, error);
+        return queryFirstScreen(ctx, c, 128, totals, first, error);
     };
     print("first_screen_ms", timed([&] { return firstScreen(all); }), "ms");
     print("totals_only_ms", timed([&] {
@@ -295,7 +303,36 @@ int main(int argc, char** argv)
         return queryTotals(ctx, cutMonths, totals, error);
     }),
         "ms");
-    for (const auto& [name, c] : { std::pair { "all", all }, std::pair { "window", cutMonths } }) {
+    // The pane's own default condition (what it queries when the operator
+    // presses 查询 on opening), each settlement state without a number, and
+    // both over a window that holds settled and unsettled tickets.
+    const TicketCondition paneDefault = BuildTicketFilter(TicketFilterControls {});
+    TicketFilterControls notSettledControls = widest;
+    notSettledControls.settlement = TicketFilterControls::Settlement::NotSettled;
+    TicketFilterControls settledControls = widest;
+    settledControls.settlement = TicketFilterControls::Settlement::Settled;
+    TicketFilterControls lateWindow = notSettledControls;
+    lateWindow.timeLimit = true;
+    lateWindow.startDate = QDate(2022, 3, 10);
+    lateWindow.endDate = QDate(2024, 8, 20);
+    lateWindow.endTime = QTime(12, 0, 0);
+    const TicketCondition notSettled = BuildTicketFilter(notSettledControls);
+    const TicketCondition settled = BuildTicketFilter(settledControls);
+    const TicketCondition notSettledWindow = BuildTicketFilter(lateWindow);
+    lateWindow.settlement = TicketFilterControls::Settlement::Settled;
+    const TicketCondition settledWindow = BuildTicketFilter(lateWindow);
+    const std::vector<std::pair<const char*, TicketCondition>> screens
+        = { { "default", paneDefault }, { "not_settled", notSettled }, { "settled", settled },
+              { "not_settled_window", notSettledWindow }, { "settled_window", settledWindow } };
+    for (const auto& [name, c] : screens) {
+        print(qPrintable(QStringLiteral("first_screen_%1_ms").arg(QLatin1String(name))),
+            timed([&] { return firstScreen(c); }), "ms");
+    }
+
+    std::vector<std::pair<const char*, TicketCondition>> checked
+        = { { "all", all }, { "window", cutMonths } };
+    checked.insert(checked.end(), screens.begin(), screens.end());
+    for (const auto& [name, c] : checked) {
         TicketTotals totals;
         QSqlQuery q(ctx.db);
         QString e;
@@ -315,13 +352,62 @@ int main(int argc, char** argv)
         if (!equal)
             error = QStringLiteral("kept totals differ from a fresh count ") + e;
     }
+    // The first rows of each first screen against the plain statement.
+    for (const auto& [name, c] : screens) {
+        TicketTotals totals;
+        std::vector<TicketRow> first;
+        QSqlQuery q(ctx.db);
+        QString e;
+        bool equal = queryFirstScreen(ctx, c, 128, totals, first, e)
+            && runSelect(q,
+                QStringLiteral("SELECT ID FROM Bill NOT INDEXED WHERE ID <= ? AND") + c.text
+                    + QStringLiteral(" ORDER BY ID LIMIT 128"),
+                QVariantList { totals.maxId } + c.values, e);
+        size_t n = 0;
+        while (equal && q.next())
+            equal = n < first.size() && first[n++].ID == q.value(0).toLongLong();
+        equal = equal && n == first.size();
+        std::printf("first_rows_%s %zu rows from ID %lld: %s\n", name, first.size(),
+            first.empty() ? -1LL : static_cast<long long>(first.front().ID), equal ? "equal" : "DIFFERENT");
+        if (!equal)
+            error = QStringLiteral("first rows differ from a plain statement ") + e;
+    }
     {
         QString e;
         const auto kept = db::readBillTotals(ctx.db, e);
+        QElapsedTimer t;
+        t.start();
         const auto recount = kept ? db::recountBillTotals(ctx.db, e) : std::nullopt;
+        print("kept_totals_recount_one_statement_ms", double(t.nsecsElapsed()) / 1e6, "ms");
         print("kept_totals_rows", kept ? double(kept->size()) : -1, "rows");
         print("kept_totals_groups_wrong", recount ? double(db::totalsDifference(*kept, *recount).size()) : -1,
             "groups");
+    }
+    // The running check as the program makes it (its recount in pieces),
+    // and how soon it stops when asked a quarter of the way through, as
+    // when the program quits under it.
+    {
+        QElapsedTimer t;
+        t.start();
+        QString e;
+        const auto found = db::findBillTotalsDifference(ctx.db, e);
+        const double checkMs = double(t.nsecsElapsed()) / 1e6;
+        print("kept_totals_check_ms", found ? checkMs : -1, "ms");
+        std::atomic<bool> stop { false };
+        QElapsedTimer asked;
+        double stopMs = -1;
+        std::thread check([&] {
+            ReadConnection own(file);
+            QString why;
+            const auto none = db::findBillTotalsDifference(own.db(), why, [&] { return stop.load(); });
+            if (!none && why.isEmpty())
+                stopMs = double(asked.nsecsElapsed()) / 1e6;
+        });
+        QThread::msleep(static_cast<unsigned long>(checkMs / 4));
+        asked.start();
+        stop = true;
+        check.join();
+        print("kept_totals_check_stop_ms", stopMs, "ms");
     }
 
     // The first screen as the command line would show it: the totals line
@@ -331,6 +417,18 @@ int main(int argc, char** argv)
             + QStringLiteral("; ") + select + literal(c) + QStringLiteral(" ORDER BY ID LIMIT 128;");
     };
     print("first_screen_sqlite3_ms", cli(file, firstScreenSql(all)), "ms");
+    for (const auto& [name, c] : screens) {
+        print(qPrintable(QStringLiteral("first_screen_%1_sqlite3_ms").arg(QLatin1String(name))),
+            cli(file, firstScreenSql(c)), "ms");
+    }
+    if (firstScreensOnly) {
+        print("peak_rss_mb", peakRssMb(), "MB");
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "error: %s\n", qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
 
     const QString callerSql = QStringLiteral(
         "SELECT Bill.Caller AS 主叫, Count(Bill.TShCls) AS 话单条数, Sum(Bill.TimeLen) AS 合计时长, "

@@ -5,6 +5,8 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
+#include <algorithm>
 
 namespace quorvel::db {
 
@@ -165,6 +167,68 @@ std::optional<TotalsMap> recountBillTotals(QSqlDatabase db, QString& error)
     return out;
 }
 
+std::optional<TotalsMap> recountBillTotalsInPieces(
+    QSqlDatabase db, const std::function<bool()>& stop, QString& error)
+{
+    TotalsMap out;
+    const QString group = QStringLiteral(
+        "SELECT ifnull(TShCls, -1), ifnull(Paid, -1), ifnull(substr(StartTime, 1, 7), ''), count(*), "
+        "ifnull(sum(TimeLen), 0), ifnull(sum(Total), 0) FROM Bill WHERE ");
+    const QString by = QStringLiteral(" GROUP BY TShCls, Paid, substr(StartTime, 1, 7)");
+    // The years the start times span: a type and state is read a year at
+    // a time, so that no piece is long.
+    QStringList years;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT (SELECT min(StartTime) FROM Bill WHERE StartTime >= '0'), "
+                                   "(SELECT max(StartTime) FROM Bill)"))
+            || !q.next()) {
+            error = errorText(q);
+            return std::nullopt;
+        }
+        const int first = q.value(0).toString().left(4).toInt();
+        const int last = q.value(1).toString().left(4).toInt();
+        for (int y = std::max(first, 1) + 1; first > 0 && y <= last && y <= 9999; ++y)
+            years << QStringLiteral("%1-01-01 00:00:00").arg(y, 4, 10, QLatin1Char('0'));
+    }
+    // Every row falls in exactly one piece: the types 0-9 in states 0 and 1
+    // by year (start times that are no text, or none, first), then each
+    // type's other states, then the other types, as ranges of the index.
+    QStringList pieces;
+    for (int t = 0; t < 10; ++t) {
+        for (int paid = 0; paid < 2; ++paid) {
+            const QString at = QStringLiteral("TShCls = %1 AND Paid = %2 AND ").arg(t).arg(paid);
+            pieces << at + QStringLiteral("StartTime IS NULL");
+            QString from;
+            for (const QString& year : years) {
+                pieces << at
+                        + (from.isEmpty()
+                                ? QStringLiteral("StartTime < '%1'").arg(year)
+                                : QStringLiteral("StartTime >= '%1' AND StartTime < '%2'").arg(from, year));
+                from = year;
+            }
+            pieces << at
+                    + (from.isEmpty() ? QStringLiteral("StartTime IS NOT NULL")
+                                      : QStringLiteral("StartTime >= '%1'").arg(from));
+        }
+        const QString type = QStringLiteral("TShCls = %1 AND ").arg(t);
+        pieces << type + QStringLiteral("Paid IS NULL") << type + QStringLiteral("Paid < 0")
+               << type + QStringLiteral("Paid > 0 AND Paid < 1") << type + QStringLiteral("Paid > 1");
+        if (t < 9)
+            pieces << QStringLiteral("TShCls > %1 AND TShCls < %2").arg(t).arg(t + 1);
+    }
+    pieces << QStringLiteral("TShCls IS NULL") << QStringLiteral("TShCls < 0")
+           << QStringLiteral("TShCls > 9");
+    for (const QString& piece : pieces) {
+        if (stop && stop())
+            return std::nullopt;
+        if (!readMap(db, group + piece + by, out, error))
+            return std::nullopt;
+    }
+    return out;
+}
+
 std::optional<TotalsMap> readBillTotals(QSqlDatabase db, QString& error)
 {
     TotalsMap out;
@@ -247,7 +311,8 @@ std::optional<TotalsCheck> checkAndRepairBillTotals(QSqlDatabase db, QString& er
     return out;
 }
 
-std::optional<TotalsCheck> findBillTotalsDifference(QSqlDatabase db, QString& error)
+std::optional<TotalsCheck> findBillTotalsDifference(
+    QSqlDatabase db, QString& error, const std::function<bool()>& stop)
 {
     TotalsCheck out;
     ReadSnapshot snapshot(db);
@@ -260,7 +325,7 @@ std::optional<TotalsCheck> findBillTotalsDifference(QSqlDatabase db, QString& er
         return std::nullopt;
     out.triggersCreated = *missing;
     const auto kept = readBillTotals(db, error);
-    const auto recount = kept ? recountBillTotals(db, error) : std::nullopt;
+    const auto recount = kept ? recountBillTotalsInPieces(db, stop, error) : std::nullopt;
     if (!recount)
         return std::nullopt;
     out.difference = totalsDifference(*kept, *recount);

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -65,6 +66,12 @@ bool rebuildBillTotals(QSqlDatabase db, QString& error);
 // are left out of both.
 std::optional<TotalsMap> recountBillTotals(QSqlDatabase db, QString& error);
 std::optional<TotalsMap> readBillTotals(QSqlDatabase db, QString& error);
+// The same recount in pieces, each a range of the index idxBillTypePaid (a
+// type and settlement state over a year of start times; the ranges of any
+// other values apart), with stop() asked before every piece: nothing, with
+// error empty, once it says so. The caller holds the snapshot.
+std::optional<TotalsMap> recountBillTotalsInPieces(
+    QSqlDatabase db, const std::function<bool()>& stop, QString& error);
 
 // What must be added to the kept totals to make them the recount: the
 // groups where the two differ.
@@ -90,7 +97,10 @@ std::optional<TotalsCheck> checkAndRepairBillTotals(QSqlDatabase db, QString& er
 // of the file, a read-only one on a worker thread); repairBillTotals then
 // makes missing triggers again and adds what was found, in one short write
 // transaction.
-std::optional<TotalsCheck> findBillTotalsDifference(QSqlDatabase db, QString& error);
+// Its recount goes in pieces: once stop() says so (the program quits) it
+// ends within a piece, with nothing and error empty, the table untouched.
+std::optional<TotalsCheck> findBillTotalsDifference(
+    QSqlDatabase db, QString& error, const std::function<bool()>& stop = {});
 bool repairBillTotals(QSqlDatabase db, const TotalsCheck& found, QString& error);
 
 } // namespace quorvel::db

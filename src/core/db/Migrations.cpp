@@ -174,6 +174,19 @@ bool addKeptTotalsBill(QSqlDatabase db, QString& error)
         error);
 }
 
+// 7 -> 8: the tickets of one settlement state, of all callers and of one,
+// in ID order (an index's entries end with the row's ID). The list's first
+// rows of 未结算 were found by walking every settled ticket before them; now
+// they are the first entries of one range. A called number has few tickets
+// of its own, so it gets no such index.
+bool addSettlementIndexesBill(QSqlDatabase db, QString& error)
+{
+    return runAll(db,
+        { QStringLiteral("CREATE INDEX IF NOT EXISTS idxBillPaid ON Bill (Paid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS idxBillCallerPaid ON Bill (Caller, Paid)") },
+        error);
+}
+
 bool writeVersion(QSqlDatabase db, DbFile file, int version, QString& error)
 {
     if (file == DbFile::Bill)
@@ -212,6 +225,8 @@ const std::vector<MigrationStep>& migrationSteps()
             &addRepeatWindowBill },
         { 5, "call alerts", nullptr, &addAlertTableBill },
         { 6, "kept ticket totals by type, settlement state and month", nullptr, &addKeptTotalsBill },
+        { 7, "indexes of the tickets of one settlement state in ID order", nullptr,
+            &addSettlementIndexesBill },
     };
     return steps;
 }
@@ -313,8 +328,12 @@ bool migrate(QSqlDatabase db, DbFile file, int from, QString& error)
     const auto missing = missingStructure(db, file, kSchemaVersion, error);
     if (!missing)
         return false;
-    if (!missing->isEmpty()) {
-        error = QStringLiteral("still missing after the upgrade: ") + missing->join(QStringLiteral(", "));
+    const auto missingIndex = missingIndexes(db, file, error);
+    if (!missingIndex)
+        return false;
+    if (!missing->isEmpty() || !missingIndex->isEmpty()) {
+        error = QStringLiteral("still missing after the upgrade: ")
+            + (*missing + *missingIndex).join(QStringLiteral(", "));
         return false;
     }
     if (!tx.commit()) {

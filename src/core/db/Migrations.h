@@ -52,7 +52,7 @@ bool copyDatabase(QSqlDatabase db, const QString& target, QString& error);
 
 // Runs every step from version `from` up to kSchemaVersion on one file, in
 // one transaction, with the new version mark; checks the result against the
-// structure of kSchemaVersion before committing. False (with nothing
+// structure of kSchemaVersion (its tables, columns and indexes) before committing. False (with nothing
 // changed) on the first failure.
 bool migrate(QSqlDatabase db, DbFile file, int from, QString& error);
 

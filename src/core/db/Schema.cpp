@@ -198,6 +198,12 @@ const std::vector<IndexDef>& indexes()
         { DbFile::Bill, "idxBillRecverStart", kBill, "Recver, StartTime" },
         // The totals and type summary of whole types, from the index alone.
         { DbFile::Bill, "idxBillTypePaid", kBill, "TShCls, Paid, StartTime, Total, TimeLen" },
+        // The tickets of one settlement state (of one caller) in ID order:
+        // the entries end with the row's ID, so the list's first rows of
+        // 未结算 are the first entries of a range, wherever the unsettled
+        // tickets begin.
+        { DbFile::Bill, "idxBillPaid", kBill, "Paid" },
+        { DbFile::Bill, "idxBillCallerPaid", kBill, "Caller, Paid" },
         // A bad line that came before is counted on its row, not added again.
         { DbFile::Bill, "idxBadTicketLine", kBadTicket, "Line" },
         { DbFile::Switch, "idxInsideExtCode", kInsideExt, "CsCode" },
@@ -296,6 +302,26 @@ std::optional<QStringList> missingStructure(QSqlDatabase db, DbFile file, int ve
             if (c.since <= version && !columns.contains(column.toLower()))
                 missing << table + QLatin1Char('.') + column;
         }
+    }
+    return missing;
+}
+
+std::optional<QStringList> missingIndexes(QSqlDatabase db, DbFile file, QString& error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'index'"))) {
+        error = sqlErrorText(q.lastError());
+        return std::nullopt;
+    }
+    QStringList present;
+    while (q.next())
+        present << q.value(0).toString();
+    QStringList missing;
+    for (const IndexDef& i : indexes()) {
+        const QString name = QString::fromUtf8(i.name);
+        if (i.file == file && !present.contains(name.toLower()))
+            missing << name;
     }
     return missing;
 }

@@ -26,7 +26,7 @@ namespace quorvel::db {
 // (PRAGMA user_version). A bill.db without a mark (user_version 0) that holds
 // tables is of version 1, the first structure. Every later change of the
 // structure raises kSchemaVersion and adds a step in Migrations.cpp.
-inline constexpr int kSchemaVersion = 7;
+inline constexpr int kSchemaVersion = 8;
 inline constexpr int kVersionRow = 3;
 
 // Table names.
@@ -97,6 +97,10 @@ QString fileName(DbFile file);
 
 // CREATE TABLE, CREATE INDEX and CREATE TRIGGER statements of one file.
 QStringList createStatements(DbFile file);
+// The indexes of `file` that db lacks, in schema order (an upgraded file
+// must have every one a new file of this version has). Nothing (with error
+// set) when the file's structure cannot be read.
+std::optional<QStringList> missingIndexes(QSqlDatabase db, DbFile file, QString& error);
 // Runs them on db (inside the caller's transaction, if any) and, for
 // bill.db, sets the version mark to kSchemaVersion. Logs and returns false on
 // the first failure.

@@ -18,7 +18,11 @@ void KeptTotalsCheck::run()
     if (m_job != 0)
         return;
     m_job = m_worker.start(
-        [](const ScanContext& ctx, QString& error) { return db::findBillTotalsDifference(ctx.db, error); },
+        // The recount stops between its pieces when the job is cancelled,
+        // as it is when the program quits and the worker goes.
+        [](const ScanContext& ctx, QString& error) {
+            return db::findBillTotalsDifference(ctx.db, error, [&ctx] { return ctx.cancelled(); });
+        },
         [this](
             quint64 job, const std::optional<db::TotalsCheck>& found, const QString& error, bool cancelled) {
             if (job != m_job)

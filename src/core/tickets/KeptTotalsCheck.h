@@ -14,7 +14,9 @@ namespace quorvel {
 // is then added in one short transaction of the program's own connection,
 // which the triggers have kept up to date with every ticket stored since
 // the snapshot (db/BillTotals.h). The session runs it once, a while after
-// the start, so that it never delays the first window.
+// the start, so that it never delays the first window. The recount goes in
+// short pieces: when the object goes (the program quits) it stops within
+// one, and nothing is written.
 class KeptTotalsCheck : public QObject {
     Q_OBJECT
 public:

@@ -149,23 +149,7 @@ void TicketListModel::runQuery(const TicketCondition& condition)
     m_queryJob = m_worker.start(
         [condition](const ScanContext& ctx, QString& error) {
             LoadedResult r;
-            if (!queryTotals(ctx, condition, r.totals, error))
-                return r;
-            // The first rows start in the first piece that holds any, or,
-            // over a time window, at the first ID the window holds.
-            qint64 from = std::numeric_limits<qint64>::min();
-            if (r.totals.pieces.empty() && condition.hasTimeWindow && r.totals.count > 0
-                && !firstTicketId(ctx.db, condition, from, error, ctx.source))
-                return r;
-            for (size_t i = 0; i < r.totals.pieces.size(); ++i) {
-                if (r.totals.pieceCounts[i] > 0) {
-                    from = r.totals.pieces[i].first;
-                    break;
-                }
-            }
-            if (r.totals.count > 0)
-                fetchTicketRows(
-                    ctx.db, condition, from, r.totals.maxId, kBlockRows, r.first, error, ctx.source);
+            queryFirstScreen(ctx, condition, kBlockRows, r.totals, r.first, error);
             return r;
         },
         [this](quint64 job, LoadedResult r, const QString& error, bool cancelled) {

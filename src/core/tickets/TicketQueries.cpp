@@ -4,11 +4,13 @@
 #include "tickets/KeptTotals.h"
 #include "tickets/TicketScanPlan.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -241,7 +243,27 @@ bool queryTotals(const ScanContext& ctx, const TicketCondition& c, TicketTotals&
         }
         return true;
     }
-    out.pieces = scanPieces(range, c, ctx.threads, false);
+    if (byNumberState(ctx.source, c)) {
+        // The first and last ID of the number's tickets in that state (two
+        // seeks of its index), cut into pieces side by side.
+        QSqlQuery q(ctx.db);
+        const QString one = QStringLiteral("SELECT ID FROM Bill WHERE ID BETWEEN ? AND ? AND") + c.text;
+        QVariantList values = pieceValues(range, c);
+        values += pieceValues(range, c);
+        if (!runSelect(q,
+                QStringLiteral("SELECT (") + one + QStringLiteral(" ORDER BY ID LIMIT 1), (") + one
+                    + QStringLiteral(" ORDER BY ID DESC LIMIT 1)"),
+                values, error))
+            return false;
+        if (!q.next() || q.value(0).isNull())
+            return true;
+        const IdRange own { q.value(0).toLongLong(), q.value(1).toLongLong() };
+        const qint64 width = own.last - own.first + 1;
+        out.pieces = splitRange(own,
+            int(std::clamp<qint64>((width + kPieceIds - 1) / kPieceIds, 1, std::max(1, ctx.threads) * 4)));
+    } else {
+        out.pieces = scanPieces(range, c, ctx.threads, false);
+    }
     out.pieceCounts.assign(out.pieces.size(), 0);
     std::vector<qint64> money(out.pieces.size(), 0);
     const QString sql = QStringLiteral("SELECT count(*), ") + ctx.source.money(QStringLiteral("sum(Total)"))
@@ -338,10 +360,62 @@ bool queryBlockStarts(const ScanContext& ctx, const TicketCondition& c, const Ti
     return runParallel(ctx, int(totals.pieces.size()), ctx.threads, work, error);
 }
 
-bool firstTicketId(
-    QSqlDatabase db, const TicketCondition& c, qint64& id, QString& error, const TicketSource& s)
+bool firstTicketId(const ScanContext& ctx, const TicketCondition& c, qint64& id, QString& error)
 {
-    QSqlQuery q(db);
+    const TicketSource& s = ctx.source;
+    if (byTypeIndex(c)) {
+        // The window itself is sliced, so that every connection gets a
+        // share of it however little of the stored time it covers. Each
+        // slice's two ends are the only bounds of its range: with the
+        // window's ends beside them the engine would start every slice at
+        // the window's start.
+        const QDateTime first = db::toDateTime(c.values.value(0));
+        const QDateTime last = db::toDateTime(c.values.value(1));
+        const qint64 span = first.isValid() && last.isValid() ? first.secsTo(last) : 0;
+        QVariantList ends { c.values.value(0) };
+        for (int i = 1; span > ctx.threads && i < ctx.threads; ++i)
+            ends << db::dateTimeValue(first.addSecs(span * i / ctx.threads));
+        ends << c.values.value(1);
+        std::vector<TypePiece> pieces;
+        for (const TypePiece& whole : typePieces(s, c, {})) {
+            for (qsizetype i = 0; i + 1 < ends.size(); ++i) {
+                TypePiece p = whole;
+                p.terms += i + 2 < ends.size() ? QStringLiteral(" AND StartTime >= ? AND StartTime < ?")
+                                               : QStringLiteral(" AND StartTime >= ? AND StartTime <= ?");
+                p.values << ends[i] << ends[i + 1];
+                pieces.push_back(std::move(p));
+            }
+        }
+        std::vector<qint64> least(pieces.size(), std::numeric_limits<qint64>::max());
+        auto work = [&](int i, QSqlDatabase db, QString& e) {
+            const TypePiece& p = pieces[size_t(i)];
+            QVariantList values;
+            if (!c.site.isEmpty())
+                values << c.site;
+            values << p.type;
+            values += p.values;
+            values << c.maxId;
+            QSqlQuery q(db);
+            if (!runSelect(q,
+                    QStringLiteral("SELECT min(ID) FROM Bill")
+                        + s.indexedBy(QStringLiteral("idxBillTypePaid"))
+                        + (c.site.isEmpty() ? QStringLiteral(" WHERE")
+                                            : QStringLiteral(" WHERE site = ? AND"))
+                        + QStringLiteral(" TShCls = ?") + p.terms + QStringLiteral(" AND ID <= ?"),
+                    values, e))
+                return false;
+            if (q.next() && !q.value(0).isNull())
+                least[size_t(i)] = q.value(0).toLongLong();
+            return !ctx.cancelled();
+        };
+        if (!runParallel(ctx, int(pieces.size()), ctx.threads, work, error))
+            return false;
+        const auto it = std::min_element(least.begin(), least.end());
+        if (it != least.end() && *it != std::numeric_limits<qint64>::max())
+            id = *it;
+        return true;
+    }
+    QSqlQuery q(ctx.db);
     QVariantList values = c.values;
     values << c.maxId;
     if (!runSelect(q,
@@ -382,11 +456,14 @@ bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, const ListStart&
     values << limit;
     if (!runSelect(q,
             // One number over a time window: its (number, start time)
-            // index holds the few rows; otherwise the rows from fromId on,
-            // by ID or by the number's own index, which keeps ID order.
+            // index holds the few rows; otherwise the rows from fromId on
+            // in ID order: by the number's own index (of one settlement
+            // state, its (number, state) index), without a number by the
+            // state's index, or by the table itself for both states.
             QStringLiteral("SELECT ") + ticketColumns(s) + QStringLiteral(" FROM Bill")
                 + (c.hasNumber ? pieceWhere(s, c, !c.hasTimeWindow)
-                               : s.notIndexed() + QStringLiteral(" WHERE ID BETWEEN ? AND ? AND") + c.text)
+                               : (c.paid >= 0 ? s.indexedBy(QStringLiteral("idxBillPaid")) : s.notIndexed())
+                            + QStringLiteral(" WHERE ID BETWEEN ? AND ? AND") + c.text)
                 + tie + order + QStringLiteral(" LIMIT ?"),
             values, error))
         return false;
@@ -394,6 +471,28 @@ bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, const ListStart&
     while (q.next())
         rows.push_back(readTicket(q));
     return true;
+}
+
+bool queryFirstScreen(const ScanContext& ctx, const TicketCondition& c, int limit, TicketTotals& totals,
+    std::vector<TicketRow>& first, QString& error)
+{
+    first.clear();
+    if (!queryTotals(ctx, c, totals, error))
+        return false;
+    if (totals.count == 0)
+        return true;
+    // The first rows start in the first piece that holds any, or, over a
+    // time window, at the first ID the window holds.
+    qint64 from = std::numeric_limits<qint64>::min();
+    if (totals.pieces.empty() && c.hasTimeWindow && !firstTicketId(ctx, c, from, error))
+        return false;
+    for (size_t i = 0; i < totals.pieces.size(); ++i) {
+        if (totals.pieceCounts[i] > 0) {
+            from = totals.pieces[i].first;
+            break;
+        }
+    }
+    return fetchTicketRows(ctx.db, c, from, totals.maxId, limit, first, error, ctx.source);
 }
 
 bool callerSummary(const ScanContext& ctx, const TicketCondition& c, SummaryRows& rows, QString& error)

@@ -71,19 +71,28 @@ bool queryTotals(const ScanContext& ctx, const TicketCondition& c, TicketTotals&
 bool queryBlockStarts(const ScanContext& ctx, const TicketCondition& c, const TicketTotals& totals,
     int blockRows, std::vector<qint64>& starts, QString& error, QStringList* sites = nullptr);
 
-// The lowest ID of the result of a condition with a time window, found
-// through the start-time index (never by walking IDs up to the window).
-bool firstTicketId(QSqlDatabase db, const TicketCondition& c, qint64& id, QString& error,
-    const TicketSource& source = TicketSource());
+// The lowest ID of the result of a condition with a time window (id left
+// as it was when there is none), never found by walking IDs up to the
+// window: without a number, the least ID of each range of the type index
+// the condition asks for (type, settlement state, slice of the window),
+// side by side, from the index alone; with one, through the start-time index.
+bool firstTicketId(const ScanContext& ctx, const TicketCondition& c, qint64& id, QString& error);
 
 // Up to limit rows of the result with fromId <= ID <= maxId, in ID order
-// (a keyset window: never an OFFSET).
+// (a keyset window: never an OFFSET). One settlement state is read in ID
+// order from its own index (of the number, when there is one), so the
+// tickets of the other state before fromId's first match are never walked.
 bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, qint64 fromId, qint64 maxId, int limit,
     std::vector<TicketRow>& rows, QString& error, const TicketSource& source = TicketSource());
 // The same from a block start; where sites share numbers the rows are in
 // (number, site) order.
 bool fetchTicketRows(QSqlDatabase db, const TicketCondition& c, const ListStart& from, qint64 maxId,
     int limit, std::vector<TicketRow>& rows, QString& error, const TicketSource& source);
+
+// The first screen of the ticket list: the totals of the condition and its
+// first `limit` rows, as the list shows them when a query ends.
+bool queryFirstScreen(const ScanContext& ctx, const TicketCondition& c, int limit, TicketTotals& totals,
+    std::vector<TicketRow>& first, QString& error);
 
 // Tickets by caller, in caller order (NULL first), as GROUP BY Bill.Caller
 // gives them.

@@ -19,7 +19,12 @@ QString pieceWhere(const TicketSource& s, const TicketCondition& c, bool byId)
 
 QString pieceWhere(const TicketSource& s, const TicketCondition& c)
 {
-    return pieceWhere(s, c, !c.hasNumber);
+    return pieceWhere(s, c, !c.hasNumber || byNumberState(s, c));
+}
+
+bool byNumberState(const TicketSource& s, const TicketCondition& c)
+{
+    return c.hasNumber && c.paid >= 0 && !c.hasTimeWindow && !s.isCentral();
 }
 
 QVariantList pieceValues(const IdRange& r, const TicketCondition& c)

@@ -23,8 +23,16 @@ inline constexpr qint64 kPieceIds = 32768;
 // IDs, scanRange): NOT INDEXED keeps the engine from walking the type index
 // or the start-time index, whole, for every piece.
 QString pieceWhere(const TicketSource& s, const TicketCondition& c, bool byId);
-// The same, by ID unless a number condition is there.
+// The same, by ID unless a number condition is there (but for one state of
+// one number, byNumberState).
 QString pieceWhere(const TicketSource& s, const TicketCondition& c);
+
+// One number in one settlement state without a time window, on bill.db:
+// its rows are a range of the (number, state) index in ID order (of the
+// number's own index for a called number), so its scan is cut by ID as one
+// without a number is, and each piece reads only its own part of that
+// range ("ID BETWEEN", not "+ID").
+bool byNumberState(const TicketSource& s, const TicketCondition& c);
 // The values of pieceWhere: the piece's bounds, then the condition's.
 QVariantList pieceValues(const IdRange& r, const TicketCondition& c);
 

@@ -113,9 +113,14 @@ const QStringList kUndoVersion7Bill = { QStringLiteral("DROP TRIGGER trgBillTota
     QStringLiteral("DROP TRIGGER trgBillTotalsDelete"), QStringLiteral("DROP TRIGGER trgBillTotalsUpdate"),
     QStringLiteral("DROP TABLE BillTotals") };
 
+// What the 7 -> 8 step adds to bill.db, undone: the indexes of one
+// settlement state in ID order.
+const QStringList kUndoVersion8Bill
+    = { QStringLiteral("DROP INDEX idxBillPaid"), QStringLiteral("DROP INDEX idxBillCallerPaid") };
+
 // Turns a file of the current structure back into one of version 1: the
-// version mark lowered, the indexes of the 1 -> 2 and 2 -> 3 steps and what
-// the 4 -> 5, 5 -> 6 and 6 -> 7 steps add gone.
+// version mark lowered, the indexes of the 1 -> 2, 2 -> 3 and 7 -> 8 steps
+// and what the 4 -> 5, 5 -> 6 and 6 -> 7 steps add gone.
 void lowerToVersion1(DataDirFixture& fx, db::DbFile file)
 {
     if (file == db::DbFile::Switch)
@@ -130,7 +135,7 @@ void lowerToVersion1(DataDirFixture& fx, db::DbFile file)
                 QStringLiteral("DROP INDEX idxBillRecver"), QStringLiteral("DROP INDEX idxBillCallerStart"),
                 QStringLiteral("DROP INDEX idxBillRecverStart"),
                 QStringLiteral("DROP INDEX idxBillTypePaid") }
-                + kUndoVersion5Bill + kUndoVersion6Bill + kUndoVersion7Bill);
+                + kUndoVersion5Bill + kUndoVersion6Bill + kUndoVersion7Bill + kUndoVersion8Bill);
 }
 
 QStringList dirEntries(const QString& dir)
@@ -378,6 +383,84 @@ TEST(SchemaVersions, AVersion5BillDbGetsAnEmptyAlertTableKeepingEveryRow)
     EXPECT_EQ(up.userVersion, db::kSchemaVersion);
     EXPECT_EQ(up.rows, current.rows);
     EXPECT_EQ(up.indexes, current.indexes);
+}
+
+// A bill.db of version 7 gets the indexes of one settlement state, both
+// files copied first, every row kept; the list's first rows of one state
+// are then read from them.
+TEST(SchemaVersions, AVersion7BillDbGetsTheSettlementIndexesKeepingEveryRow)
+{
+    DataDirFixture fx;
+    ASSERT_NO_FATAL_FAILURE(writeFilledDir(fx));
+    execOnFile(fx.billPath(),
+        { QStringLiteral("INSERT INTO Bill (Caller, TShCls, StartTime, TimeLen, Total, Paid) VALUES "
+                         "('8001', 5, '2024-03-07 09:00:00', 60, 2000, 1), "
+                         "('8003', 2, '2024-03-07 09:05:00', 120, 4000, 1)") });
+    const FileContent current = readContent(fx.billPath());
+    execOnFile(fx.billPath(), kUndoVersion8Bill + QStringList { QStringLiteral("PRAGMA user_version = 7") });
+    execOnFile(fx.switchPath(), { QStringLiteral("UPDATE Variant SET Value = '7' WHERE CsIndex = 3") });
+    ASSERT_FALSE(readContent(fx.billPath()).indexes.contains(QStringLiteral("idxBillPaid")));
+
+    ScriptedUiServices ui;
+    {
+        db::DataBaseRelated dbs;
+        ASSERT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Ok)
+            << ui.texts().join(' ').toStdString();
+        const struct {
+            const char* sql;
+            const char* index;
+        } plans[] = {
+            { "SELECT ID FROM Bill INDEXED BY idxBillPaid WHERE ID BETWEEN 1 AND 9 AND (TShCls=5) AND "
+              "(Paid=0) ORDER BY ID LIMIT 128",
+                "idxBillPaid (Paid=? AND rowid>? AND rowid<?)" },
+            { "SELECT ID FROM Bill WHERE ID BETWEEN 1 AND 9 AND Caller = '8001' AND (TShCls=5) AND (Paid=0) "
+              "ORDER BY ID LIMIT 128",
+                "idxBillCallerPaid (Caller=? AND Paid=? AND rowid>? AND rowid<?)" },
+        };
+        for (const auto& p : plans) {
+            QSqlQuery q(dbs.billDb());
+            ASSERT_TRUE(q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(p.sql)))
+                << q.lastError().text().toStdString();
+            QStringList steps;
+            while (q.next())
+                steps << q.value(3).toString();
+            EXPECT_EQ(steps,
+                QStringList { QStringLiteral("SEARCH Bill USING INDEX ") + QString::fromUtf8(p.index) })
+                << p.sql;
+        }
+    }
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(fx.billPath() + QStringLiteral(".v7.bak")));
+    EXPECT_TRUE(QFileInfo::exists(fx.switchPath() + QStringLiteral(".v7.bak")));
+    const FileContent up = readContent(fx.billPath());
+    EXPECT_EQ(up.userVersion, db::kSchemaVersion);
+    EXPECT_EQ(up.rows, current.rows);
+    EXPECT_EQ(up.rows.filter(QRegularExpression(QStringLiteral("^Bill:"))).size(), 4);
+    EXPECT_EQ(up.indexes, current.indexes);
+}
+
+// The check an upgrade ends with (nothing committed unless it is empty):
+// every index a new file has, named when missing.
+TEST(SchemaVersions, MissingIndexesNamesEveryIndexAFileLacks)
+{
+    DataDirFixture fx;
+    fx.writeBoth();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("indexcheck"));
+    db.setDatabaseName(fx.billPath());
+    ASSERT_TRUE(db.open());
+    QString error;
+    const auto none = db::missingIndexes(db, db::DbFile::Bill, error);
+    ASSERT_TRUE(none.has_value()) << error.toStdString();
+    EXPECT_EQ(*none, QStringList());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("DROP INDEX idxBillCallerPaid")));
+    const auto one = db::missingIndexes(db, db::DbFile::Bill, error);
+    ASSERT_TRUE(one.has_value()) << error.toStdString();
+    EXPECT_EQ(*one, QStringList { QStringLiteral("idxBillCallerPaid") });
+    q.finish();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("indexcheck"));
 }
 
 // --- refusals: nothing written -------------------------------------------

@@ -403,3 +403,62 @@ TEST(KeptTotals, TheRunningCheckRepairsWhatDisagrees)
         EXPECT_EQ(disagreement(dbs.bill()), QStringList());
     }
 }
+
+// The running check's recount goes in pieces of the type index; together
+// they count every row once, whatever its columns hold (Paid is never NULL).
+TEST(KeptTotals, ThePiecedRecountEqualsTheWholeOneForAnyStoredValue)
+{
+    TicketDatabases dbs;
+    ASSERT_NO_FATAL_FAILURE(addSpreadTickets(dbs.bill(), 300));
+    TicketDatabases::exec(dbs.bill(),
+        "INSERT INTO Bill (TShCls, StartTime, TimeLen, Total, Paid) VALUES "
+        "(NULL, '2024-01-01 00:00:00', 1, 10, 0), (12, '2024-01-01 00:00:00', 2, 20, 1), "
+        "('x', '2019-05-05 05:05:05', 3, 30, 0), (2.5, '2024-06-01 00:00:00', 4, 40, 1), "
+        "(-3, '2024-06-01 00:00:00', 5, 50, 0), (3, '2024-06-01 00:00:00', 6, 60, 2), "
+        "(3, '2024-06-01 00:00:00', 7, 70, -1), (4, NULL, 8, 80, 1), (4, 12345, 9, 90, 0), "
+        "(4, 'abc', 10, 100, 1), (5, '1999-12-31 23:59:59', 11, 110, 0), (5, '2031-01-01 00:00:00', 12, 120, "
+        "1)");
+    QString error;
+    const auto whole = db::recountBillTotals(dbs.bill(), error);
+    ASSERT_TRUE(whole) << error.toStdString();
+    const auto pieced = db::recountBillTotalsInPieces(dbs.bill(), {}, error);
+    ASSERT_TRUE(pieced) << error.toStdString();
+    EXPECT_EQ(pieced->size(), whole->size());
+    EXPECT_TRUE(db::totalsDifference(*whole, *pieced).empty());
+}
+
+// The program quits while the check recounts: the recount stops at the
+// next piece, and nothing is written, a group that disagrees included.
+TEST(KeptTotals, TheRunningCheckStopsBetweenPiecesAndWritesNothing)
+{
+    TicketDatabases dbs;
+    ASSERT_NO_FATAL_FAILURE(addSpreadTickets(dbs.bill(), 300));
+    TicketDatabases::exec(dbs.bill(), "UPDATE BillTotals SET Count = Count + 5 WHERE rowid = 2");
+    QString error;
+    const auto before = db::readBillTotals(dbs.bill(), error);
+    ASSERT_TRUE(before) << error.toStdString();
+    const QStringList wrong = disagreement(dbs.bill());
+    ASSERT_EQ(wrong.size(), 1);
+
+    // Asked before every piece; told to stop at the third.
+    int asked = 0;
+    const auto found = db::findBillTotalsDifference(dbs.bill(), error, [&] { return ++asked >= 3; });
+    EXPECT_FALSE(found.has_value());
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(asked, 3);
+
+    // The check under way when its object goes (the session ends): its
+    // worker is cancelled and waited for, and no repair follows.
+    {
+        KeptTotalsCheck check(dbs.bill(), dbs.path() + QStringLiteral("/bill.db"));
+        bool checked = false;
+        QObject::connect(&check, &KeptTotalsCheck::checked, [&] { checked = true; });
+        check.run();
+        EXPECT_TRUE(check.running());
+        EXPECT_FALSE(checked);
+    }
+    const auto after = db::readBillTotals(dbs.bill(), error);
+    ASSERT_TRUE(after) << error.toStdString();
+    EXPECT_TRUE(db::totalsDifference(*before, *after).empty());
+    EXPECT_EQ(disagreement(dbs.bill()), wrong);
+}

@@ -184,6 +184,102 @@ TEST_F(TicketQueryFixture, EveryFilterSelectsItsTicketsInIdOrderWithMatchingTota
     }
 }
 
+// The first screen of a query (its totals line and first rows) for each
+// settlement state, of every caller, of one caller or called number, over a
+// window or not: equal to a plain statement over the table. The states come
+// in runs and interleave, a few tickets start later than their IDs say, and
+// the IDs leave wide gaps, so the scans are cut into several pieces.
+TEST(TicketFirstScreen, EachSettlementStateEqualsAPlainQuery)
+{
+    TicketDatabases dbs;
+    {
+        QSqlQuery q(dbs.bill());
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < 599) "
+            "INSERT INTO Bill (ID, Caller, Acc, Recver, Dest, TShCls, StartTime, TimeLen, Inf, Feeratio, "
+            "Total, Paid) SELECT 1 + i * 500, printf('%d', 8000 + i % 5), NULL, printf('555%d', i % 3), "
+            "'市话默认', i % 10, datetime(1704067200 + (i + CASE WHEN i % 11 = 0 THEN 40 ELSE 0 END) * 3600, "
+            "'unixepoch'), i % 300, '00:00:00', 5000, (i % 7 + 1) * 1000, "
+            "CASE WHEN i < 300 THEN i % 7 <> 0 ELSE i % 5 = 0 END FROM c")))
+            << q.lastError().text().toStdString();
+    }
+    struct Case {
+        const char* name;
+        Settlement settlement;
+        Target target;
+        const char* number;
+        bool window;
+        bool someTypes;
+    };
+    const Case cases[] = {
+        { "unsettled", Settlement::NotSettled, Target::NoLimit, "", false, false },
+        { "settled", Settlement::Settled, Target::NoLimit, "", false, false },
+        { "all", Settlement::All, Target::NoLimit, "", false, false },
+        { "unsettled of some types", Settlement::NotSettled, Target::NoLimit, "", false, true },
+        { "unsettled of a caller", Settlement::NotSettled, Target::Calling, "8002", false, false },
+        { "settled of a caller", Settlement::Settled, Target::Calling, "8002", false, false },
+        { "all of a caller", Settlement::All, Target::Calling, "8002", false, false },
+        { "unsettled of a called number", Settlement::NotSettled, Target::Called, "5551", false, false },
+        { "unsettled over a window", Settlement::NotSettled, Target::NoLimit, "", true, false },
+        { "settled over a window", Settlement::Settled, Target::NoLimit, "", true, false },
+        { "all over a window", Settlement::All, Target::NoLimit, "", true, false },
+        { "settled of some types over a window", Settlement::Settled, Target::NoLimit, "", true, true },
+        { "unsettled of a caller over a window", Settlement::NotSettled, Target::Calling, "8001", true,
+            false },
+        { "a caller without tickets", Settlement::NotSettled, Target::Calling, "9999", false, false },
+    };
+    constexpr int kLimit = 16;
+    for (int threads : { 1, 3 }) {
+        Scan scan(dbs.path(), threads);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            TicketFilterControls f;
+            f.settlement = c.settlement;
+            f.target = c.target;
+            f.queryValue = QString::fromLatin1(c.number);
+            if (c.window) {
+                f.timeLimit = true;
+                f.startDate = QDate(2024, 1, 8);
+                f.endDate = QDate(2024, 1, 20);
+                f.endTime = QTime(12, 0, 0);
+            }
+            if (c.someTypes)
+                f.types = { false, true, false, true, true, false, false, false, true, false };
+            const TicketCondition cond = BuildTicketFilter(f);
+
+            TicketTotals totals;
+            std::vector<TicketRow> first;
+            QString error;
+            ASSERT_TRUE(queryFirstScreen(scan.ctx, cond, kLimit, totals, first, error))
+                << error.toStdString();
+            std::vector<qint64> got;
+            for (const TicketRow& r : first)
+                got.push_back(r.ID);
+
+            QSqlQuery q(dbs.bill());
+            ASSERT_TRUE(
+                q.prepare(QStringLiteral("SELECT count(*), ifnull(sum(Total), 0) FROM Bill NOT INDEXED WHERE")
+                    + cond.text));
+            for (const QVariant& v : cond.values)
+                q.addBindValue(v);
+            ASSERT_TRUE(q.exec() && q.next()) << q.lastError().text().toStdString();
+            EXPECT_EQ(totals.count, q.value(0).toLongLong());
+            EXPECT_EQ(totals.total.units, q.value(1).toLongLong());
+            ASSERT_TRUE(q.prepare(QStringLiteral("SELECT ID FROM Bill NOT INDEXED WHERE") + cond.text
+                + QStringLiteral(" ORDER BY ID LIMIT %1").arg(kLimit)));
+            for (const QVariant& v : cond.values)
+                q.addBindValue(v);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            std::vector<qint64> want;
+            while (q.next())
+                want.push_back(q.value(0).toLongLong());
+            EXPECT_EQ(got, want);
+            // Every case but the empty one shows a full first screen.
+            EXPECT_EQ(want.empty(), QLatin1String(c.number) == QLatin1String("9999"));
+        }
+    }
+}
+
 // What a condition selects on the fixture, not how its text reads; every
 // value the controls hold is bound, never written into the text.
 TEST_F(TicketQueryFixture, EveryConditionBindsItsValuesAndSelectsWhatTheControlsSay)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -238,6 +239,23 @@ TEST_F(FreshDataDir, HoldsEveryTableWithEveryColumnAndNothingElse)
     EXPECT_EQ(triggers,
         (QSet<QString> { QStringLiteral("trgBillTotalsInsert"), QStringLiteral("trgBillTotalsDelete"),
             QStringLiteral("trgBillTotalsUpdate") }));
+    // The ticket pane's indexes on Bill, each with its columns (every entry
+    // ends with the ticket's ID).
+    QMap<QString, QString> indexes;
+    for (const auto& r : rows(m_bill,
+             QStringLiteral("SELECT m.name, group_concat(i.name, ', ') FROM sqlite_master AS m, "
+                            "pragma_index_info(m.name) AS i WHERE m.type = 'index' AND m.tbl_name = 'Bill' "
+                            "GROUP BY m.name")))
+        indexes.insert(r[0].toString(), r[1].toString());
+    EXPECT_EQ(indexes,
+        (QMap<QString, QString> { { QStringLiteral("idxBillStartTime"), QStringLiteral("StartTime") },
+            { QStringLiteral("idxBillCaller"), QStringLiteral("Caller") },
+            { QStringLiteral("idxBillRecver"), QStringLiteral("Recver") },
+            { QStringLiteral("idxBillCallerStart"), QStringLiteral("Caller, StartTime") },
+            { QStringLiteral("idxBillRecverStart"), QStringLiteral("Recver, StartTime") },
+            { QStringLiteral("idxBillTypePaid"), QStringLiteral("TShCls, Paid, StartTime, Total, TimeLen") },
+            { QStringLiteral("idxBillPaid"), QStringLiteral("Paid") },
+            { QStringLiteral("idxBillCallerPaid"), QStringLiteral("Caller, Paid") } }));
 }
 
 TEST_F(FreshDataDir, SysParaRunsWithoutGapsWithCaptionsAndTheSmallExchangesCounts)
