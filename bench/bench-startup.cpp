@@ -14,6 +14,7 @@
 #include "app/InstanceGuard.h"
 #include "app/Log.h"
 #include "app/TextCodec.h"
+#include "db/DriverWarmUp.h"
 #include "ui/ChineseLocale.h"
 #include "ui/FontWarmUp.h"
 #include "ui/MainWindow.h"
@@ -97,13 +98,15 @@ int runEmpty(int argc, char** argv)
 }
 
 // What the program's main does before its window, in the same order (the
-// log file, the data directory's rights, the GBK check), without the
-// options and the signals.
+// warm-up threads, the log file, the data directory's rights, the GBK
+// check), without the options and the signals.
 int runQuorvel(int argc, char** argv, const QString& dataDir)
 {
     restrictNewFilesToOwner();
     QApplication app(argc, argv);
     phase("application");
+    const ui::FontWarmUp fonts;
+    const db::DriverWarmUp sqlDriver;
 
     installFileLog(dataDir);
     tightenDataDirectory(dataDir);
@@ -117,7 +120,6 @@ int runQuorvel(int argc, char** argv, const QString& dataDir)
     SystemClock clock;
     Session session(dataDir, services, clock);
     phase("session_made");
-    const ui::FontWarmUp fonts;
     if (!session.start())
         return 1;
     phase("session_started");
