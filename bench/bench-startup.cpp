@@ -10,7 +10,11 @@
 //   one, say), to show what the start reads of it.
 #include "Session.h"
 #include "app/Clock.h"
+#include "app/DataDirPermissions.h"
 #include "app/InstanceGuard.h"
+#include "app/Log.h"
+#include "app/TextCodec.h"
+#include "db/DriverWarmUp.h"
 #include "ui/ChineseLocale.h"
 #include "ui/FontWarmUp.h"
 #include "ui/MainWindow.h"
@@ -48,8 +52,11 @@ void print(const char* name, double value, const char* unit)
     std::fflush(stdout);
 }
 
-// Says "shown" on standard output at the window's first paint, then ends
-// the program.
+// Says "shown" on standard output once the window's first frame is
+// painted, then ends the program. The window's own paint event comes before
+// its children are painted (the ribbon, the grids, the status bar), so the
+// mark is set by a queued call: it runs once the whole frame has been
+// painted and handed to the screen.
 class FirstPaint : public QObject {
 public:
     using QObject::QObject;
@@ -57,13 +64,18 @@ public:
     {
         if (e->type() == QEvent::Paint && !m_done) {
             m_done = true;
-            phase("first_paint");
-            std::printf("shown\n");
-            std::fflush(stdout);
-            // exit(), not quit(): quit() would ask the windows to close,
-            // and Quorvel's asks whether to end.
+            phase("window_paint");
             QMetaObject::invokeMethod(
-                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+                qApp,
+                [] {
+                    phase("first_paint");
+                    std::printf("shown\n");
+                    std::fflush(stdout);
+                    // exit(), not quit(): quit() would ask the windows to
+                    // close, and Quorvel's asks whether to end.
+                    QCoreApplication::exit(0);
+                },
+                Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, e);
     }
@@ -75,6 +87,7 @@ private:
 int runEmpty(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    phase("application");
     QMainWindow window;
     FirstPaint paint;
     window.installEventFilter(&paint);
@@ -84,20 +97,29 @@ int runEmpty(int argc, char** argv)
     return app.exec();
 }
 
+// What the program's main does before its window, in the same order (the
+// warm-up threads, the log file, the data directory's rights, the GBK
+// check), without the options and the signals.
 int runQuorvel(int argc, char** argv, const QString& dataDir)
 {
+    restrictNewFilesToOwner();
     QApplication app(argc, argv);
     phase("application");
+    const ui::FontWarmUp fonts;
+    const db::DriverWarmUp sqlDriver;
 
+    installFileLog(dataDir);
+    tightenDataDirectory(dataDir);
     ui::installChineseLocale(app);
     ui::WidgetUiServices services;
+    if (!ansiCodecMissingText().isEmpty())
+        return 1;
     InstanceGuard guard(dataDir);
     if (!guard.tryAcquire())
         return 1;
     SystemClock clock;
     Session session(dataDir, services, clock);
     phase("session_made");
-    const ui::FontWarmUp fonts;
     if (!session.start())
         return 1;
     phase("session_started");
@@ -113,8 +135,9 @@ int runQuorvel(int argc, char** argv, const QString& dataDir)
     return app.exec();
 }
 
-// Phase name -> ms since the child's main(), of every run.
-std::map<QByteArray, std::vector<double>> phases;
+// Child ("--child-quorvel", "--child-empty") -> phase name -> ms since the
+// child's main(), of every run.
+std::map<QString, std::map<QByteArray, std::vector<double>>> phases;
 
 // ms from the start of the process to its "shown"; -1 when it never came.
 double timeToShown(const QStringList& args)
@@ -133,12 +156,10 @@ double timeToShown(const QStringList& args)
             break;
         }
     }
-    if (args.first() == QLatin1String("--child-quorvel")) {
-        for (const QByteArray& line : out.split('\n')) {
-            const QList<QByteArray> f = line.split(' ');
-            if (f.size() == 3 && f[0] == "phase")
-                phases[f[1]].push_back(f[2].toDouble());
-        }
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() == 3 && f[0] == "phase")
+            phases[args.first()][f[1]].push_back(f[2].toDouble());
     }
     p.waitForFinished(60000);
     return ms;
@@ -218,10 +239,14 @@ int main(int argc, char** argv)
     print("startup_quorvel_ms", q, "ms");
     print("startup_empty_mainwindow_ms", e, "ms");
     print("startup_ratio", e > 0 ? q / e : -1, "x");
-    // Where Quorvel's time goes, from its main() on (medians).
-    for (const char* name :
-        { "application", "session_made", "session_started", "window_made", "show_called", "first_paint" })
+    // Where the time goes, from the child's main() on (medians); the rest,
+    // before main(), is the process's start, the same for both.
+    for (const char* name : { "application", "session_made", "session_started", "window_made", "show_called",
+             "window_paint", "first_paint" })
         print(QByteArray(QByteArrayLiteral("startup_quorvel_") + name + "_ms").constData(),
-            median(phases[name]), "ms");
+            median(phases[QStringLiteral("--child-quorvel")][name]), "ms");
+    for (const char* name : { "application", "window_paint", "first_paint" })
+        print(QByteArray(QByteArrayLiteral("startup_empty_") + name + "_ms").constData(),
+            median(phases[QStringLiteral("--child-empty")][name]), "ms");
     return 0;
 }

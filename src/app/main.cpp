@@ -10,6 +10,7 @@
 #include "app/InstanceGuard.h"
 #include "app/Log.h"
 #include "app/TextCodec.h"
+#include "db/DriverWarmUp.h"
 #include "link/SwitchLink.h"
 #include "ui/ChineseLocale.h"
 #include "ui/FontWarmUp.h"
@@ -45,6 +46,10 @@ int main(int argc, char** argv)
     endQuietlyWithoutDisplay();
     QApplication app(argc, argv);
     restoreFatalHandling();
+    // The font list and the SQLite driver are read on threads of their own
+    // while the main thread gets the data directory and the session ready.
+    const ui::FontWarmUp fonts;
+    const db::DriverWarmUp sqlDriver;
 
     // SIGTERM and SIGINT close in order from the first moment on: before the
     // window exists there is nothing to save yet, so the start simply ends.
@@ -91,8 +96,6 @@ int main(int argc, char** argv)
 
     SystemClock clock;
     Session session(dataDir, ui, clock, startTiming());
-    // The fonts are read beside the databases' opening.
-    const ui::FontWarmUp fonts;
     if (!session.start())
         return 1;
     if (terminated) {

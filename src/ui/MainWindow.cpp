@@ -48,9 +48,18 @@ static void initIconResources()
 
 namespace quorvel::ui {
 
+namespace {
+
+QString ownIconPath(const QString& name)
+{
+    return QStringLiteral(":/icons/%1.svg").arg(name);
+}
+
+} // namespace
+
 QIcon commandIcon(const QString& name)
 {
-    const QString own = QStringLiteral(":/icons/%1.svg").arg(name);
+    const QString own = ownIconPath(name);
     if (QFile::exists(own))
         return deferredIcon(own);
     return QIcon::fromTheme(name);
@@ -72,7 +81,17 @@ MainWindow::MainWindow(Session& session, UiServices& ui, QWidget* parent)
             m_hideEditBox();
     });
     m_commands->setNotBuilt([this] { showReady(); });
-    for (Command& c : standardCommands())
+    // The ribbon's icons are drawn on a thread of their own, in the order
+    // of the ribbon (the first tab's first), while the window is built.
+    QList<Command> commands = standardCommands();
+    QStringList iconPaths;
+    for (const Command& c : std::as_const(commands)) {
+        const QString own = ownIconPath(c.icon);
+        if (!c.icon.isEmpty() && !iconPaths.contains(own) && QFile::exists(own))
+            iconPaths << own;
+    }
+    m_icons = std::make_unique<PreparedIcons>(iconPaths, QSize(Ribbon::kIconSize, Ribbon::kIconSize));
+    for (Command& c : commands)
         m_commands->add(std::move(c));
     bindCommands();
 
@@ -168,7 +187,8 @@ void MainWindow::BuildRibbon()
     const int tab = m_ribbon->currentTab();
     m_ribbon->clear();
     for (const Command& c : m_commands->commands())
-        m_ribbon->addButton(c.tab, c.group, commandNumber(c.id), c.caption, c.toolTip, commandIcon(c.icon));
+        m_ribbon->addButton(c.tab, c.group, commandNumber(c.id), c.caption, c.toolTip,
+            QFile::exists(ownIconPath(c.icon)) ? m_icons->icon(ownIconPath(c.icon)) : commandIcon(c.icon));
     // "开始" at start; a rebuild keeps the tab the operator is on.
     m_ribbon->setCurrentTab(tab > 0 && tab < m_ribbon->tabCount() ? tab : 0);
 }

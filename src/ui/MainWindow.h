@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QTimer;
@@ -20,6 +21,7 @@ class UiServices;
 namespace quorvel::ui {
 
 class PaneHost;
+class PreparedIcons;
 class Ribbon;
 
 // frmMain: the main window. The ribbon is drawn from the command map; the
@@ -90,6 +92,8 @@ private:
 
     Session& m_session;
     UiServices& m_ui;
+    // The ribbon's own icons, drawn beside the building of the window.
+    std::unique_ptr<PreparedIcons> m_icons;
     CommandMap* m_commands = nullptr;
     Ribbon* m_ribbon = nullptr;
     PaneHost* m_panes = nullptr;

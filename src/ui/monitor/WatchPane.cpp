@@ -112,21 +112,24 @@ QTableView* WatchPane::buildView(int index)
         tickets ? FlexGridModel::HeaderMode::FirstFixedRowAsHeader
                 : FlexGridModel::HeaderMode::FixedRowsAsRows,
         view);
-    view->setModel(m_models[index]);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionMode(tickets ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setFocusPolicy(tickets ? Qt::StrongFocus : Qt::NoFocus);
     view->setWordWrap(false);
+    // The headers are set up before the model comes: a header that is
+    // hidden, or whose sections have a fixed size, then never measures the
+    // text of its sections (with hundreds of rows, a good part of the time
+    // to the first window).
     view->verticalHeader()->hide();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->horizontalHeader()->setVisible(tickets);
-    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Three call columns of the overview share the pane's width, however
+    // wide it is; every other column has its grid's width.
+    view->horizontalHeader()->setSectionResizeMode(
+        g == TrafficWatch::OverviewGrid ? QHeaderView::Stretch : QHeaderView::Fixed);
     view->horizontalHeader()->setHighlightSections(false);
-    if (g == TrafficWatch::OverviewGrid) {
-        // Three call columns sharing the pane's width, however wide it is.
-        view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    }
+    view->setModel(m_models[index]);
     if (!tickets) {
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,6 +2,7 @@
 #include "ScriptedUiServices.h"
 
 #include "db/DataBaseRelated.h"
+#include "db/DriverWarmUp.h"
 #include "db/Schema.h"
 #include "db/SqlAccess.h"
 #include "db/SqlValues.h"
@@ -267,3 +268,24 @@ TEST_F(OpenDatabases, ReopeningAfterCloseWorksAndCloseRemovesConnections)
 }
 
 } // namespace
+
+// The driver loaded on a thread of its own while the databases open on this
+// one: both open, and the warm-up leaves no connection of its own behind.
+TEST(Databases, OpenWhileTheDriverWarmsUpAndNoWarmUpConnectionStays)
+{
+    DataDirFixture fx;
+    ASSERT_TRUE(fx.tmp.isValid());
+    fx.writeBoth();
+    const QStringList before = QSqlDatabase::connectionNames();
+    ScriptedUiServices ui;
+    db::DataBaseRelated dbs;
+    {
+        const db::DriverWarmUp warmUp;
+        ASSERT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Ok)
+            << ui.texts().join(' ').toStdString();
+    }
+    ASSERT_TRUE(db::insertRow(dbs.billDb(), QStringLiteral("Bill"), { { "Caller", "8001" } }));
+    EXPECT_EQ(scalar(dbs.billDb(), QStringLiteral("SELECT COUNT(*) FROM Bill")).toInt(), 1);
+    dbs.close();
+    EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+}
