@@ -189,8 +189,8 @@ OutboxRead readOutbox(QSqlDatabase db, qint64 after, int limit, bool hasAlerts)
 
 // Reads the next batch on a thread and a read-only connection to bill.db of
 // its own while the shipper writes the current one to the central store, so
-// that the two overlap; the batch comes prepared for the store. One read asked at a time; the answer waits
-// for take().
+// that the two overlap; the batch comes prepared for the store. One read
+// asked at a time; the answer waits for take().
 class Shipper::Reader {
 public:
     Reader(QString databaseName, QString site, bool hasAlerts, int limit)

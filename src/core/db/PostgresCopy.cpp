@@ -149,31 +149,4 @@ bool PostgresCopy::copyIn(const QSqlDatabase& db, const QString& statement, cons
     return ok;
 }
 
-void PostgresCopy::appendField(QByteArray& out, const QString* text)
-{
-    if (!text) {
-        out += "\\N";
-        return;
-    }
-    const QByteArray utf8 = text->toUtf8();
-    for (const char c : utf8) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
 } // namespace quorvel::db

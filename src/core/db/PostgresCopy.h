@@ -28,10 +28,6 @@ public:
     // answer is read: local work that overlaps the server's.
     static bool copyIn(const QSqlDatabase& db, const QString& statement, const QByteArray& rows,
         QString& error, QString* sqlState = nullptr, const std::function<void()>& meanwhile = {});
-
-    // Appends one field of COPY's text format: \N for null, else the
-    // UTF-8 text with backslash, tab, newline and carriage return escaped.
-    static void appendField(QByteArray& out, const QString* text);
 };
 
 } // namespace quorvel::db
