@@ -3,6 +3,7 @@
 #include "db/Outbox.h"
 #include "db/SqlAccess.h"
 #include "db/SqlErrorText.h"
+#include "db/SqlValues.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,33 +30,14 @@ constexpr int kResyncChunk = 2000;
 
 // A time (StartTime, RaisedAt, ...) as the central tables take it
 // ("YYYY-MM-DD HH:MM:SS", a real date and time); anything else becomes NULL
-// rather than stop the whole outbox behind one row. (Checked by hand: QDateTime's parser would cost
-// more than the rest of a batch.)
+// rather than stop the whole outbox behind one row.
 QVariant timestampValue(const QVariant& v)
 {
     const QVariant null(QMetaType::fromType<QString>());
     if (v.isNull())
         return null;
     const QString text = v.toString();
-    if (text.size() != 19)
-        return null;
-    auto number = [&](int from, int width) {
-        int n = 0;
-        for (int i = from; i < from + width; ++i) {
-            const QChar c = text.at(i);
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return -1;
-            n = n * 10 + (c.unicode() - '0');
-        }
-        return n;
-    };
-    const bool separators = text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')
-        && text.at(10) == QLatin1Char(' ') && text.at(13) == QLatin1Char(':')
-        && text.at(16) == QLatin1Char(':');
-    if (!separators || !QDate::isValid(number(0, 4), number(5, 2), number(8, 2))
-        || !QTime::isValid(number(11, 2), number(14, 2), number(17, 2)))
-        return null;
-    return text;
+    return db::parseStoredDateTime(text) ? QVariant(text) : null;
 }
 
 QVariant integerValue(const QVariant& v)

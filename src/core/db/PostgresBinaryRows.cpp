@@ -1,5 +1,7 @@
 #include "db/PostgresBinaryRows.h"
 
+#include "db/SqlValues.h"
+
 #include <QDate>
 
 namespace quorvel::db {
@@ -71,24 +73,10 @@ void PostgresBinaryRows::boolean(bool v)
 
 bool PostgresBinaryRows::timestamp(const QString& text)
 {
-    if (text.size() != 19)
+    const std::optional<StoredDateTime> t = parseStoredDateTime(text);
+    if (!t)
         return false;
-    auto number = [&](int from, int width) {
-        int n = 0;
-        for (int i = from; i < from + width; ++i) {
-            const char16_t c = text.at(i).unicode();
-            if (c < u'0' || c > u'9')
-                return -1;
-            n = n * 10 + (c - u'0');
-        }
-        return n;
-    };
-    const QDate date(number(0, 4), number(5, 2), number(8, 2));
-    const int h = number(11, 2), m = number(14, 2), s = number(17, 2);
-    if (!date.isValid() || h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59)
-        return false;
-    const qint64 seconds = (date.toJulianDay() - kEpochJulianDay) * 86400 + h * 3600 + m * 60 + s;
-    int8(seconds * kMicrosPerSecond);
+    int8(((t->date.toJulianDay() - kEpochJulianDay) * 86400 + t->second) * kMicrosPerSecond);
     return true;
 }
 

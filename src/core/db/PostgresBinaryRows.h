@@ -29,9 +29,8 @@ public:
     void int4(qint32 v);               // integer
     void int8(qint64 v);               // bigint
     void boolean(bool v);              // boolean
-    // timestamp (without time zone) from "yyyy-MM-dd hh:mm:ss", a real
-    // date and time (the caller checks it); false, nothing added, when not
-    // of that form.
+    // timestamp (without time zone) from "yyyy-MM-dd hh:mm:ss"; false,
+    // nothing added, when the text is not a real date and time of that form.
     bool timestamp(const QString& text);
     // numeric of scale 4 from ten-thousandths (-1.5000 from -15000).
     void numeric4(qint64 tenThousandths);
