@@ -16,8 +16,8 @@
 #include "app/TextCodec.h"
 #include "db/DriverWarmUp.h"
 #include "ui/ChineseLocale.h"
-#include "ui/FontWarmUp.h"
 #include "ui/MainWindow.h"
+#include "ui/PaintWarmUp.h"
 #include "ui/WidgetUiServices.h"
 
 #include <QApplication>
@@ -105,7 +105,7 @@ int runQuorvel(int argc, char** argv, const QString& dataDir)
     restrictNewFilesToOwner();
     QApplication app(argc, argv);
     phase("application");
-    const ui::FontWarmUp fonts;
+    const ui::PaintWarmUp paintWarmUp;
     const db::DriverWarmUp sqlDriver;
 
     installFileLog(dataDir);

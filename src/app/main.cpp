@@ -13,8 +13,8 @@
 #include "db/DriverWarmUp.h"
 #include "link/SwitchLink.h"
 #include "ui/ChineseLocale.h"
-#include "ui/FontWarmUp.h"
 #include "ui/MainWindow.h"
+#include "ui/PaintWarmUp.h"
 #include "ui/WidgetUiServices.h"
 
 #include <QApplication>
@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     restoreFatalHandling();
     // The font list and the SQLite driver are read on threads of their own
     // while the main thread gets the data directory and the session ready.
-    const ui::FontWarmUp fonts;
+    const ui::PaintWarmUp paintWarmUp;
     const db::DriverWarmUp sqlDriver;
 
     // SIGTERM and SIGINT close in order from the first moment on: before the

@@ -2,6 +2,7 @@
 
 #include "monitor/TrafficWatch.h"
 #include "monitor/WatchColors.h"
+#include "ui/grid/FlexCellDelegate.h"
 #include "ui/grid/FlexGridModel.h"
 
 #include <QAction>
@@ -117,6 +118,8 @@ QTableView* WatchPane::buildView(int index)
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setFocusPolicy(tickets ? Qt::StrongFocus : Qt::NoFocus);
     view->setWordWrap(false);
+    if (!tickets)
+        view->setItemDelegate(new FlexCellDelegate(view));
     // The headers are set up before the model comes: a header that is
     // hidden, or whose sections have a fixed size, then never measures the
     // text of its sections (with hundreds of rows, a good part of the time

@@ -1,14 +1,16 @@
-#include "ui/FontWarmUp.h"
+#include "ui/PaintWarmUp.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QStringList>
 
 namespace quorvel::ui {
 
-FontWarmUp::FontWarmUp()
+PaintWarmUp::PaintWarmUp()
     : m_thread([] {
         QFontDatabase::families();
         // The families the first window writes in, with Chinese text: what
@@ -17,10 +19,15 @@ FontWarmUp::FontWarmUp()
         // out once for the whole program.
         for (const QFont& f : { QGuiApplication::font(), QFont(QStringLiteral("宋体"), 9) })
             QFontMetrics(f).horizontalAdvance(QStringLiteral("话务监控空闲摘机振铃通话"));
+        // Asking for a reader of a named format loads every plugin, each
+        // asked in turn; nothing is read.
+        QBuffer nothing;
+        nothing.open(QIODevice::ReadOnly);
+        QImageReader(&nothing, "png").canRead();
     })
 { }
 
-FontWarmUp::~FontWarmUp()
+PaintWarmUp::~PaintWarmUp()
 {
     if (m_thread.joinable())
         m_thread.join();
