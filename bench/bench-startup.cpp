@@ -15,6 +15,7 @@
 #include "app/Log.h"
 #include "app/TextCodec.h"
 #include "db/DriverWarmUp.h"
+#include "ui/AfterFirstFrame.h"
 #include "ui/ChineseLocale.h"
 #include "ui/MainWindow.h"
 #include "ui/PaintWarmUp.h"
@@ -99,7 +100,8 @@ int runEmpty(int argc, char** argv)
 
 // What the program's main does before its window, in the same order (the
 // warm-up threads, the log file, the data directory's rights, the GBK
-// check), without the options and the signals.
+// check, the session's steps before the window), without the options and
+// the signals.
 int runQuorvel(int argc, char** argv, const QString& dataDir)
 {
     restrictNewFilesToOwner();
@@ -120,12 +122,16 @@ int runQuorvel(int argc, char** argv, const QString& dataDir)
     SystemClock clock;
     Session session(dataDir, services, clock);
     phase("session_made");
-    if (!session.start())
+    if (!session.startBeforeWindow())
         return 1;
     phase("session_started");
     ui::MainWindow window(session, services);
     phase("window_made");
     services.setParentWidget(&window);
+    // As the program does: bill.db, the ticket intake and the link once the
+    // first frame is on screen (the mark below comes first, so they are not
+    // counted).
+    ui::afterFirstFrame(&window, [&session] { session.startTickets(); });
     FirstPaint paint;
     window.installEventFilter(&paint);
     if (const QScreen* screen = QGuiApplication::primaryScreen())

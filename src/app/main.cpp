@@ -12,6 +12,7 @@
 #include "app/TextCodec.h"
 #include "db/DriverWarmUp.h"
 #include "link/SwitchLink.h"
+#include "ui/AfterFirstFrame.h"
 #include "ui/ChineseLocale.h"
 #include "ui/MainWindow.h"
 #include "ui/PaintWarmUp.h"
@@ -96,7 +97,9 @@ int main(int argc, char** argv)
 
     SystemClock clock;
     Session session(dataDir, ui, clock, startTiming());
-    if (!session.start())
+    // Switch.db and what the first screen shows; bill.db, the ticket intake
+    // and the link once the window is on screen.
+    if (!session.startBeforeWindow())
         return 1;
     if (terminated) {
         session.saveOnClose();
@@ -113,6 +116,14 @@ int main(int argc, char** argv)
     QObject::connect(&window, &ui::MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     shownWindow = &window;
+    bool ticketsRefused = false;
+    ui::afterFirstFrame(&window, [&] {
+        if (session.startTickets())
+            return;
+        // bill.db refused (already told): the program ends, the link never started.
+        ticketsRefused = true;
+        window.closeWithoutAsking();
+    });
 
     // Opened maximised; without a window manager (a bare X server) the
     // geometry of the screen stands in for it.
@@ -121,6 +132,8 @@ int main(int argc, char** argv)
     window.showMaximized();
     const int rc = app.exec();
     shownWindow = nullptr;
+    if (ticketsRefused)
+        return 1;
     qCInfo(lcApp) << "ended";
     return rc;
 }

@@ -61,7 +61,12 @@ Session::~Session()
 
 bool Session::start()
 {
-    if (m_started)
+    return startBeforeWindow() && startTickets();
+}
+
+bool Session::startBeforeWindow()
+{
+    if (m_startedBeforeWindow)
         return true;
 
     // A log file that cannot be written is told in the status bar once.
@@ -71,10 +76,11 @@ bool Session::start()
     // on screen yet.
     m_paramTables.setCurrentParaTable(0);
 
-    // Both databases, with the version and structure checks and the
-    // upgrade of an older file. A refused file (newer, damaged) or a
-    // failed upgrade ends the program before the link is ever started.
-    if (m_databases.open(m_dataDir, m_ui) != db::DataBaseRelated::OpenResult::Ok)
+    // Switch.db, with the version and structure checks (and, when it is not
+    // of this version, bill.db with it: see DataBaseRelated::openSwitch). A
+    // refused file (newer, damaged) or a failed upgrade ends the program
+    // before the link is ever started.
+    if (m_databases.openSwitch(m_dataDir, m_ui) != db::DataBaseRelated::OpenResult::Ok)
         return false;
 
     // Port counts and code length.
@@ -91,11 +97,57 @@ bool Session::start()
 
     m_ticketQuery.setTicketQueryValid(false);
 
+    auto send = [this](const QString& l) { m_link->SendCommand(l); };
+    m_forwarder = std::make_unique<TicketForwarder>(
+        m_settings, m_panes, send,
+        // A number from the peer that names no extension is logged, not put
+        // in a message box: a modal box inside the receive tick would hold
+        // the link (and every ticket) until somebody clicks it away.
+        [this](const QString& code) {
+            return PortByCode(m_databases.switchDb(), m_peerUi, m_counts, code, 65535);
+        },
+        TicketForwarder::systemTransports(m_dataDir));
+
+    // The parameter tables and their grid.
+    ParamTableContext context;
+    context.counts = &m_counts;
+    context.extCodes = &m_watch->extCodes();
+    context.settings = &m_settings;
+    context.destChanged = [this] {
+        if (m_tickets)
+            m_tickets->destinations().destChanged();
+    };
+    context.syncSwitchClock = [this] { m_switchClock->SyncSwitchClock(); };
+    context.setExtCode
+        = [this](int port, const QString& code) { m_watch->extCodeTable().setCode(port, code); };
+    m_paramEditor = std::make_unique<ParamEditor>(
+        ParamTableRegistry::standard(context), m_paramTables, m_databases.switchDb(), m_ui, *m_link, m_clock);
+    m_paramEditor->setContext(context);
+    m_paramEditor->setDialogs(&m_dialogs);
+
+    // Wake-up calls and transfers.
+    m_services = std::make_unique<SwitchServices>(m_databases.switchDb(), m_clock, m_counts, m_ui, *m_link);
+
+    m_startedBeforeWindow = true;
+    return true;
+}
+
+bool Session::startTickets()
+{
+    if (m_started)
+        return true;
+    if (!startBeforeWindow())
+        return false;
+
+    // bill.db, with the version and structure checks and the upgrade of an
+    // older file; refused, it ends the program before the link is started.
+    if (m_databases.openBill(m_dataDir, m_ui) != db::DataBaseRelated::OpenResult::Ok)
+        return false;
+
     // The ticket intake loads its repeat window and the last ticket serial
     // from bill.db when it is made. Its acknowledgements take the lane of
     // what they answer: a ticket's before every other line, a noise line's
     // after them all, so a flood of noise never holds up a ticket.
-    auto send = [this](const QString& l) { m_link->SendCommand(l); };
     auto acknowledge = [this](const QString& ack, TicketIntake::AckKind kind) {
         switch (kind) {
         case TicketIntake::AckKind::Ticket:
@@ -116,34 +168,7 @@ bool Session::start()
     m_alerts = std::make_unique<AlertWatch>(m_dataDir, m_databases.billDb(), m_panes, m_clock);
     QObject::connect(m_tickets.get(), &TicketIntake::ticketStored, m_alerts.get(),
         [this](const TicketRecord& t) { m_alerts->ticketStored(t); });
-
-    m_forwarder = std::make_unique<TicketForwarder>(
-        m_settings, m_panes, send,
-        // A number from the peer that names no extension is logged, not put
-        // in a message box: a modal box inside the receive tick would hold
-        // the link (and every ticket) until somebody clicks it away.
-        [this](const QString& code) {
-            return PortByCode(m_databases.switchDb(), m_peerUi, m_counts, code, 65535);
-        },
-        TicketForwarder::systemTransports(m_dataDir));
     m_tickets->setForwardHook([this](const QString& line) { m_forwarder->ForwardTicketLine(line); });
-
-    // The parameter tables and their grid.
-    ParamTableContext context;
-    context.counts = &m_counts;
-    context.extCodes = &m_watch->extCodes();
-    context.settings = &m_settings;
-    context.destChanged = [this] { m_tickets->destinations().destChanged(); };
-    context.syncSwitchClock = [this] { m_switchClock->SyncSwitchClock(); };
-    context.setExtCode
-        = [this](int port, const QString& code) { m_watch->extCodeTable().setCode(port, code); };
-    m_paramEditor = std::make_unique<ParamEditor>(
-        ParamTableRegistry::standard(context), m_paramTables, m_databases.switchDb(), m_ui, *m_link, m_clock);
-    m_paramEditor->setContext(context);
-    m_paramEditor->setDialogs(&m_dialogs);
-
-    // Wake-up calls and transfers.
-    m_services = std::make_unique<SwitchServices>(m_databases.switchDb(), m_clock, m_counts, m_ui, *m_link);
 
     registerHandlers();
 
@@ -166,6 +191,7 @@ bool Session::start()
     SetupTicketPane();
 
     m_started = true;
+    Q_EMIT ticketsReady();
     qCInfo(lcApp).noquote() << "session started in" << m_dataDir;
     return true;
 }

@@ -42,6 +42,16 @@ public:
     // The main window's load steps, in their order. Returns false when the
     // program must end (a database problem, already told to the operator).
     bool start();
+    // The same in two steps, with the window shown between them: nothing
+    // before the window reads bill.db. startBeforeWindow() opens Switch.db
+    // and makes what the first screen shows (the watch grids, the operator,
+    // the parameter tables, the services); startTickets() opens bill.db,
+    // makes the ticket intake and the alerts, and starts the link. Until
+    // then tickets(), alerts() and keptTotalsCheck() are null and nothing
+    // is received. start() is both at once.
+    bool startBeforeWindow();
+    bool startTickets();
+    bool ticketsStarted() const { return m_started; }
 
     // Closing: the state that must survive is saved (LastTicketSerial into
     // String slot 2). Queued commands are lost, as on the exchange's side.
@@ -94,6 +104,10 @@ public:
     // The window that shows the lines; an empty sink takes nothing.
     void setMonitorSink(MonitorSink sink) { m_monitorSink = std::move(sink); }
 
+Q_SIGNALS:
+    // startTickets() has made the ticket intake and started the link.
+    void ticketsReady();
+
 private:
     void monitorLine(MonitorDirection direction, const QString& line);
 
@@ -124,6 +138,7 @@ private:
     std::unique_ptr<KeptTotalsCheck> m_totalsCheck;
     std::unique_ptr<ParamEditor> m_paramEditor;
     std::unique_ptr<SwitchServices> m_services;
+    bool m_startedBeforeWindow = false;
     bool m_started = false;
     bool m_monitorOn = false;
     MonitorSink m_monitorSink;

@@ -145,17 +145,12 @@ void MainWindow::buildPanes()
 
     // The other panes are made when first shown: the start builds (and
     // reads) only what its first screen needs.
-    // The ticket management pane; 话单管理 shows it with today's dates.
-    if (m_session.tickets()) {
-        m_panes->registerPaneMaker(QString::fromLatin1(PaneHost::kTicket), [this] {
-            auto* tickets = new TicketPane(m_session, m_panes);
-            // Closed for rights, its running read stops with it.
-            m_panes->registerPane(
-                QString::fromLatin1(PaneHost::kTicket), tickets, [tickets] { tickets->setDatesToToday(); },
-                [tickets] { tickets->cancelWork(); });
-            tickets->setActionGate(m_panes->gate(QString::fromLatin1(PaneHost::kTicket)));
-        });
-    }
+    // The ticket management pane; 话单管理 shows it with today's dates. It
+    // reads bill.db, which the session opens once the window has shown.
+    if (m_session.ticketsStarted())
+        registerTicketPane();
+    else
+        connect(&m_session, &Session::ticketsReady, this, &MainWindow::registerTicketPane);
 
     // The parameter pane: one grid for every parameter table; a table's
     // command shows it with that table.
@@ -174,6 +169,18 @@ void MainWindow::buildPanes()
             });
         });
     }
+}
+
+void MainWindow::registerTicketPane()
+{
+    m_panes->registerPaneMaker(QString::fromLatin1(PaneHost::kTicket), [this] {
+        auto* tickets = new TicketPane(m_session, m_panes);
+        // Closed for rights, its running read stops with it.
+        m_panes->registerPane(
+            QString::fromLatin1(PaneHost::kTicket), tickets, [tickets] { tickets->setDatesToToday(); },
+            [tickets] { tickets->cancelWork(); });
+        tickets->setActionGate(m_panes->gate(QString::fromLatin1(PaneHost::kTicket)));
+    });
 }
 
 void MainWindow::LoadRibbonImages()

@@ -74,6 +74,8 @@ private:
     void BuildRibbon();
     void buildStatusBar();
     void buildPanes();
+    // 话单管理's pane, made when first shown, once the session has opened bill.db.
+    void registerTicketPane();
     void bindCommands();
     void showReady();
     // A parameter table's command: CurrentParaTable, grpPara with the

@@ -41,9 +41,23 @@ public:
     // to the operator through ui (and logged) and returns Failed with both
     // connections closed again.
     OpenResult open(const QString& dataDir, UiServices& ui);
+    // The same in two steps, so that the window can show before bill.db is
+    // read. openSwitch() opens and checks Switch.db alone: when it is of this
+    // program's version it stays open and bill.db waits for openBill(); any
+    // other Switch.db (older, newer, damaged, unreadable) makes it open():
+    // both files judged together, so that Switch.db is never upgraded beside
+    // a bill.db of a later program. openBill() then opens and checks bill.db
+    // by the rules of open() (refused, upgraded, or given the tables of a new
+    // installation when empty); a refusal closes bill.db's connection and
+    // leaves Switch.db's to close() (the modules holding it go first).
+    OpenResult openSwitch(const QString& dataDir, UiServices& ui);
+    OpenResult openBill(const QString& dataDir, UiServices& ui);
+    // Switch.db is open (and bill.db with it, or after openBill()).
     bool isOpen() const { return m_open; }
+    bool isBillOpen() const { return m_billOpen; }
 
     QSqlDatabase switchDb() const;
+    // Invalid until bill.db is open.
     QSqlDatabase billDb() const;
     QString switchConnectionName() const { return m_switchName; }
     QString billConnectionName() const { return m_billName; }
@@ -53,9 +67,17 @@ public:
     void close();
 
 private:
+    // Close what was opened (both, or bill.db's) and tell the operator why.
+    OpenResult refuse(UiServices& ui, const QString& text);
+    OpenResult refuseBill(UiServices& ui, const QString& text);
+    static OpenResult tell(UiServices& ui, const QString& text);
+    static void removeConnection(const QString& name);
+    bool switchFound(const QString& switchPath, UiServices& ui) const;
+
     QString m_switchName;
     QString m_billName;
     bool m_open = false;
+    bool m_billOpen = false;
 };
 
 } // namespace quorvel::db

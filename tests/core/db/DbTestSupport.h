@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DataBaseRelated.h"
 #include "db/Schema.h"
 
 #include <QDir>
@@ -72,5 +73,24 @@ struct DataDirFixture {
         writeSchemaFile(billPath(), db::DbFile::Bill);
     }
 };
+
+// The two ways the databases are opened: both at once (a restore's check,
+// the tools), or Switch.db before the window and bill.db after it (the
+// program's start). Both must judge every pair of files alike.
+enum class OpenWay { Together, SwitchThenBill };
+
+inline const char* openWayName(OpenWay way)
+{
+    return way == OpenWay::Together ? "together" : "Switch.db, then bill.db";
+}
+
+inline db::DataBaseRelated::OpenResult openBoth(
+    db::DataBaseRelated& dbs, const QString& dir, UiServices& ui, OpenWay way)
+{
+    if (way == OpenWay::Together)
+        return dbs.open(dir, ui);
+    const db::DataBaseRelated::OpenResult first = dbs.openSwitch(dir, ui);
+    return first == db::DataBaseRelated::OpenResult::Ok ? dbs.openBill(dir, ui) : first;
+}
 
 } // namespace quorvel::test

@@ -61,33 +61,43 @@ class OpenFailure : public ::testing::TestWithParam<OpenFailureCase> { };
 TEST_P(OpenFailure, ShowsItsMessageEndsAndCreatesNothing)
 {
     const OpenFailureCase& c = GetParam();
-    DataDirFixture fx;
-    ASSERT_TRUE(fx.tmp.isValid());
-    c.prepare(fx);
-    const bool hadSwitch = QFileInfo::exists(fx.switchPath());
-    const bool hadBill = QFileInfo::exists(fx.billPath());
+    for (const test::OpenWay way : { test::OpenWay::Together, test::OpenWay::SwitchThenBill }) {
+        SCOPED_TRACE(test::openWayName(way));
+        DataDirFixture fx;
+        ASSERT_TRUE(fx.tmp.isValid());
+        c.prepare(fx);
+        const bool hadSwitch = QFileInfo::exists(fx.switchPath());
+        const bool hadBill = QFileInfo::exists(fx.billPath());
 
-    ScriptedUiServices ui;
-    db::DataBaseRelated dbs;
-    EXPECT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Failed);
-    EXPECT_FALSE(dbs.isOpen());
-    ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_EQ(ui.messages[0].icon, c.icon);
-    // {switch} and {dir} stand for the full path of Switch.db and its folder.
-    QString expected = c.text;
-    expected
-        .replace(QStringLiteral("{switch}"),
-            QDir::toNativeSeparators(QFileInfo(fx.switchPath()).absoluteFilePath()))
-        .replace(
-            QStringLiteral("{dir}"), QDir::toNativeSeparators(QFileInfo(fx.switchPath()).absolutePath()));
-    EXPECT_EQ(ui.messages[0].text, expected);
-    EXPECT_EQ(ui.messages[0].buttons, MsgButtons::Ok);
+        ScriptedUiServices ui;
+        {
+            db::DataBaseRelated dbs;
+            EXPECT_EQ(test::openBoth(dbs, fx.dir(), ui, way), db::DataBaseRelated::OpenResult::Failed);
+            // A bill.db refused after the window leaves Switch.db to close().
+            if (way == test::OpenWay::Together) {
+                EXPECT_FALSE(dbs.isOpen());
+            }
+            EXPECT_FALSE(dbs.isBillOpen());
+            EXPECT_FALSE(dbs.billDb().isValid());
+        }
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_EQ(ui.messages[0].icon, c.icon);
+        // {switch} and {dir} stand for the full path of Switch.db and its folder.
+        QString expected = c.text;
+        expected
+            .replace(QStringLiteral("{switch}"),
+                QDir::toNativeSeparators(QFileInfo(fx.switchPath()).absoluteFilePath()))
+            .replace(
+                QStringLiteral("{dir}"), QDir::toNativeSeparators(QFileInfo(fx.switchPath()).absolutePath()));
+        EXPECT_EQ(ui.messages[0].text, expected);
+        EXPECT_EQ(ui.messages[0].buttons, MsgButtons::Ok);
 
-    // Neither file is ever created, and no connection is left behind.
-    EXPECT_EQ(QFileInfo::exists(fx.switchPath()), hadSwitch);
-    EXPECT_EQ(QFileInfo::exists(fx.billPath()), hadBill);
-    EXPECT_FALSE(QSqlDatabase::contains(QString::fromLatin1(db::kSwitchConnection)));
-    EXPECT_FALSE(QSqlDatabase::contains(QString::fromLatin1(db::kBillConnection)));
+        // Neither file is ever created, and no connection is left behind.
+        EXPECT_EQ(QFileInfo::exists(fx.switchPath()), hadSwitch);
+        EXPECT_EQ(QFileInfo::exists(fx.billPath()), hadBill);
+        EXPECT_FALSE(QSqlDatabase::contains(QString::fromLatin1(db::kSwitchConnection)));
+        EXPECT_FALSE(QSqlDatabase::contains(QString::fromLatin1(db::kBillConnection)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OpenFailure,

@@ -173,6 +173,7 @@ struct UpgradeCase {
     bool switchOld;
     bool billOld;
     bool billBackupTaken; // a bill.db.v1.bak from an earlier upgrade is there already
+    test::OpenWay way = test::OpenWay::Together;
 };
 
 void PrintTo(const UpgradeCase& c, std::ostream* os)
@@ -206,9 +207,10 @@ TEST_P(Upgrade, CopiesTheOldFileThenUpgradesItKeepingEveryRow)
         const test::ScopedUmask loginShell(022);
         ScriptedUiServices ui;
         db::DataBaseRelated dbs;
-        ASSERT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Ok)
+        ASSERT_EQ(test::openBoth(dbs, fx.dir(), ui, c.way), db::DataBaseRelated::OpenResult::Ok)
             << ui.texts().join(' ').toStdString();
         EXPECT_TRUE(ui.messages.isEmpty());
+        EXPECT_TRUE(dbs.isBillOpen());
     }
 
     // Upgraded: exactly the content and marks of a file made new today.
@@ -263,7 +265,12 @@ TEST_P(Upgrade, CopiesTheOldFileThenUpgradesItKeepingEveryRow)
 INSTANTIATE_TEST_SUITE_P(SchemaVersions, Upgrade,
     ::testing::Values(UpgradeCase { "BothFiles", true, true, false },
         UpgradeCase { "SwitchDbOnly", true, false, false }, UpgradeCase { "BillDbOnly", false, true, false },
-        UpgradeCase { "BillDbWithAnEarlierCopy", false, true, true }),
+        UpgradeCase { "BillDbWithAnEarlierCopy", false, true, true },
+        // The program's start: an older Switch.db is judged with bill.db
+        // before the window; an older bill.db alone is upgraded after it.
+        UpgradeCase { "BothFilesSwitchThenBill", true, true, false, test::OpenWay::SwitchThenBill },
+        UpgradeCase { "SwitchDbOnlySwitchThenBill", true, false, false, test::OpenWay::SwitchThenBill },
+        UpgradeCase { "BillDbOnlySwitchThenBill", false, true, false, test::OpenWay::SwitchThenBill }),
     caseName<UpgradeCase>);
 
 TEST(SchemaVersions, FailedUpgradeChangesNothing)
@@ -507,18 +514,25 @@ TEST_P(Refusal, IsToldAndLeavesBothFilesAsTheyWere)
     const QByteArray bill = fileBytes(fx.billPath());
     const QStringList entries = dirEntries(fx.dir());
 
-    {
-        ScriptedUiServices ui;
-        db::DataBaseRelated dbs;
-        EXPECT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Failed);
-        EXPECT_FALSE(dbs.isOpen());
-        ASSERT_EQ(ui.messages.size(), 1);
-        EXPECT_EQ(ui.messages[0].icon, c.icon);
-        EXPECT_EQ(ui.messages[0].text, c.text);
+    // The same files, refused alike both ways (they are left as they were).
+    for (const test::OpenWay way : { test::OpenWay::Together, test::OpenWay::SwitchThenBill }) {
+        SCOPED_TRACE(test::openWayName(way));
+        {
+            ScriptedUiServices ui;
+            db::DataBaseRelated dbs;
+            EXPECT_EQ(test::openBoth(dbs, fx.dir(), ui, way), db::DataBaseRelated::OpenResult::Failed);
+            if (way == test::OpenWay::Together) {
+                EXPECT_FALSE(dbs.isOpen());
+            }
+            EXPECT_FALSE(dbs.isBillOpen());
+            ASSERT_EQ(ui.messages.size(), 1);
+            EXPECT_EQ(ui.messages[0].icon, c.icon);
+            EXPECT_EQ(ui.messages[0].text, c.text);
+        }
+        EXPECT_EQ(fileBytes(fx.switchPath()), sw);
+        EXPECT_EQ(fileBytes(fx.billPath()), bill);
+        EXPECT_EQ(dirEntries(fx.dir()), entries) << "no copy, no journal left beside the files";
     }
-    EXPECT_EQ(fileBytes(fx.switchPath()), sw);
-    EXPECT_EQ(fileBytes(fx.billPath()), bill);
-    EXPECT_EQ(dirEntries(fx.dir()), entries) << "no copy, no journal left beside the files";
 }
 
 INSTANTIATE_TEST_SUITE_P(SchemaVersions, Refusal,
@@ -597,36 +611,39 @@ INSTANTIATE_TEST_SUITE_P(SchemaVersions, Refusal,
 
 TEST(SchemaVersions, EmptyBillDbGetsTheStructureOfANewInstallation)
 {
-    DataDirFixture fx;
-    ASSERT_NO_FATAL_FAILURE(writeFilledDir(fx));
-    const QByteArray sw = fileBytes(fx.switchPath());
-    {
-        QFile f(fx.billPath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    }
-    DataDirFixture fresh;
-    fresh.writeBoth();
+    for (const test::OpenWay way : { test::OpenWay::Together, test::OpenWay::SwitchThenBill }) {
+        SCOPED_TRACE(test::openWayName(way));
+        DataDirFixture fx;
+        ASSERT_NO_FATAL_FAILURE(writeFilledDir(fx));
+        const QByteArray sw = fileBytes(fx.switchPath());
+        {
+            QFile f(fx.billPath());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
+        DataDirFixture fresh;
+        fresh.writeBoth();
 
-    {
-        ScriptedUiServices ui;
-        db::DataBaseRelated dbs;
-        ASSERT_EQ(dbs.open(fx.dir(), ui), db::DataBaseRelated::OpenResult::Ok)
-            << ui.texts().join(' ').toStdString();
-        EXPECT_TRUE(ui.messages.isEmpty());
-        QSqlQuery q(dbs.billDb());
-        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
-        EXPECT_EQ(q.value(0).toString(), QStringLiteral("wal"));
-        ASSERT_TRUE(db::insertRow(dbs.billDb(), QStringLiteral("Bill"), { { "Caller", "8001" } }));
+        {
+            ScriptedUiServices ui;
+            db::DataBaseRelated dbs;
+            ASSERT_EQ(test::openBoth(dbs, fx.dir(), ui, way), db::DataBaseRelated::OpenResult::Ok)
+                << ui.texts().join(' ').toStdString();
+            EXPECT_TRUE(ui.messages.isEmpty());
+            QSqlQuery q(dbs.billDb());
+            ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+            EXPECT_EQ(q.value(0).toString(), QStringLiteral("wal"));
+            ASSERT_TRUE(db::insertRow(dbs.billDb(), QStringLiteral("Bill"), { { "Caller", "8001" } }));
+        }
+        const FileContent made = readContent(fx.billPath());
+        EXPECT_EQ(made.indexes, readContent(fresh.billPath()).indexes);
+        EXPECT_EQ(made.userVersion, db::kSchemaVersion);
+        // The ticket, and its group in the kept totals.
+        EXPECT_EQ(made.rows.filter(QRegularExpression(QStringLiteral("^Bill:"))).size(), 1);
+        EXPECT_EQ(made.rows.filter(QRegularExpression(QStringLiteral("^BillTotals:.*Count=1"))).size(), 1);
+        EXPECT_EQ(made.rows.size(), 2);
+        EXPECT_EQ(fileBytes(fx.switchPath()), sw);
+        EXPECT_FALSE(QFileInfo::exists(fx.billPath() + QStringLiteral(".v1.bak")));
     }
-    const FileContent made = readContent(fx.billPath());
-    EXPECT_EQ(made.indexes, readContent(fresh.billPath()).indexes);
-    EXPECT_EQ(made.userVersion, db::kSchemaVersion);
-    // The ticket, and its group in the kept totals.
-    EXPECT_EQ(made.rows.filter(QRegularExpression(QStringLiteral("^Bill:"))).size(), 1);
-    EXPECT_EQ(made.rows.filter(QRegularExpression(QStringLiteral("^BillTotals:.*Count=1"))).size(), 1);
-    EXPECT_EQ(made.rows.size(), 2);
-    EXPECT_EQ(fileBytes(fx.switchPath()), sw);
-    EXPECT_FALSE(QFileInfo::exists(fx.billPath() + QStringLiteral(".v1.bak")));
 }
 
 // A refused database ends the start before the link to the exchange exists.
@@ -661,13 +678,89 @@ TEST(SchemaVersions, RefusedDatabaseStopsTheSessionBeforeTheLink)
             EXPECT_FALSE(session.start());
             EXPECT_EQ(session.link().transport(), nullptr) << "the link was started";
             EXPECT_EQ(session.tickets(), nullptr);
-            EXPECT_FALSE(session.databases().isOpen());
+            EXPECT_FALSE(session.databases().isBillOpen());
         }
         ASSERT_EQ(ui.messages.size(), 1);
         EXPECT_EQ(ui.messages[0].icon, MsgIcon::Critical);
         EXPECT_EQ(fileBytes(fx.switchPath()), sw);
         EXPECT_EQ(fileBytes(fx.billPath()), bill);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The program's start in two steps: before the window nothing reads
+// bill.db, and nothing is received; after it the tickets are taken.
+TEST(SchemaVersions, BeforeTheWindowTheSessionLeavesBillDbAlone)
+{
+    DataDirFixture fx;
+    ASSERT_NO_FATAL_FAILURE(writeFilledDir(fx));
+    const QByteArray bill = fileBytes(fx.billPath());
+    ScriptedUiServices ui;
+    ManualClock clock;
+    Session session(fx.dir(), ui, clock);
+    int ready = 0;
+    QObject::connect(&session, &Session::ticketsReady, [&] { ++ready; });
+
+    // bill.db made unreadable meanwhile is not noticed before the window.
+    QFile::rename(fx.billPath(), fx.billPath() + QStringLiteral(".aside"));
+    {
+        QFile garbage(fx.billPath());
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4096, 'x'));
+    }
+    ASSERT_TRUE(session.startBeforeWindow()) << ui.texts().join(' ').toStdString();
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_TRUE(session.databases().isOpen());
+    EXPECT_FALSE(session.databases().isBillOpen());
+    EXPECT_FALSE(session.databases().billDb().isValid());
+    EXPECT_EQ(session.tickets(), nullptr);
+    EXPECT_EQ(session.alerts(), nullptr);
+    EXPECT_EQ(session.keptTotalsCheck(), nullptr);
+    EXPECT_EQ(session.link().transport(), nullptr) << "nothing may be received before the tickets are taken";
+    EXPECT_NE(session.paramEditor(), nullptr);
+    EXPECT_NE(session.forwarder(), nullptr);
+    EXPECT_FALSE(session.ticketsStarted());
+
+    // Put back, bill.db is opened after the window, once.
+    ASSERT_TRUE(QFile::remove(fx.billPath()));
+    ASSERT_TRUE(QFile::rename(fx.billPath() + QStringLiteral(".aside"), fx.billPath()));
+    ASSERT_TRUE(session.startTickets()) << ui.texts().join(' ').toStdString();
+    EXPECT_TRUE(session.databases().isBillOpen());
+    EXPECT_NE(session.tickets(), nullptr);
+    EXPECT_NE(session.alerts(), nullptr);
+    EXPECT_NE(session.link().transport(), nullptr);
+    EXPECT_TRUE(session.startTickets());
+    EXPECT_EQ(ready, 1);
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+// bill.db refused after the window: told once, the link never started,
+// bill.db's connection closed.
+TEST(SchemaVersions, ABillDbRefusedAfterTheWindowStopsBeforeTheLink)
+{
+    DataDirFixture fx;
+    ASSERT_NO_FATAL_FAILURE(writeFilledDir(fx));
+    execOnFile(fx.billPath(), { QStringLiteral("PRAGMA user_version = 40") });
+    const QByteArray sw = fileBytes(fx.switchPath());
+    const QByteArray bill = fileBytes(fx.billPath());
+    ScriptedUiServices ui;
+    ManualClock clock;
+    {
+        Session session(fx.dir(), ui, clock);
+        ASSERT_TRUE(session.startBeforeWindow());
+        EXPECT_FALSE(session.startTickets());
+        EXPECT_EQ(session.link().transport(), nullptr);
+        EXPECT_EQ(session.tickets(), nullptr);
+        EXPECT_FALSE(session.databases().isBillOpen());
+        EXPECT_FALSE(QSqlDatabase::contains(session.databases().billConnectionName()));
+    }
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].text, newerText("bill.db", 40));
+    EXPECT_EQ(fileBytes(fx.switchPath()), sw);
+    EXPECT_EQ(fileBytes(fx.billPath()), bill);
 }
 
 } // namespace
