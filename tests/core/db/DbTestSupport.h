@@ -93,4 +93,17 @@ inline db::DataBaseRelated::OpenResult openBoth(
     return first == db::DataBaseRelated::OpenResult::Ok ? dbs.openBill(dir, ui) : first;
 }
 
+// Opens the way given and expects a refusal: bill.db closed, and Switch.db
+// too when both were opened together (a bill.db refused after the window
+// leaves Switch.db to close()).
+inline void expectRefused(db::DataBaseRelated& dbs, const QString& dir, UiServices& ui, OpenWay way)
+{
+    EXPECT_EQ(openBoth(dbs, dir, ui, way), db::DataBaseRelated::OpenResult::Failed);
+    if (way == OpenWay::Together) {
+        EXPECT_FALSE(dbs.isOpen());
+    }
+    EXPECT_FALSE(dbs.isBillOpen());
+    EXPECT_FALSE(dbs.billDb().isValid());
+}
+
 } // namespace quorvel::test

@@ -72,13 +72,7 @@ TEST_P(OpenFailure, ShowsItsMessageEndsAndCreatesNothing)
         ScriptedUiServices ui;
         {
             db::DataBaseRelated dbs;
-            EXPECT_EQ(test::openBoth(dbs, fx.dir(), ui, way), db::DataBaseRelated::OpenResult::Failed);
-            // A bill.db refused after the window leaves Switch.db to close().
-            if (way == test::OpenWay::Together) {
-                EXPECT_FALSE(dbs.isOpen());
-            }
-            EXPECT_FALSE(dbs.isBillOpen());
-            EXPECT_FALSE(dbs.billDb().isValid());
+            test::expectRefused(dbs, fx.dir(), ui, way);
         }
         ASSERT_EQ(ui.messages.size(), 1);
         EXPECT_EQ(ui.messages[0].icon, c.icon);

@@ -520,11 +520,7 @@ TEST_P(Refusal, IsToldAndLeavesBothFilesAsTheyWere)
         {
             ScriptedUiServices ui;
             db::DataBaseRelated dbs;
-            EXPECT_EQ(test::openBoth(dbs, fx.dir(), ui, way), db::DataBaseRelated::OpenResult::Failed);
-            if (way == test::OpenWay::Together) {
-                EXPECT_FALSE(dbs.isOpen());
-            }
-            EXPECT_FALSE(dbs.isBillOpen());
+            test::expectRefused(dbs, fx.dir(), ui, way);
             ASSERT_EQ(ui.messages.size(), 1);
             EXPECT_EQ(ui.messages[0].icon, c.icon);
             EXPECT_EQ(ui.messages[0].text, c.text);
@@ -646,7 +642,9 @@ TEST(SchemaVersions, EmptyBillDbGetsTheStructureOfANewInstallation)
     }
 }
 
-// A refused database ends the start before the link to the exchange exists.
+// A refused bill.db ends the start before the link to the exchange exists:
+// the window has shown (Switch.db alone was read before it), and bill.db's
+// connection is gone.
 TEST(SchemaVersions, RefusedDatabaseStopsTheSessionBeforeTheLink)
 {
     struct Case {
@@ -675,10 +673,12 @@ TEST(SchemaVersions, RefusedDatabaseStopsTheSessionBeforeTheLink)
         ManualClock clock;
         {
             Session session(fx.dir(), ui, clock);
-            EXPECT_FALSE(session.start());
+            ASSERT_TRUE(session.startBeforeWindow());
+            EXPECT_FALSE(session.startTickets());
             EXPECT_EQ(session.link().transport(), nullptr) << "the link was started";
             EXPECT_EQ(session.tickets(), nullptr);
             EXPECT_FALSE(session.databases().isBillOpen());
+            EXPECT_FALSE(QSqlDatabase::contains(session.databases().billConnectionName()));
         }
         ASSERT_EQ(ui.messages.size(), 1);
         EXPECT_EQ(ui.messages[0].icon, MsgIcon::Critical);
@@ -686,10 +686,6 @@ TEST(SchemaVersions, RefusedDatabaseStopsTheSessionBeforeTheLink)
         EXPECT_EQ(fileBytes(fx.billPath()), bill);
     }
 }
-
-} // namespace
-
-namespace {
 
 // The program's start in two steps: before the window nothing reads
 // bill.db, and nothing is received; after it the tickets are taken.
@@ -735,32 +731,6 @@ TEST(SchemaVersions, BeforeTheWindowTheSessionLeavesBillDbAlone)
     EXPECT_TRUE(session.startTickets());
     EXPECT_EQ(ready, 1);
     EXPECT_TRUE(ui.messages.isEmpty());
-}
-
-// bill.db refused after the window: told once, the link never started,
-// bill.db's connection closed.
-TEST(SchemaVersions, ABillDbRefusedAfterTheWindowStopsBeforeTheLink)
-{
-    DataDirFixture fx;
-    ASSERT_NO_FATAL_FAILURE(writeFilledDir(fx));
-    execOnFile(fx.billPath(), { QStringLiteral("PRAGMA user_version = 40") });
-    const QByteArray sw = fileBytes(fx.switchPath());
-    const QByteArray bill = fileBytes(fx.billPath());
-    ScriptedUiServices ui;
-    ManualClock clock;
-    {
-        Session session(fx.dir(), ui, clock);
-        ASSERT_TRUE(session.startBeforeWindow());
-        EXPECT_FALSE(session.startTickets());
-        EXPECT_EQ(session.link().transport(), nullptr);
-        EXPECT_EQ(session.tickets(), nullptr);
-        EXPECT_FALSE(session.databases().isBillOpen());
-        EXPECT_FALSE(QSqlDatabase::contains(session.databases().billConnectionName()));
-    }
-    ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_EQ(ui.messages[0].text, newerText("bill.db", 40));
-    EXPECT_EQ(fileBytes(fx.switchPath()), sw);
-    EXPECT_EQ(fileBytes(fx.billPath()), bill);
 }
 
 } // namespace
