@@ -169,34 +169,13 @@ QToolButton* Ribbon::addButton(const QString& tab, const QString& groupTitle, in
     b->setMinimumWidth(64);
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     g.buttons->addWidget(b);
-    // The page's height is worked out once its buttons are all there: when
-    // the ribbon is first polished, or at once when it already was (a
-    // rebuild after a change of rights).
-    if (testAttribute(Qt::WA_WState_Polished))
-        fitHeight(p);
-    else
-        m_unfitted = true;
+    p.area->setFixedHeight(
+        p.widget->sizeHint().height() + p.area->horizontalScrollBar()->sizeHint().height());
     connect(b, &QToolButton::clicked, this, [this, id] { Q_EMIT commandTriggered(id); });
     m_buttons.insert(id, b);
     m_place.insert(id, { m_tabOrder.indexOf(tab), groupTitle });
     m_order << id;
     return b;
-}
-
-void Ribbon::fitHeight(Page& p)
-{
-    p.area->setFixedHeight(
-        p.widget->sizeHint().height() + p.area->horizontalScrollBar()->sizeHint().height());
-}
-
-bool Ribbon::event(QEvent* e)
-{
-    if (e->type() == QEvent::Polish && m_unfitted) {
-        m_unfitted = false;
-        for (Page& p : m_pagesByTab)
-            fitHeight(p);
-    }
-    return QWidget::event(e);
 }
 
 int Ribbon::tabCount() const

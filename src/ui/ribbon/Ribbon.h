@@ -48,9 +48,6 @@ public:
 Q_SIGNALS:
     void commandTriggered(int id);
 
-protected:
-    bool event(QEvent* e) override;
-
 private:
     struct Group {
         QWidget* frame = nullptr;
@@ -66,9 +63,6 @@ private:
     Page& page(const QString& tab);
     Group& group(Page& page, const QString& title);
     void stepTab(int delta);
-    // Fixes a page's height to its buttons' (a page sideways scrolls,
-    // never grows or shrinks).
-    void fitHeight(Page& page);
 
     QTabBar* m_tabs = nullptr;
     QStackedWidget* m_pages = nullptr;
@@ -77,9 +71,6 @@ private:
     QHash<int, QToolButton*> m_buttons;
     QHash<int, QPair<int, QString>> m_place;
     QList<int> m_order;
-    // Buttons were added before the ribbon was polished: the pages' heights
-    // are fitted then.
-    bool m_unfitted = false;
 };
 
 } // namespace quorvel::ui
