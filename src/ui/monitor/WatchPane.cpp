@@ -126,7 +126,9 @@ QTableView* WatchPane::buildView(int index)
     // to the first window).
     view->verticalHeader()->hide();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->horizontalHeader()->setVisible(tickets);
+    // The newest tickets' header is shown once its font and sections are
+    // set: while hidden it works out no height from its captions.
+    view->horizontalHeader()->setVisible(false);
     // Three call columns of the overview share the pane's width, however
     // wide it is; every other column has its grid's width.
     view->horizontalHeader()->setSectionResizeMode(
@@ -140,6 +142,7 @@ QTableView* WatchPane::buildView(int index)
     connect(m_models[index], &FlexGridModel::formatChanged, view, [this, index] { applyFormat(index); });
     connect(m_models[index], &QAbstractItemModel::modelReset, view, [this, index] { applyFormat(index); });
     applyFormat(index);
+    view->horizontalHeader()->setVisible(tickets);
     return view;
 }
 
