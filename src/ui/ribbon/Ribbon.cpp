@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace quorvel::ui {
 
@@ -52,7 +53,10 @@ Ribbon::Ribbon(QWidget* parent)
     lay->addWidget(m_tabs);
     lay->addWidget(m_pages);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        makePage(index);
+        m_pages->setCurrentIndex(index);
+    });
 
     const struct {
         QKeySequence keys;
@@ -156,12 +160,26 @@ QToolButton* Ribbon::addButton(const QString& tab, const QString& groupTitle, in
     const QString& toolTip, const QIcon& icon)
 {
     Page& p = page(tab);
-    Group& g = group(p, groupTitle);
+    const int index = m_tabOrder.indexOf(tab);
+    m_place.insert(id, { index, groupTitle });
+    m_order << id;
+    const ButtonSpec spec { groupTitle, id, caption, toolTip, icon };
+    if (!p.made && index != m_tabs->currentIndex()) {
+        p.waiting << spec;
+        return nullptr;
+    }
+    p.made = true;
+    return makeButton(p, spec);
+}
+
+QToolButton* Ribbon::makeButton(Page& p, const ButtonSpec& spec)
+{
+    Group& g = group(p, spec.group);
     auto* b = new RibbonButton(g.frame);
-    b->setObjectName(QStringLiteral("cmd%1").arg(id));
-    b->setText(caption);
-    b->setToolTip(toolTip);
-    b->setIcon(icon);
+    b->setObjectName(QStringLiteral("cmd%1").arg(spec.id));
+    b->setText(spec.caption);
+    b->setToolTip(spec.toolTip);
+    b->setIcon(spec.icon);
     b->setIconSize(QSize(kIconSize, kIconSize));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
@@ -171,11 +189,34 @@ QToolButton* Ribbon::addButton(const QString& tab, const QString& groupTitle, in
     g.buttons->addWidget(b);
     p.area->setFixedHeight(
         p.widget->sizeHint().height() + p.area->horizontalScrollBar()->sizeHint().height());
+    const int id = spec.id;
     connect(b, &QToolButton::clicked, this, [this, id] { Q_EMIT commandTriggered(id); });
     m_buttons.insert(id, b);
-    m_place.insert(id, { m_tabOrder.indexOf(tab), groupTitle });
-    m_order << id;
     return b;
+}
+
+void Ribbon::makePage(int index)
+{
+    if (index < 0 || index >= m_tabOrder.size())
+        return;
+    const auto it = m_pagesByTab.find(m_tabOrder[index]);
+    if (it == m_pagesByTab.end() || it->made)
+        return; // not there yet (its tab is being added), or made
+    Page& p = *it;
+    p.made = true;
+    const QList<ButtonSpec> waiting = std::exchange(p.waiting, {});
+    for (const ButtonSpec& spec : waiting)
+        makeButton(p, spec);
+}
+
+QToolButton* Ribbon::button(int id)
+{
+    if (QToolButton* b = m_buttons.value(id))
+        return b;
+    if (!m_place.contains(id))
+        return nullptr;
+    makePage(m_place.value(id).first);
+    return m_buttons.value(id);
 }
 
 int Ribbon::tabCount() const

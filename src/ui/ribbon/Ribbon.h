@@ -20,6 +20,10 @@ namespace quorvel::ui {
 // Keyboard: Tab moves through the tabs and buttons; Ctrl+Tab and
 // Ctrl+Shift+Tab (and Ctrl+PgDown / Ctrl+PgUp) change the tab from anywhere
 // in the window.
+//
+// A tab's buttons are made when the tab is first shown (or one of them is
+// asked for with button()): the first window makes only the buttons it
+// shows, and measures no caption it does not show.
 class Ribbon : public QWidget {
     Q_OBJECT
 public:
@@ -28,7 +32,8 @@ public:
     // Removes every tab, group and button.
     void clear();
     // Adds a button to the group of the tab, creating both when new, in
-    // the order they are first named. Returns the button.
+    // the order they are first named. Returns the button, or nullptr while
+    // its tab has never been shown (button() makes it).
     QToolButton* addButton(const QString& tab, const QString& group, int id, const QString& caption,
         const QString& toolTip, const QIcon& icon);
 
@@ -36,8 +41,9 @@ public:
     QString tabText(int index) const;
     int currentTab() const;
     void setCurrentTab(int index);
-    // The button of a command; nullptr when there is none.
-    QToolButton* button(int id) const { return m_buttons.value(id); }
+    // The button of a command (made with its tab's when not yet); nullptr
+    // when there is none.
+    QToolButton* button(int id);
     QList<int> buttonIds() const { return m_order; }
     // The tab (index) and group title a button sits in.
     int tabOf(int id) const;
@@ -53,15 +59,28 @@ private:
         QWidget* frame = nullptr;
         QHBoxLayout* buttons = nullptr;
     };
+    struct ButtonSpec {
+        QString group;
+        int id = 0;
+        QString caption;
+        QString toolTip;
+        QIcon icon;
+    };
     struct Page {
         QWidget* widget = nullptr;
         QScrollArea* area = nullptr;
         QHBoxLayout* layout = nullptr;
         QStringList groupOrder;
         QHash<QString, Group> groups;
+        // Its buttons are made (the tab has been shown); until then they wait here.
+        bool made = false;
+        QList<ButtonSpec> waiting;
     };
     Page& page(const QString& tab);
     Group& group(Page& page, const QString& title);
+    QToolButton* makeButton(Page& page, const ButtonSpec& spec);
+    // Makes the buttons of the tab at index that wait.
+    void makePage(int index);
     void stepTab(int delta);
 
     QTabBar* m_tabs = nullptr;

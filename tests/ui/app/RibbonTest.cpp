@@ -1,7 +1,9 @@
-// The ribbon's pages: each as high as its buttons once the ribbon is first
-// shown, and again after the ribbon is rebuilt while on screen.
+// The ribbon makes a tab's buttons when the tab is first shown (or one of
+// them is asked for), each page as high as its buttons; a rebuild on screen
+// does the same over again.
 #include "ui/ribbon/Ribbon.h"
 
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -11,6 +13,8 @@ using quorvel::ui::Ribbon;
 
 namespace {
 
+// Two tabs of two groups of three buttons: ids 1-6 on the first, 7-12 on
+// the second.
 void fill(Ribbon& ribbon, const QString& caption)
 {
     ribbon.clear();
@@ -22,32 +26,66 @@ void fill(Ribbon& ribbon, const QString& caption)
                     QString::fromUtf8(tab), QString::fromUtf8(group), id++, caption, caption, QIcon());
 }
 
-// Fitted: fixed to the page's buttons and a sideways scroll bar.
-void expectFitted(const Ribbon& ribbon, const char* when)
+QScrollArea* page(const Ribbon& ribbon, int tab)
 {
-    const QList<QScrollArea*> pages = ribbon.findChildren<QScrollArea*>();
-    ASSERT_EQ(pages.size(), 2) << when;
-    for (const QScrollArea* page : pages) {
-        const int fitted
-            = page->widget()->sizeHint().height() + page->horizontalScrollBar()->sizeHint().height();
-        EXPECT_EQ(page->minimumHeight(), fitted) << when << " " << page->widget()->objectName().toStdString();
-        EXPECT_EQ(page->maximumHeight(), fitted) << when << " " << page->widget()->objectName().toStdString();
-    }
+    for (QScrollArea* area : ribbon.findChildren<QScrollArea*>())
+        if (area->widget() && area->widget()->objectName() == QStringLiteral("ribbonPage%1").arg(tab))
+            return area;
+    return nullptr;
+}
+
+int madeButtons(const Ribbon& ribbon)
+{
+    return int(ribbon.findChildren<QToolButton*>(QRegularExpression(QStringLiteral("^cmd"))).size());
+}
+
+// Fitted: fixed to the page's buttons and a sideways scroll bar.
+void expectFitted(const QScrollArea* area, const char* when)
+{
+    ASSERT_NE(area, nullptr) << when;
+    const int fitted = area->widget()->sizeHint().height() + area->horizontalScrollBar()->sizeHint().height();
+    EXPECT_EQ(area->minimumHeight(), fitted) << when;
+    EXPECT_EQ(area->maximumHeight(), fitted) << when;
 }
 
 } // namespace
 
-TEST(Ribbon, EveryPageIsAsHighAsItsButtonsOnceShownAndAfterARebuild)
+TEST(Ribbon, ATabsButtonsAreMadeWhenItIsFirstShownEachPageFittedToThem)
 {
     Ribbon ribbon;
     fill(ribbon, QStringLiteral("话单管理"));
     ribbon.show();
-    expectFitted(ribbon, "first shown");
-    const int oneLine = ribbon.findChildren<QScrollArea*>().first()->height();
+    EXPECT_EQ(madeButtons(ribbon), 6) << "only the shown tab's";
+    expectFitted(page(ribbon, 0), "the first tab");
+    // Everything about the waiting buttons is known already.
+    EXPECT_EQ(ribbon.buttonIds().size(), 12);
+    EXPECT_EQ(ribbon.tabOf(7), 1);
+    EXPECT_EQ(ribbon.groupOf(10), QStringLiteral("系统"));
 
-    // Rebuilt on screen (a change of rights), with captions of two lines.
+    ribbon.setCurrentTab(1);
+    EXPECT_EQ(madeButtons(ribbon), 12);
+    expectFitted(page(ribbon, 1), "the second tab, once shown");
+    EXPECT_EQ(page(ribbon, 1)->height(), page(ribbon, 0)->height());
+    ASSERT_NE(ribbon.button(7), nullptr);
+    EXPECT_EQ(ribbon.button(7)->objectName(), QStringLiteral("cmd7"));
+
+    // Rebuilt on screen (a change of rights), with captions of two lines,
+    // and back on the second tab (as the window keeps the tab): taller.
+    const int oneLine = page(ribbon, 1)->height();
     fill(ribbon, QStringLiteral("话单\n管理"));
-    expectFitted(ribbon, "rebuilt on screen");
-    EXPECT_GT(ribbon.findChildren<QScrollArea*>().first()->minimumHeight(), oneLine);
-    EXPECT_EQ(ribbon.button(1)->text(), QStringLiteral("话单\n管理"));
+    EXPECT_EQ(madeButtons(ribbon), 6) << "the first tab's, shown while the ribbon is filled";
+    ribbon.setCurrentTab(1);
+    EXPECT_EQ(madeButtons(ribbon), 12);
+    expectFitted(page(ribbon, 1), "rebuilt on screen");
+    EXPECT_GT(page(ribbon, 1)->minimumHeight(), oneLine);
+
+    // A waiting button asked for is made, with the rest of its tab.
+    fill(ribbon, QStringLiteral("系统参数"));
+    EXPECT_EQ(madeButtons(ribbon), 6);
+    QToolButton* waiting = ribbon.button(9);
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->text(), QStringLiteral("系统参数"));
+    EXPECT_EQ(madeButtons(ribbon), 12);
+    expectFitted(page(ribbon, 1), "made for button()");
+    EXPECT_EQ(ribbon.button(99), nullptr);
 }
