@@ -47,8 +47,9 @@ int main(int argc, char** argv)
     endQuietlyWithoutDisplay();
     QApplication app(argc, argv);
     restoreFatalHandling();
-    // The font list and the SQLite driver are read on threads of their own
-    // while the main thread gets the data directory and the session ready.
+    // The font list, Qt's image format plugins and the SQLite driver are
+    // loaded on threads of their own while the main thread gets the data
+    // directory and the session ready.
     const ui::PaintWarmUp paintWarmUp;
     const db::DriverWarmUp sqlDriver;
 
@@ -132,8 +133,6 @@ int main(int argc, char** argv)
     window.showMaximized();
     const int rc = app.exec();
     shownWindow = nullptr;
-    if (ticketsRefused)
-        return 1;
     qCInfo(lcApp) << "ended";
-    return rc;
+    return ticketsRefused ? 1 : rc;
 }
