@@ -60,6 +60,8 @@ public:
             [this] { return logHasAfter(QStringLiteral("session started"), m_startMark); }, boundMs);
     }
     bool running() const { return m_proc.state() == QProcess::Running; }
+    // The exit code once it has ended.
+    int exitCode() const { return m_proc.exitCode(); }
     QString log() const { return readTextFile(m_logPath); }
     // Whether text appears in the log at or after character position from.
     bool logHasAfter(const QString& text, qsizetype from) const { return log().indexOf(text, from) >= 0; }
