@@ -1,14 +1,20 @@
 // Start-up figures: the time from starting a process to its first shown
 // (painted) window, for Quorvel's own start (the session on a data
 // directory, the main window maximised, as the program's main does it) and
-// for a program that shows an empty QMainWindow, alternately in the same
-// run. Each run is a fresh process; the figure is the median.
+// for an empty, maximised QMainWindow, alternately in the same run. Each run
+// is a fresh process; the figures are medians.
+//
+// The empty window is shown twice: by bench-startup-empty, a program that
+// links Qt Widgets alone (the reference of the ratio), and by this program
+// (which links every library Quorvel links): the difference between the two
+// is what Quorvel's libraries cost before main().
 //
 // Prints "name value unit" lines.
 // Usage: bench-startup [--runs N] [--bill FILE]
 //   --bill FILE: the data directory's bill.db is a copy of FILE (a large
 //   one, say), to show what the start reads of it.
 #include "Session.h"
+#include "StartupMark.h"
 #include "app/Clock.h"
 #include "app/DataDirPermissions.h"
 #include "app/InstanceGuard.h"
@@ -24,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
@@ -38,52 +45,14 @@ using namespace quorvel;
 
 namespace {
 
-// Since the child's main() began: where its start-up time goes.
-QElapsedTimer sinceMain;
-
-void phase(const char* name)
-{
-    std::printf("phase %s %.2f\n", name, double(sinceMain.nsecsElapsed()) / 1e6);
-    std::fflush(stdout);
-}
+using startupmark::FirstPaint;
+using startupmark::phase;
 
 void print(const char* name, double value, const char* unit)
 {
     std::printf("%s %.1f %s\n", name, value, unit);
     std::fflush(stdout);
 }
-
-// Says "shown" on standard output once the window's first frame is
-// painted, then ends the program. The window's own paint event comes before
-// its children are painted (the ribbon, the grids, the status bar), so the
-// mark is set by a queued call: it runs once the whole frame has been
-// painted and handed to the screen.
-class FirstPaint : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint && !m_done) {
-            m_done = true;
-            phase("window_paint");
-            QMetaObject::invokeMethod(
-                qApp,
-                [] {
-                    phase("first_paint");
-                    std::printf("shown\n");
-                    std::fflush(stdout);
-                    // exit(), not quit(): quit() would ask the windows to
-                    // close, and Quorvel's asks whether to end.
-                    QCoreApplication::exit(0);
-                },
-                Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, e);
-    }
-
-private:
-    bool m_done = false;
-};
 
 int runEmpty(int argc, char** argv)
 {
@@ -141,18 +110,24 @@ int runQuorvel(int argc, char** argv, const QString& dataDir)
     return app.exec();
 }
 
-// Child ("--child-quorvel", "--child-empty") -> phase name -> ms since the
-// child's main(), of every run.
+// Child ("--child-quorvel", "--child-empty", the empty program) -> phase
+// name -> ms since the child's main(), of every run.
 std::map<QString, std::map<QByteArray, std::vector<double>>> phases;
 
+const QString kEmptyProgram = QStringLiteral("bench-startup-empty");
+
 // ms from the start of the process to its "shown"; -1 when it never came.
+// args' first is this program's child option, or kEmptyProgram.
 double timeToShown(const QStringList& args)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer t;
     t.start();
-    p.start(QCoreApplication::applicationFilePath(), args);
+    if (args.first() == kEmptyProgram)
+        p.start(QDir(QCoreApplication::applicationDirPath()).filePath(kEmptyProgram), {});
+    else
+        p.start(QCoreApplication::applicationFilePath(), args);
     double ms = -1;
     QByteArray out;
     while (p.waitForReadyRead(60000)) {
@@ -181,7 +156,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    sinceMain.start();
+    startupmark::sinceMain().start();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QStringList raw = [&] {
@@ -231,22 +206,36 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    if (!QFileInfo(QDir(QCoreApplication::applicationDirPath()).filePath(kEmptyProgram)).isExecutable()) {
+        std::fprintf(stderr, "bench-startup: %s is not beside it\n", qPrintable(kEmptyProgram));
+        return 1;
+    }
     std::vector<double> quorvel;
     std::vector<double> empty;
+    std::vector<double> emptyProgram;
     // One of each first, unmeasured: the libraries into the page cache.
+    timeToShown({ kEmptyProgram });
     timeToShown({ QStringLiteral("--child-empty") });
     timeToShown({ QStringLiteral("--child-quorvel"), data });
     for (int i = 0; i < runs; ++i) {
+        emptyProgram.push_back(timeToShown({ kEmptyProgram }));
         empty.push_back(timeToShown({ QStringLiteral("--child-empty") }));
         quorvel.push_back(timeToShown({ QStringLiteral("--child-quorvel"), data }));
     }
     const double q = median(quorvel);
     const double e = median(empty);
+    const double ep = median(emptyProgram);
     print("startup_quorvel_ms", q, "ms");
+    print("startup_empty_program_ms", ep, "ms");
     print("startup_empty_mainwindow_ms", e, "ms");
-    print("startup_ratio", e > 0 ? q / e : -1, "x");
+    // Against the program that shows an empty window and links Qt Widgets
+    // alone; and against the empty window in this program, with every
+    // library Quorvel links loaded before main() (which the ratio then
+    // leaves out).
+    print("startup_ratio", ep > 0 ? q / ep : -1, "x");
+    print("startup_ratio_same_libraries", e > 0 ? q / e : -1, "x");
     // Where the time goes, from the child's main() on (medians); the rest,
-    // before main(), is the process's start, the same for both.
+    // before main(), is the process's start: the libraries loaded.
     for (const char* name : { "application", "session_made", "session_started", "window_made", "show_called",
              "window_paint", "first_paint" })
         print(QByteArray(QByteArrayLiteral("startup_quorvel_") + name + "_ms").constData(),
@@ -254,5 +243,8 @@ int main(int argc, char** argv)
     for (const char* name : { "application", "window_paint", "first_paint" })
         print(QByteArray(QByteArrayLiteral("startup_empty_") + name + "_ms").constData(),
             median(phases[QStringLiteral("--child-empty")][name]), "ms");
+    for (const char* name : { "application", "window_paint", "first_paint" })
+        print(QByteArray(QByteArrayLiteral("startup_empty_program_") + name + "_ms").constData(),
+            median(phases[kEmptyProgram][name]), "ms");
     return 0;
 }
