@@ -22,7 +22,7 @@
 #include <memory>
 
 #if defined(QUORVEL_REPORT_PDF)
-#include "ui/tickets/TicketReportView.h"
+#include "ui/ticketreports/TicketReportView.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

@@ -14,9 +14,9 @@
 #include "tickets/TicketReportRows.h"
 #include "tickets/TicketSummaryGrids.h"
 #include "ui/grid/FlexGridModel.h"
-#include "ui/tickets/TicketCharts.h"
+#include "ui/FileDialogs.h"
 #include "ui/tickets/TicketListView.h"
-#include "ui/tickets/TicketReportView.h"
+#include "ui/tickets/TicketReports.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -417,11 +417,21 @@ QWidget* TicketPane::buildResults()
         m_typeViews[i] = summaryView(m_typeGrids[i], m_typeModels[i]);
         m_typeViews[i]->setObjectName(QStringLiteral("msgSummary%1").arg(i));
     }
-    m_charts = new TicketCharts(sums);
     sv->addWidget(m_callerView, 0, 0, 2, 1);
     sv->addWidget(m_typeViews[0], 0, 1);
     sv->addWidget(m_typeViews[1], 1, 1);
-    sv->addWidget(m_charts, 2, 0, 1, 2);
+    // The charts come from the reports module; without it the summaries
+    // stand alone and say why.
+    QString reportsError;
+    if (const TicketReports* reports = ticketReports(&reportsError)) {
+        m_charts = reports->makeCharts(sums);
+        sv->addWidget(m_charts, 2, 0, 1, 2);
+    } else {
+        auto* missing = new QLabel(QStringLiteral("图表模块未能载入：") + reportsError, sums);
+        missing->setObjectName(QStringLiteral("chartsMissing"));
+        missing->setWordWrap(true);
+        sv->addWidget(missing, 2, 0, 1, 2);
+    }
     auto* sb = new QHBoxLayout;
     btnPrintSummary = new QPushButton(QStringLiteral("打印和导出"), sums);
     btnPrintSummary->setObjectName(QStringLiteral("btnPrintSummary"));
@@ -681,7 +691,8 @@ void TicketPane::ShowTicketSummaries()
                 TicketSummaryGrids::fillCallerGrid(*m_callerGrid, r.callers);
                 TicketSummaryGrids::fillTypeGrid(*m_typeGrids[0], r.types, m_state.TicketTypeNames());
             }
-            m_charts->setSummaries(r.types, r.callers, m_state.TicketTypeNames());
+            if (m_charts)
+                m_charts->setSummaries(r.types, r.callers, m_state.TicketTypeNames());
             m_summaryFilling = false;
         });
 }
@@ -744,8 +755,20 @@ void TicketPane::printReport(TicketReportData data, const QString& caption, Repo
         [this](const TicketReportData& report) {
             Q_EMIT reportReady(report);
             if (m_showsPreview)
-                showTicketReportPreview(report, this);
+                showPreview(report);
         });
+}
+
+void TicketPane::showPreview(const TicketReportData& report)
+{
+    QString error;
+    const TicketReports* reports = ticketReports(&error);
+    if (!reports) {
+        m_ui.messageBox(MsgIcon::Critical, programTitle(),
+            QStringLiteral("打印模块未能载入，不能预览和打印。\n") + error, MsgButtons::Ok);
+        return;
+    }
+    reports->showPreview(report, this, &FileDialogs::saveFileName);
 }
 
 void TicketPane::exportTickets()

@@ -37,7 +37,7 @@ class DataBaseRelated;
 namespace quorvel::ui {
 
 class FlexGridModel;
-class TicketCharts;
+class TicketChartsView;
 class TicketListView;
 
 // grpTicket, "话单管理": the filter controls, the ticket list with its
@@ -93,7 +93,8 @@ public:
     TicketQueryWorker* worker() const { return m_worker.get(); }
     FlexGrid* callerGrid() const { return m_callerGrid; }
     FlexGrid* typeGrid(int index) const { return m_typeGrids[index]; }
-    TicketCharts* charts() const { return m_charts; }
+    // nullptr when the reports module could not be loaded.
+    TicketChartsView* charts() const { return m_charts; }
     QLabel* summaryLabel() const { return lblSummary; }
     QTabWidget* tabs() const { return TabTicket; }
     QTableView* ticketView() const { return msgTicket; }
@@ -125,6 +126,8 @@ private:
     // it was cancelled or failed (a failure is shown). The job's number.
     template <typename Work, typename Use> quint64 startJob(Work work, Use use);
     void saveCsv(bool summary);
+    // The report in the print preview (the reports module's), or why not.
+    void showPreview(const TicketReportData& report);
     // What a control runs: the handler, through the gate.
     std::function<void()> gated(void (TicketPane::*handler)());
 
@@ -171,7 +174,7 @@ private:
     FlexGridModel* m_typeModels[2] = {};
     QTableView* m_callerView = nullptr;
     QTableView* m_typeViews[2] = {};
-    TicketCharts* m_charts = nullptr;
+    TicketChartsView* m_charts = nullptr;
 
     // Fills the site selector from the central store.
     void loadSites();

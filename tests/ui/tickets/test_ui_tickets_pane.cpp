@@ -9,9 +9,9 @@
 #include "tickets/TicketQueryState.h"
 #include "tickets/TicketQueryWorker.h"
 #include "tickets/TicketStore.h"
-#include "ui/tickets/TicketCharts.h"
+#include "ui/ticketreports/TicketCharts.h"
 #include "ui/tickets/TicketPane.h"
-#include "ui/tickets/TicketReportView.h"
+#include "ui/ticketreports/TicketReportView.h"
 
 #include <QChartView>
 #include <QCheckBox>
@@ -230,6 +230,7 @@ TEST_F(PaneFixture, SummariesRefuseUntilAQueryAndFollowTheChosenCaller)
     EXPECT_EQ(pane->typeGrid(1)->text(pane->typeGrid(1)->rows() - 1, 1), QStringLiteral("40"));
 
     // The chart of the top callers shows as many as there are, up to ten.
+    ASSERT_NE(pane->charts(), nullptr) << "the reports module beside the test was not loaded";
     EXPECT_EQ(pane->charts()->topCallers().size(), size_t(ui::TicketCharts::kTopCallers));
     const QString dir = qEnvironmentVariable("QUORVEL_ARTIFACT_DIR");
     const QPixmap chart = pane->charts()->grab();

@@ -1,4 +1,4 @@
-#include "ui/tickets/TicketCharts.h"
+#include "ui/ticketreports/TicketCharts.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -87,7 +87,7 @@ QString TicketCharts::moneyLabel(double yuan)
 }
 
 TicketCharts::TicketCharts(QWidget* parent)
-    : QWidget(parent)
+    : TicketChartsView(parent)
 {
     auto* box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);

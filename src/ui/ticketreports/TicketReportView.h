@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tickets/TicketReportData.h"
+#include "ui/tickets/TicketReports.h"
 
 class QPrinter;
 class QWidget;
@@ -16,7 +17,8 @@ int paintTicketReport(const TicketReportData& data, QPrinter& printer);
 int ticketReportPages(const TicketReportData& data, QPrinter& printer);
 // Writes the report as a PDF file; false with error set when it cannot.
 bool saveTicketReportPdf(const TicketReportData& data, const QString& path, QString& error);
-// The preview window (modal), with printing and saving as PDF.
-void showTicketReportPreview(const TicketReportData& data, QWidget* parent);
+// The preview window (modal), with printing and saving as PDF to the file
+// choose names.
+void showTicketReportPreview(const TicketReportData& data, QWidget* parent, const ReportFileChooser& choose);
 
 } // namespace quorvel::ui

@@ -1,31 +1,27 @@
 #pragma once
 
-#include "tickets/TicketQueries.h"
+#include "ui/tickets/TicketReports.h"
 
 #include <QStringList>
-#include <QWidget>
 
 class QChartView;
 class QChart;
 
 namespace quorvel::ui {
 
-// Beside the summary grids: the charge by ticket type and the callers with
-// the highest charge, drawn from the same summary rows as the grids.
-class TicketCharts : public QWidget {
+// The ticket pane's charts, with Qt Charts.
+class TicketCharts : public TicketChartsView {
     Q_OBJECT
 public:
-    static constexpr int kTopCallers = 10;
-
     explicit TicketCharts(QWidget* parent = nullptr);
 
-    void setSummaries(const SummaryRows& types, const SummaryRows& callers, const QStringList& typeNames);
-    void clear();
+    void setSummaries(
+        const SummaryRows& types, const SummaryRows& callers, const QStringList& typeNames) override;
+    void clear() override;
 
     QChartView* typeChart() const { return m_typeView; }
     QChartView* callerChart() const { return m_callerView; }
-    // The callers the second chart shows, highest charge first.
-    const SummaryRows& topCallers() const { return m_top; }
+    const SummaryRows& topCallers() const override { return m_top; }
 
     // The money axis: from 0 to the top in round steps (1, 2, 2.5 or 5 times
     // a power of ten, two to four of them), the top above the largest

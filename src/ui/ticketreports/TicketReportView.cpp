@@ -1,9 +1,6 @@
-#include "ui/tickets/TicketReportView.h"
-
-#include "ui/FileDialogs.h"
+#include "ui/ticketreports/TicketReportView.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
@@ -150,7 +147,7 @@ bool saveTicketReportPdf(const TicketReportData& data, const QString& path, QStr
     return true;
 }
 
-void showTicketReportPreview(const TicketReportData& data, QWidget* parent)
+void showTicketReportPreview(const TicketReportData& data, QWidget* parent, const ReportFileChooser& choose)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
@@ -162,9 +159,10 @@ void showTicketReportPreview(const TicketReportData& data, QWidget* parent)
     if (QToolBar* bar = dialog.findChild<QToolBar*>()) {
         QAction* pdf = bar->addAction(QStringLiteral("保存为PDF"));
         pdf->setObjectName(QStringLiteral("savePdf"));
-        QObject::connect(pdf, &QAction::triggered, &dialog, [&dialog, &data] {
-            const QString path = FileDialogs::saveFileName(&dialog, QStringLiteral("保存为PDF"),
-                data.title + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
+        QObject::connect(pdf, &QAction::triggered, &dialog, [&dialog, &data, &choose] {
+            const QString path = choose ? choose(&dialog, QStringLiteral("保存为PDF"),
+                                     data.title + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"))
+                                        : QString();
             if (path.isEmpty())
                 return;
             QString error;
