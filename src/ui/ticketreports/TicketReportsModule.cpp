@@ -13,7 +13,8 @@ namespace {
 class ModuleReports final : public TicketReports {
 public:
     TicketChartsView* makeCharts(QWidget* parent) const override { return new TicketCharts(parent); }
-    void showPreview(const TicketReportData& data, QWidget* parent, const ReportFileChooser& choose) const override
+    void showPreview(
+        const TicketReportData& data, QWidget* parent, const ReportFileChooser& choose) const override
     {
         showTicketReportPreview(data, parent, choose);
     }
@@ -25,7 +26,8 @@ public:
 
 // Answers only the program it was built with: the interface and the version
 // both match.
-extern "C" Q_DECL_EXPORT const quorvel::ui::TicketReports* quorvelTicketReports(int interface, const char* version)
+extern "C" Q_DECL_EXPORT const quorvel::ui::TicketReports* quorvelTicketReports(
+    int interface, const char* version)
 {
     if (interface != quorvel::ui::TicketReports::kInterface || !version
         || std::strcmp(version, QUORVEL_VERSION) != 0)

@@ -13,8 +13,8 @@
 #include "tickets/TicketQueryWorker.h"
 #include "tickets/TicketReportRows.h"
 #include "tickets/TicketSummaryGrids.h"
-#include "ui/grid/FlexGridModel.h"
 #include "ui/FileDialogs.h"
+#include "ui/grid/FlexGridModel.h"
 #include "ui/tickets/TicketListView.h"
 #include "ui/tickets/TicketReports.h"
 

@@ -24,7 +24,8 @@ const TicketReports* loadTicketReports(const QStringList& places, QString* error
             continue;
         }
         const auto entry = reinterpret_cast<TicketReportsEntry>(lib.resolve(kTicketReportsEntry));
-        if (const TicketReports* reports = entry ? entry(TicketReports::kInterface, QUORVEL_VERSION) : nullptr) {
+        if (const TicketReports* reports
+            = entry ? entry(TicketReports::kInterface, QUORVEL_VERSION) : nullptr) {
             // Never unloaded: its charts are widgets of the ticket pane.
             qCInfo(lcApp).noquote() << "ticket reports module loaded from" << path;
             if (error)

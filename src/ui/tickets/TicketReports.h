@@ -18,7 +18,8 @@ public:
 
     using QWidget::QWidget;
 
-    virtual void setSummaries(const SummaryRows& types, const SummaryRows& callers, const QStringList& typeNames)
+    virtual void setSummaries(
+        const SummaryRows& types, const SummaryRows& callers, const QStringList& typeNames)
         = 0;
     virtual void clear() = 0;
     // The callers the second chart shows, highest charge first.
@@ -43,8 +44,8 @@ public:
 
     virtual TicketChartsView* makeCharts(QWidget* parent) const = 0;
     // The preview window (modal), with printing and saving as PDF.
-    virtual void showPreview(const TicketReportData& data, QWidget* parent, const ReportFileChooser& choose) const
-        = 0;
+    virtual void showPreview(
+        const TicketReportData& data, QWidget* parent, const ReportFileChooser& choose) const = 0;
 };
 
 // The module's one entry, looked up by name.

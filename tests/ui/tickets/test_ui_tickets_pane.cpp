@@ -10,8 +10,8 @@
 #include "tickets/TicketQueryWorker.h"
 #include "tickets/TicketStore.h"
 #include "ui/ticketreports/TicketCharts.h"
-#include "ui/tickets/TicketPane.h"
 #include "ui/ticketreports/TicketReportView.h"
+#include "ui/tickets/TicketPane.h"
 
 #include <QChartView>
 #include <QCheckBox>
