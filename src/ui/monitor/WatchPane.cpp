@@ -2,6 +2,7 @@
 
 #include "monitor/TrafficWatch.h"
 #include "monitor/WatchColors.h"
+#include "ui/grid/FilledGridView.h"
 #include "ui/grid/FlexCellDelegate.h"
 #include "ui/grid/FlexGridModel.h"
 
@@ -106,7 +107,7 @@ QTableView* WatchPane::buildView(int index)
     FlexGrid& grid = m_watch.grid(g);
     const bool tickets = g == TrafficWatch::LatestTicketsGrid;
 
-    auto* view = new QTableView(this);
+    auto* view = new FilledGridView(this);
     m_views[index] = view;
     view->setObjectName(QStringLiteral("MSFlexGrid1_%1").arg(index));
     m_models[index] = new FlexGridModel(&grid,

@@ -1,13 +1,16 @@
-// The watch's own cell painter against what Qt's style paints: whatever a
-// cell holds, the picture is the style's.
+// The watch's own cell painter and grid lines against what Qt paints:
+// whatever a cell holds and however a view is set up, the picture is Qt's.
+#include "ui/grid/FilledGridView.h"
 #include "ui/grid/FlexCellDelegate.h"
 
 #include <QBrush>
 #include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <gtest/gtest.h>
+#include <memory>
 
 using quorvel::ui::FlexCellDelegate;
 
@@ -96,5 +99,108 @@ TEST(FlexCellDelegate, ASelectedOrCurrentCellIsTheStylesToo)
     for (const int row : { 0, 2, 4 }) {
         const QModelIndex at = cells->index(row, 1);
         EXPECT_EQ(paintedWith(cells, false, at), paintedWith(cells, true, at)) << kCells[row].name;
+    }
+}
+
+namespace {
+
+// How a view of the watch pane (or an unusual one) is set up.
+struct GridCase {
+    const char* name;
+    QSize size;
+    bool stretch;       // columns share the width
+    bool header;        // the column captions shown
+    QPoint scroll;      // scrolled by (columns, rows)
+    bool hideSome;      // a row and a column hidden
+    bool rightToLeft;
+};
+
+const GridCase kGrids[] = {
+    { "cells fill the view", { 6 * 40 + 2, 8 * 18 + 2 }, false, false, {}, false, false },
+    { "columns stretched, room below the rows", { 500, 260 }, true, false, {}, false, false },
+    { "captions shown", { 6 * 40 + 2, 8 * 18 + 30 }, false, true, {}, false, false },
+    { "smaller than the cells, scrolled", { 130, 90 }, false, false, { 2, 3 }, false, false },
+    { "a row and a column hidden", { 300, 200 }, false, false, {}, true, false },
+    { "right to left", { 300, 200 }, false, true, {}, false, true },
+};
+
+QStandardItemModel* gridModel(QObject* parent)
+{
+    auto* model = new QStandardItemModel(8, 6, parent);
+    for (int r = 0; r < 8; ++r) {
+        model->setHeaderData(r % 6, Qt::Horizontal, QStringLiteral("列%1").arg(r % 6));
+        for (int c = 0; c < 6; ++c) {
+            auto* item = new QStandardItem((r + c) % 3 == 0 ? QStringLiteral("80%1%2").arg(r).arg(c) : QString());
+            if ((r * 7 + c) % 4 != 0)
+                item->setData(QBrush(QColor::fromHsv((r * 40 + c * 25) % 360, 120, 230)), Qt::BackgroundRole);
+            model->setItem(r, c, item);
+        }
+    }
+    return model;
+}
+
+template <typename View> std::unique_ptr<View> gridView(QStandardItemModel* model, const GridCase& c)
+{
+    auto view = std::make_unique<View>();
+    view->setModel(model);
+    view->setItemDelegate(new FlexCellDelegate(view.get()));
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setVisible(c.header);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(18);
+    view->horizontalHeader()->setSectionResizeMode(c.stretch ? QHeaderView::Stretch : QHeaderView::Fixed);
+    if (!c.stretch) {
+        for (int col = 0; col < model->columnCount(); ++col)
+            view->setColumnWidth(col, 40);
+    }
+    if (c.hideSome) {
+        view->setRowHidden(2, true);
+        view->setColumnHidden(4, true);
+    }
+    if (c.rightToLeft)
+        view->setLayoutDirection(Qt::RightToLeft);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->resize(c.size);
+    view->ensurePolished();
+    view->horizontalScrollBar()->setValue(c.scroll.x() * 40);
+    view->verticalScrollBar()->setValue(c.scroll.y());
+    return view;
+}
+
+// The view drawn into an image that starts as one colour: only what the
+// region paints is changed.
+QImage rendered(QWidget& view, const QRegion& region)
+{
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
+    view.render(&image, QPoint(), region);
+    return image;
+}
+
+} // namespace
+
+TEST(FilledGridView, DrawsTheGridLinesWhereQtDoes)
+{
+    for (const GridCase& c : kGrids) {
+        SCOPED_TRACE(c.name);
+        QStandardItemModel owner;
+        QStandardItemModel* model = gridModel(&owner);
+        const auto qt = gridView<QTableView>(model, c);
+        const auto own = gridView<quorvel::ui::FilledGridView>(model, c);
+        ASSERT_TRUE(qt->showGrid());
+        const QImage whole = rendered(*qt, QRegion(qt->rect()));
+        EXPECT_EQ(whole, rendered(*own, QRegion(own->rect())));
+
+        // A changed cell repaints its own rectangle only; and the lines a
+        // region of several pieces crosses.
+        const QModelIndex changed = qt->indexAt(qt->viewport()->rect().center());
+        ASSERT_TRUE(changed.isValid());
+        model->itemFromIndex(changed)->setData(QBrush(Qt::darkRed), Qt::BackgroundRole);
+        const QRect cell = qt->visualRect(changed).translated(qt->viewport()->pos());
+        EXPECT_EQ(rendered(*qt, QRegion(cell)), rendered(*own, QRegion(cell)));
+        const QRegion pieces = QRegion(cell.adjusted(-30, -10, 25, 12)) + QRegion(QRect(3, 4, 50, 7));
+        EXPECT_EQ(rendered(*qt, pieces), rendered(*own, pieces));
+        EXPECT_NE(whole, rendered(*qt, QRegion(qt->rect()))); // the change showed
     }
 }
