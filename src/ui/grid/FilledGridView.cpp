@@ -33,16 +33,18 @@ void FilledGridView::fillLines(const QRegion& region)
         return;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const QColor colour
-        = QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const QColor colour = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
     const bool leftTopToo = style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
     const bool rightToLeft = isRightToLeft();
     const int lastX = horizontal->length() - horizontal->offset() - (rightToLeft ? 0 : 1);
     const int lastY = vertical->length() - vertical->offset() - 1;
 
     QPainter painter(viewport());
-    auto across = [&](int y, const QRect& area) { painter.fillRect(QRect(area.left(), y, area.width(), 1), colour); };
-    auto down = [&](int x, const QRect& area) { painter.fillRect(QRect(x, area.top(), 1, area.height()), colour); };
+    auto across
+        = [&](int y, const QRect& area) { painter.fillRect(QRect(area.left(), y, area.width(), 1), colour); };
+    auto down
+        = [&](int x, const QRect& area) { painter.fillRect(QRect(x, area.top(), 1, area.height()), colour); };
     for (QRect area : region) {
         area.setBottom(qMin(area.bottom(), lastY));
         if (rightToLeft)

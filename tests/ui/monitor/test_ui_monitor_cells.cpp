@@ -108,10 +108,10 @@ namespace {
 struct GridCase {
     const char* name;
     QSize size;
-    bool stretch;       // columns share the width
-    bool header;        // the column captions shown
-    QPoint scroll;      // scrolled by (columns, rows)
-    bool hideSome;      // a row and a column hidden
+    bool stretch;  // columns share the width
+    bool header;   // the column captions shown
+    QPoint scroll; // scrolled by (columns, rows)
+    bool hideSome; // a row and a column hidden
     bool rightToLeft;
 };
 
@@ -130,7 +130,8 @@ QStandardItemModel* gridModel(QObject* parent)
     for (int r = 0; r < 8; ++r) {
         model->setHeaderData(r % 6, Qt::Horizontal, QStringLiteral("列%1").arg(r % 6));
         for (int c = 0; c < 6; ++c) {
-            auto* item = new QStandardItem((r + c) % 3 == 0 ? QStringLiteral("80%1%2").arg(r).arg(c) : QString());
+            auto* item
+                = new QStandardItem((r + c) % 3 == 0 ? QStringLiteral("80%1%2").arg(r).arg(c) : QString());
             if ((r * 7 + c) % 4 != 0)
                 item->setData(QBrush(QColor::fromHsv((r * 40 + c * 25) % 360, 120, 230)), Qt::BackgroundRole);
             model->setItem(r, c, item);
