@@ -11,7 +11,9 @@ namespace quorvel::ui {
 
 const TicketReports* loadTicketReports(const QStringList& places, QString* error)
 {
+    // What the operator is told (why), and the log's line.
     QString why;
+    QString logged;
     QStringList tried;
     for (const QString& place : places) {
         const QString path = QDir(place).filePath(QString::fromLatin1(kTicketReportsFile));
@@ -20,7 +22,8 @@ const TicketReports* loadTicketReports(const QStringList& places, QString* error
         tried << path;
         QLibrary lib(path);
         if (!lib.load()) {
-            why = lib.errorString();
+            why = QStringLiteral("不能载入 %1：%2").arg(path, lib.errorString());
+            logged = path + QStringLiteral(": ") + lib.errorString();
             continue;
         }
         const auto entry = reinterpret_cast<TicketReportsEntry>(lib.resolve(kTicketReportsEntry));
@@ -32,13 +35,17 @@ const TicketReports* loadTicketReports(const QStringList& places, QString* error
                 error->clear();
             return reports;
         }
-        why = path + QStringLiteral(" is of another build of the program");
+        why = QStringLiteral("%1 不是本程序这一版本的模块").arg(path);
+        logged = path + QStringLiteral(" is of another build of the program");
         lib.unload();
     }
-    if (tried.isEmpty())
-        why = QString::fromLatin1(kTicketReportsFile) + QStringLiteral(" not found in ")
+    if (tried.isEmpty()) {
+        why = QStringLiteral("在 %1 中找不到 %2")
+                  .arg(places.join(QStringLiteral("、")), QString::fromLatin1(kTicketReportsFile));
+        logged = QString::fromLatin1(kTicketReportsFile) + QStringLiteral(" not found in ")
             + places.join(QStringLiteral(", "));
-    qCWarning(lcApp).noquote() << "ticket reports module not loaded:" << why;
+    }
+    qCWarning(lcApp).noquote() << "ticket reports module not loaded:" << logged;
     if (error)
         *error = why;
     return nullptr;

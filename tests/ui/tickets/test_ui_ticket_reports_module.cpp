@@ -46,9 +46,9 @@ TEST(TicketReportsModule, LoadedFromTheFirstPlaceThatHoldsAUsableOne)
     };
     const Case cases[] = {
         { "beside the program", { besideTheTest() }, true, "" },
-        { "no place", {}, false, "not found" },
-        { "a place without it", { empty.path() }, false, "not found" },
-        { "a file that is not a library", { garbage.path() }, false, "" },
+        { "no place", {}, false, "找不到" },
+        { "a place without it", { empty.path() }, false, "找不到" },
+        { "a file that is not a library", { garbage.path() }, false, "不能载入" },
         { "past the empty and the bad places", { empty.path(), garbage.path(), besideTheTest() }, true, "" },
     };
     for (const Case& c : cases) {
@@ -60,7 +60,7 @@ TEST(TicketReportsModule, LoadedFromTheFirstPlaceThatHoldsAUsableOne)
             EXPECT_TRUE(error.isEmpty());
         } else {
             EXPECT_FALSE(error.isEmpty());
-            EXPECT_TRUE(error.contains(QString::fromLatin1(c.errorHas))) << error.toStdString();
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.errorHas))) << error.toStdString();
         }
     }
 }
