@@ -39,6 +39,8 @@ QChart* barChart(
     QFont small = names->labelsFont();
     small.setPointSize(7);
     names->setLabelsFont(small);
+    // The names stand whole: the bars give way to them.
+    names->setTruncateLabels(false);
     chart->setMargins(QMargins(4, 4, 4, 4));
     auto* money = new QValueAxis;
     const TicketCharts::MoneyAxis axis

@@ -13,6 +13,8 @@
 #include "ui/ticketreports/TicketReportView.h"
 #include "ui/tickets/TicketPane.h"
 
+#include <QAbstractAxis>
+#include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -235,6 +237,14 @@ TEST_F(PaneFixture, SummariesRefuseUntilAQueryAndFollowTheChosenCaller)
     const QString dir = qEnvironmentVariable("QUORVEL_ARTIFACT_DIR");
     const QPixmap chart = pane->charts()->grab();
     EXPECT_FALSE(chart.isNull());
+    // Every bar's name and amount stand whole beside it, none cut to "…".
+    const QList<QChartView*> views = pane->charts()->findChildren<QChartView*>();
+    ASSERT_EQ(views.size(), 2);
+    for (QChartView* v : views) {
+        const QList<QAbstractAxis*> names = v->chart()->axes(Qt::Vertical);
+        ASSERT_EQ(names.size(), 1) << v->objectName().toStdString();
+        EXPECT_FALSE(names.first()->labelsTruncated()) << v->objectName().toStdString();
+    }
     if (!dir.isEmpty()) {
         chart.save(dir + QStringLiteral("/ticket-charts.png"));
         pane->grab().save(dir + QStringLiteral("/ticket-pane.png"));
