@@ -71,13 +71,14 @@ struct SummaryResult {
 // The session's databases are not written here: settlement and deletion
 // open a connection of their own to the source's bill.db.
 TicketPane::TicketPane(db::DataBaseRelated& /*databases*/, TicketQueryState& state, UiServices& ui,
-    const TicketSource& source, QWidget* parent)
+    const TicketSource& source, QWidget* parent, const TicketReports* reports)
     : QGroupBox(QStringLiteral("话单管理"), parent)
     , m_state(state)
     , m_ui(ui)
     , m_source(source)
     , m_worker(std::make_unique<TicketQueryWorker>(source))
     , m_changer(std::make_unique<TicketChangeWorker>(source.billPath()))
+    , m_reports(reports)
 {
     setObjectName(QStringLiteral("grpTicket"));
     m_model = new TicketListModel(source, state.TicketTypeNames(), this);
@@ -422,12 +423,13 @@ QWidget* TicketPane::buildResults()
     sv->addWidget(m_typeViews[1], 1, 1);
     // The charts come from the reports module; without it the summaries
     // stand alone and say why.
-    QString reportsError;
-    if (const TicketReports* reports = ticketReports(&reportsError)) {
-        m_charts = reports->makeCharts(sums);
+    if (m_reports) {
+        m_charts = m_reports->makeCharts(sums);
         sv->addWidget(m_charts, 2, 0, 1, 2);
     } else {
-        auto* missing = new QLabel(QStringLiteral("图表模块未能载入：") + reportsError, sums);
+        QString why;
+        ticketReports(&why);
+        auto* missing = new QLabel(QStringLiteral("图表模块未能载入：") + why, sums);
         missing->setObjectName(QStringLiteral("chartsMissing"));
         missing->setWordWrap(true);
         sv->addWidget(missing, 2, 0, 1, 2);
@@ -761,14 +763,14 @@ void TicketPane::printReport(TicketReportData data, const QString& caption, Repo
 
 void TicketPane::showPreview(const TicketReportData& report)
 {
-    QString error;
-    const TicketReports* reports = ticketReports(&error);
-    if (!reports) {
+    if (!m_reports) {
+        QString why;
+        ticketReports(&why);
         m_ui.messageBox(MsgIcon::Critical, programTitle(),
-            QStringLiteral("打印模块未能载入，不能预览和打印。\n") + error, MsgButtons::Ok);
+            QStringLiteral("打印模块未能载入，不能预览和打印。\n") + why, MsgButtons::Ok);
         return;
     }
-    reports->showPreview(report, this, &FileDialogs::saveFileName);
+    m_reports->showPreview(report, this, &FileDialogs::saveFileName);
 }
 
 void TicketPane::exportTickets()

@@ -5,6 +5,7 @@
 #include "tickets/TicketQueries.h"
 #include "tickets/TicketReportData.h"
 #include "ui/PaneHost.h"
+#include "ui/tickets/TicketReports.h"
 
 #include <QGroupBox>
 #include <QSet>
@@ -37,7 +38,6 @@ class DataBaseRelated;
 namespace quorvel::ui {
 
 class FlexGridModel;
-class TicketChartsView;
 class TicketListView;
 
 // grpTicket, "话单管理": the filter controls, the ticket list with its
@@ -52,8 +52,11 @@ class TicketListView;
 class TicketPane : public QGroupBox {
     Q_OBJECT
 public:
+    // reports: the charts and the print preview (the reports module, or
+    // nullptr when it could not be loaded: the pane then says so).
     TicketPane(db::DataBaseRelated& databases, TicketQueryState& state, UiServices& ui,
-        const TicketSource& source, QWidget* parent = nullptr);
+        const TicketSource& source, QWidget* parent = nullptr,
+        const TicketReports* reports = ticketReports());
     TicketPane(Session& session, QWidget* parent = nullptr);
     ~TicketPane() override;
 
@@ -174,6 +177,7 @@ private:
     FlexGridModel* m_typeModels[2] = {};
     QTableView* m_callerView = nullptr;
     QTableView* m_typeViews[2] = {};
+    const TicketReports* m_reports = nullptr;
     TicketChartsView* m_charts = nullptr;
 
     // Fills the site selector from the central store.

@@ -54,9 +54,9 @@ protected:
         dbs.close();
     }
 
-    void makePane()
+    void makePane(const ui::TicketReports* reports = ui::ticketReports())
     {
-        pane = std::make_unique<TicketPane>(dbs, state, ui, fx.billPath());
+        pane = std::make_unique<TicketPane>(dbs, state, ui, fx.billPath(), nullptr, reports);
         pane->setShowsPreview(false);
         pane->resize(1400, 900);
     }
@@ -415,6 +415,37 @@ TEST(TicketChartsAxis, RoundStepsAndTwoDecimals)
 
 // At head office the pane starts with the filter that shows every ticket of
 // every site, and never offers to settle or delete.
+// Without the reports module the pane works on: its summaries fill, it says
+// where the charts would be that they could not be loaded, and printing says
+// why it cannot preview instead of opening anything.
+TEST_F(PaneFixture, WithoutTheReportsModuleThePaneWorksAndSaysSo)
+{
+    for (int i = 0; i < 30; ++i)
+        addBill(dbs.billDb(),
+            { QStringLiteral("80%1").arg(i % 5, 2, 10, QLatin1Char('0')), QStringLiteral("013912340000"),
+                i % 10, QStringLiteral("2024-03-05 12:%1:05").arg(i, 2, 10, QLatin1Char('0')), 60, 1000 });
+    makePane(nullptr);
+    EXPECT_EQ(pane->charts(), nullptr);
+    auto* missing = child<QLabel>("chartsMissing");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(missing->text().startsWith(QStringLiteral("图表模块未能载入")));
+    widest();
+    clickAndWait("btnQueryTicket");
+    child<QTabWidget>("TabTicket")->setCurrentIndex(1);
+    pane->show();
+    ASSERT_TRUE(waitFor([&] { return pane->callerGrid()->rows() > 1 && !pane->working(); }, 60000));
+    EXPECT_EQ(pane->callerGrid()->rows(), 1 + 5);
+
+    pane->setShowsPreview(true);
+    const qsizetype before = ui.messages.size();
+    QList<TicketReportData> reports;
+    QObject::connect(pane.get(), &TicketPane::reportReady, [&](const TicketReportData& d) { reports << d; });
+    clickAndWait("btnPrintSummary");
+    ASSERT_EQ(reports.size(), 1);
+    ASSERT_EQ(ui.messages.size(), before + 1);
+    EXPECT_TRUE(ui.messages.last().text.startsWith(QStringLiteral("打印模块未能载入")));
+}
+
 TEST_F(PaneFixture, AtHeadOfficeTheFilterShowsEveryTicketOfEverySite)
 {
     CentralConnection c;
