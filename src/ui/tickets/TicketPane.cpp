@@ -45,6 +45,14 @@ namespace quorvel::ui {
 
 namespace {
 
+// Why the reports module is not there, as the loader found it.
+QString reportsMissingReason()
+{
+    QString why;
+    ticketReports(&why);
+    return why;
+}
+
 const QString kSummaryTab = QStringLiteral("话单统计");
 const QString kAllSites = QStringLiteral("全部");
 const QString kQueryFirst
@@ -427,9 +435,7 @@ QWidget* TicketPane::buildResults()
         m_charts = m_reports->makeCharts(sums);
         sv->addWidget(m_charts, 2, 0, 1, 2);
     } else {
-        QString why;
-        ticketReports(&why);
-        auto* missing = new QLabel(QStringLiteral("图表模块未能载入：") + why, sums);
+        auto* missing = new QLabel(QStringLiteral("图表模块未能载入：") + reportsMissingReason(), sums);
         missing->setObjectName(QStringLiteral("chartsMissing"));
         missing->setWordWrap(true);
         sv->addWidget(missing, 2, 0, 1, 2);
@@ -764,10 +770,8 @@ void TicketPane::printReport(TicketReportData data, const QString& caption, Repo
 void TicketPane::showPreview(const TicketReportData& report)
 {
     if (!m_reports) {
-        QString why;
-        ticketReports(&why);
         m_ui.messageBox(MsgIcon::Critical, programTitle(),
-            QStringLiteral("打印模块未能载入，不能预览和打印。\n") + why, MsgButtons::Ok);
+            QStringLiteral("打印模块未能载入，不能预览和打印。\n") + reportsMissingReason(), MsgButtons::Ok);
         return;
     }
     m_reports->showPreview(report, this, &FileDialogs::saveFileName);
